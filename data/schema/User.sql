@@ -1,0 +1,14 @@
+-- The roster of users and the organisation's details.
+CREATE TABLE Passwords (
+    ID INTEGER,
+    User_Name TEXT DEFAULT '' CHECK (length(User_Name) <= 35),
+    User_Password TEXT DEFAULT '',
+    User_Level TEXT DEFAULT ''
+);
+CREATE TABLE User (
+    User_Name TEXT DEFAULT '' CHECK (length(User_Name) <= 65),
+    User_Address TEXT DEFAULT '' CHECK (length(User_Address) <= 250),
+    User_Telephone TEXT DEFAULT '' CHECK (length(User_Telephone) <= 25),
+    User_Fax TEXT DEFAULT '' CHECK (length(User_Fax) <= 25),
+    Type_of_Business TEXT DEFAULT '' CHECK (length(Type_of_Business) <= 40)
+);

@@ -1,0 +1,91 @@
+#include "app/startup.h"
+#include "app/intro.h"
+#include "app/messages.h"
+#include "app/paths.h"
+#include "app/runstate.h"
+#include "app/settingsfile.h"
+#include "setup/pathform.h"
+
+#include <QFile>
+
+Startup::Startup(RunState &state, Messages &messages, QWidget *parent)
+    : m_state(state), m_messages(messages), m_parent(parent)
+{
+    signIn = [this] {
+        m_messages.inform(QStringLiteral("Sign-in is not available in this version of Pellory. "
+                                         "Set Use Passwords to No in user.dat to run without it."),
+                          QStringLiteral("Pellory Manager"), m_parent);
+        return false;
+    };
+    showPathEditor = [this] {
+        PathForm form(m_state, m_messages, m_parent);
+        form.exec();
+    };
+}
+
+void Startup::readUserSettings()
+{
+    const auto items = SettingsFile::read(m_state.programFile(QStringLiteral("user.dat")), 2);
+    if (items) {
+        m_state.UserDatFirstItem = items->at(0);
+        m_state.UsePasswords = items->at(1);
+    } else {
+        // Without a readable switch the run asks for a sign-in: that never
+        // grants more than a valid file would, and an administrator can
+        // still sign in and save the setup again.
+        const auto first = SettingsFile::read(m_state.programFile(QStringLiteral("user.dat")), 1);
+        m_state.UserDatFirstItem = first ? first->at(0) : QString();
+        m_state.UsePasswords = QStringLiteral("Yes");
+        m_messages.inform(QStringLiteral("The settings file user.dat in %1 is missing or damaged. "
+                                         "Users must sign in until the setup is saved again "
+                                         "(Tools, Setup).").arg(m_state.programDir),
+                          QStringLiteral("Pellory Manager"), m_parent);
+    }
+    if (m_state.UsePasswords == QLatin1String("No"))
+        m_state.CurrentLevel = QStringLiteral("Administrator");
+}
+
+bool Startup::checkDataFolder()
+{
+    const auto items = SettingsFile::read(m_state.programFile(QStringLiteral("Document.dat")), 1);
+    if (!items)
+        return false;
+    m_state.DataPath = items->at(0);
+    QFile marker(m_state.dataFile(QStringLiteral("\\Document.PDP")));
+    if (!marker.open(QIODevice::ReadOnly))
+        return false;
+    marker.close();
+    // A folder text without a trailing separator still names the folder the
+    // marker was found in: add the separator for the run, so that the files
+    // joined directly to it are found too.
+    const QString &p = m_state.DataPath;
+    if (!p.endsWith(QLatin1Char('/')) && !p.endsWith(QLatin1Char('\\')))
+        m_state.DataPath += QLatin1Char('/');
+    return true;
+}
+
+Startup::Result Startup::splashStep()
+{
+    if (!checkDataFolder()) {
+        showPathEditor();
+        return Result::EndProgram;
+    }
+    if (m_state.UsePasswords == QLatin1String("Yes") && !signIn())
+        return Result::EndProgram;
+    return Result::Continue;
+}
+
+Startup::Result Startup::run()
+{
+    readUserSettings();
+    if (!showSplash)
+        return splashStep();
+    Result result = Result::EndProgram;
+    Intro intro(m_state.programDir, splashDelay);
+    QObject::connect(&intro, &Intro::timerFired, &intro, [&] {
+        result = splashStep();
+        intro.accept();
+    });
+    intro.exec();
+    return result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The start-up sequence, from reading the settings files to the register
+// open on its first entry.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+class Messages;
+struct RunState;
+
+class Startup {
+public:
+    enum class Result { Continue, EndProgram };
+
+    Startup(RunState &state, Messages &messages, QWidget *parent = nullptr);
+
+    // Opens the sign-in window; returns false when the program must end.
+    // Replaceable so that tests can sign in without a window.
+    std::function<bool()> signIn;
+    // Shows the data path editor; it always ends the program afterwards.
+    std::function<void()> showPathEditor;
+    // Milliseconds the splash window stays before its step runs.
+    int splashDelay = 3000;
+    // Whether to show the splash window at all (tests run the step directly).
+    bool showSplash = true;
+
+    // Steps 1 and 2: user.dat and the level of a run without passwords.
+    void readUserSettings();
+    // The splash window's step: the data folder, its marker and the sign-in.
+    Result splashStep();
+    // Steps 1 to 3 in order, with the splash window.
+    Result run();
+
+private:
+    bool checkDataFolder();
+    RunState &m_state;
+    Messages &m_messages;
+    QWidget *m_parent;
+};

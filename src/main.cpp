@@ -1,0 +1,19 @@
+#include "app/application.h"
+#include "app/messages.h"
+#include "app/runstate.h"
+#include "register/collect.h"
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    RunState state;
+    state.programDir = QCoreApplication::applicationDirPath();
+    DialogMessages messages;
+    app.setMessages(&messages);
+
+    Collect window(state, messages);
+    if (!window.startUp())
+        return 0;
+    window.show();
+    return app.exec();
+}
