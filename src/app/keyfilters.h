@@ -1,0 +1,73 @@
+#pragma once
+// Small typing rules that several windows share, as event filters that are
+// installed on the widgets they guard. Each filter may guard many widgets.
+
+#include <QObject>
+#include <functional>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace KeyFilters {
+
+// Discards every key press and typed text that reaches the guarded widget:
+// characters and editing keys (Delete, Backspace, arrows) alike. Tab and
+// Backtab still move the focus on, so the user is never trapped. Menu
+// shortcuts are unaffected (they are handled before the key reaches it).
+class DiscardAllKeys : public QObject {
+    Q_OBJECT
+public:
+    explicit DiscardAllKeys(QObject *parent = nullptr) : QObject(parent) {}
+    // Installs the filter (owned by the widget unless it already has a parent).
+    static DiscardAllKeys *install(QWidget *w);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+};
+
+// A list whose value must be chosen with the mouse: every key press (and
+// the mouse wheel, which would step through the values unseen) is
+// discarded. Tab and Backtab still move the focus.
+class ChoiceByMouseOnly : public QObject {
+    Q_OBJECT
+public:
+    explicit ChoiceByMouseOnly(QObject *parent = nullptr) : QObject(parent) {}
+    static ChoiceByMouseOnly *install(QWidget *w);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+};
+
+// Calls an action when the left mouse button is pressed on the widget. The
+// press itself still reaches the widget.
+class OnClick : public QObject {
+    Q_OBJECT
+public:
+    OnClick(std::function<void()> action, QObject *parent = nullptr)
+        : QObject(parent), m_action(std::move(action)) {}
+    static OnClick *install(QWidget *w, std::function<void()> action);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    std::function<void()> m_action;
+};
+
+// Keeps a several-line field within a number of characters, as a one-line
+// field's maximum length does: typed or pasted text beyond the limit is cut.
+class PlainTextLimit : public QObject {
+    Q_OBJECT
+public:
+    PlainTextLimit(QPlainTextEdit *edit, int limit);
+    static PlainTextLimit *install(QPlainTextEdit *edit, int limit);
+    int limit() const { return m_limit; }
+
+private:
+    void enforce();
+    QPlainTextEdit *m_edit;
+    int m_limit;
+    bool m_busy = false;
+};
+
+} // namespace KeyFilters
