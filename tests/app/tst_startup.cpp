@@ -1,0 +1,382 @@
+// Start-up: the settings files, the data folder check, the sign-in seam,
+// the data path editor and the register opened on its first entry.
+#include "app/intro.h"
+#include "app/messages.h"
+#include "app/paths.h"
+#include "app/settingsfile.h"
+#include "app/startup.h"
+#include "db/bounddatasource.h"
+#include "fixtures/fixture.h"
+#include "register/collect.h"
+#include "setup/pathform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray fileContent(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeRaw(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+RunState freshState(const Fixture &fx)
+{
+    RunState s;
+    s.programDir = fx.programDir();
+    return s;
+}
+
+} // namespace
+
+class TstStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void userSettings_data();
+    void userSettings();
+    void dataFolderAndSignIn_data();
+    void dataFolderAndSignIn();
+    void folderWithoutTrailingSeparatorIsUsable();
+    void splashRunsStepOnceWhileShown();
+    void pathEditorRealWindowEndsTheProgram();
+    void pathEditorSaves_data();
+    void pathEditorSaves();
+    void pathEditorBrowseAndCancel();
+    void registerOpensInTitleOrder();
+    void missingPictureAndDamagedRegister();
+    void emptyRegisterOpens();
+    void exitAndCloseSaveTheEntry();
+};
+
+void TstStartup::userSettings_data()
+{
+    QTest::addColumn<QByteArray>("content");      // empty: no file at all
+    QTest::addColumn<QString>("usePasswords");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("No") << QByteArray("\"Pellory\",\"No\"\r\n") << "No" << "Administrator" << false;
+    QTest::newRow("Yes") << QByteArray("\"Pellory\",\"Yes\"\r\n") << "Yes" << "" << false;
+    QTest::newRow("yes in other case") << QByteArray("\"Pellory\",\"yes\"\r\n") << "yes" << "" << false;
+    QTest::newRow("NO in other case") << QByteArray("\"Pellory\",\"NO\"\r\n") << "NO" << "" << false;
+    QTest::newRow("empty switch") << QByteArray("\"Pellory\",\"\"\r\n") << "" << "" << false;
+    QTest::newRow("one item only") << QByteArray("\"Pellory\"\r\n") << "Yes" << "" << true;
+    QTest::newRow("missing file") << QByteArray() << "Yes" << "" << true;
+}
+
+void TstStartup::userSettings()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, usePasswords);
+    QFETCH(QString, level);
+    QFETCH(bool, told);
+    Fixture fx;
+    if (content.isEmpty())
+        QFile::remove(fx.programFile("user.dat"));
+    else
+        writeRaw(fx.programFile("user.dat"), content);
+    RunState s = freshState(fx);
+    ScriptedMessages msgs;
+    Startup startup(s, msgs);
+    startup.readUserSettings();
+    QCOMPARE(s.UsePasswords, usePasswords);
+    QCOMPARE(s.CurrentLevel, level);
+    QCOMPARE(s.CurrentUser, QString());
+    QCOMPARE(msgs.shown.size(), told ? 1 : 0);
+    if (told)
+        QVERIFY(msgs.lastText().contains("user.dat"));
+    else
+        QCOMPARE(s.UserDatFirstItem, QString("Pellory"));
+}
+
+void TstStartup::dataFolderAndSignIn_data()
+{
+    QTest::addColumn<QString>("usePasswords");
+    QTest::addColumn<QString>("breakWhat");     // "", "Document.dat", "marker"
+    QTest::addColumn<bool>("signInSucceeds");
+    QTest::addColumn<bool>("signInAsked");
+    QTest::addColumn<bool>("editorShown");
+    QTest::addColumn<bool>("continues");
+    QTest::newRow("No: straight on") << "No" << "" << true << false << false << true;
+    QTest::newRow("Yes: signed in") << "Yes" << "" << true << true << false << true;
+    QTest::newRow("Yes: sign-in ends the program") << "Yes" << "" << false << true << false << false;
+    QTest::newRow("other text: no sign-in") << "yes" << "" << true << false << false << true;
+    QTest::newRow("missing Document.dat") << "No" << "Document.dat" << true << false << true << false;
+    QTest::newRow("folder without marker") << "Yes" << "marker" << true << false << true << false;
+}
+
+void TstStartup::dataFolderAndSignIn()
+{
+    QFETCH(QString, usePasswords);
+    QFETCH(QString, breakWhat);
+    QFETCH(bool, signInSucceeds);
+    QFETCH(bool, signInAsked);
+    QFETCH(bool, editorShown);
+    QFETCH(bool, continues);
+    Fixture fx(StarterData::Content::Sample, usePasswords);
+    if (breakWhat == "Document.dat")
+        QFile::remove(fx.programFile("Document.dat"));
+    if (breakWhat == "marker")
+        QFile::remove(fx.dataFile("Document.PDP"));
+    RunState s = freshState(fx);
+    ScriptedMessages msgs;
+    Startup startup(s, msgs);
+    bool asked = false, shown = false;
+    startup.signIn = [&] { asked = true; return signInSucceeds; };
+    startup.showPathEditor = [&] { shown = true; };
+    startup.showSplash = false;
+    const Startup::Result r = startup.run();
+    QCOMPARE(asked, signInAsked);
+    QCOMPARE(shown, editorShown);
+    QCOMPARE(r == Startup::Result::Continue, continues);
+    if (breakWhat != "Document.dat")
+        QCOMPARE(s.DataPath, fx.dataDir());
+}
+
+void TstStartup::folderWithoutTrailingSeparatorIsUsable()
+{
+    Fixture fx;
+    QString folder = fx.dataDir();
+    folder.chop(1);
+    SettingsFile::write(fx.programFile("Document.dat"), {folder});
+    RunState s = freshState(fx);
+    ScriptedMessages msgs;
+    Startup startup(s, msgs);
+    startup.showSplash = false;
+    QCOMPARE(startup.run(), Startup::Result::Continue);
+    QCOMPARE(s.DataPath, folder + "/");
+    Collect w(s, msgs);
+    QVERIFY(w.openRegister());
+    QVERIFY(!w.dataSource()->eof());
+}
+
+void TstStartup::splashRunsStepOnceWhileShown()
+{
+    Fixture fx(StarterData::Content::Sample, "Yes");
+    RunState s = freshState(fx);
+    ScriptedMessages msgs;
+    Startup startup(s, msgs);
+    startup.splashDelay = 20;
+    int calls = 0;
+    QString modalAtSignIn;
+    startup.signIn = [&] {
+        ++calls;
+        if (QWidget *w = QApplication::activeModalWidget())
+            modalAtSignIn = w->objectName();
+        s.CurrentUser = "Roro";
+        s.CurrentLevel = "Edit Loan";
+        return true;
+    };
+    QCOMPARE(startup.run(), Startup::Result::Continue);
+    QCOMPARE(calls, 1);
+    QCOMPARE(modalAtSignIn, QString("intro"));      // the sign-in comes over the splash
+    QCOMPARE(s.CurrentLevel, QString("Edit Loan"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TstStartup::pathEditorRealWindowEndsTheProgram()
+{
+    Fixture fx;
+    QFile::remove(fx.dataFile("Document.PDP"));
+    const QByteArray before = fileContent(fx.programFile("Document.dat"));
+    RunState s = freshState(fx);
+    ScriptedMessages msgs;
+    bool editorSeen = false;
+    msgs.onShow = [&](const Messages::Box &box) {
+        if (box.text.startsWith("Warning - Network Path"))
+            QTimer::singleShot(0, [&] {
+                auto *form = qobject_cast<PathForm *>(QApplication::activeModalWidget());
+                if (!form)
+                    return;
+                editorSeen = true;
+                QCOMPARE(form->windowTitle(), QString("Document Data Path Editor"));
+                QCOMPARE(form->pathField()->text(), fx.dataDir());
+                form->findChild<QPushButton *>(QString(), Qt::FindChildrenRecursively);
+                for (auto *b : form->findChildren<QPushButton *>())
+                    if (b->text() == "&Cancel")
+                        b->click();
+            });
+    };
+    Collect w(s, msgs);
+    QVERIFY(!w.startUp());
+    QVERIFY(editorSeen);
+    QVERIFY(w.programEnded());
+    QCOMPARE(msgs.shown.first().title, QString("Orbenn"));
+    QCOMPARE(fileContent(fx.programFile("Document.dat")), before);   // Cancel writes nothing
+}
+
+void TstStartup::pathEditorSaves_data()
+{
+    QTest::addColumn<bool>("viaMenu");
+    QTest::addColumn<bool>("changePath");
+    QTest::addColumn<QString>("message");     // empty: no message after the warning
+    QTest::newRow("Ok unchanged") << false << false << "";
+    QTest::newRow("Ok changed") << false << true << "  - You must restart after changing Network options";
+    QTest::newRow("menu unchanged") << true << false << "";
+    QTest::newRow("menu changed") << true << true << "  - You must restarted Pellory after changing Network options";
+}
+
+void TstStartup::pathEditorSaves()
+{
+    QFETCH(bool, viaMenu);
+    QFETCH(bool, changePath);
+    QFETCH(QString, message);
+    Fixture fx;
+    RunState s = freshState(fx);
+    s.DataPath = "/old/place/";
+    ScriptedMessages msgs;
+    PathForm form(s, msgs);
+    form.show();
+    QCOMPARE(msgs.texts(), QStringList{"Warning - Network Path is Not Available - Check Network and Path"});
+    QCOMPARE(form.pathField()->text(), QString("/old/place/"));
+    if (changePath) {
+        form.pathField()->clear();
+        QTest::keyClicks(form.pathField(), "/new/place");   // written as typed
+    }
+    if (viaMenu) {
+        QAction *save = nullptr;
+        for (QAction *a : form.findChild<QMenuBar *>()->actions().first()->menu()->actions())
+            if (a->text() == "Save and &Close Network Path Screen")
+                save = a;
+        QVERIFY(save);
+        save->trigger();
+    } else {
+        form.ok();
+    }
+    const QString expectedPath = changePath ? "/new/place" : "/old/place/";
+    QCOMPARE(s.DataPath, expectedPath);
+    QCOMPARE(fileContent(fx.programFile("Document.dat")), ("\"" + expectedPath + "\"\r\n").toUtf8());
+    QCOMPARE(msgs.shown.size(), message.isEmpty() ? 1 : 2);
+    if (!message.isEmpty()) {
+        QCOMPARE(msgs.lastText(), message);
+        QCOMPARE(msgs.shown.last().title, QString("Orbenn"));
+        QCOMPARE(msgs.shown.last().icon, Messages::Icon::Stop);
+    }
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(!form.isVisible());
+}
+
+void TstStartup::pathEditorBrowseAndCancel()
+{
+    Fixture fx;
+    RunState s = freshState(fx);
+    ScriptedMessages msgs;
+    PathForm form(s, msgs);
+    form.pickFolder = [] { return QString(); };       // cancelled dialog
+    form.browse();
+    QCOMPARE(form.pathField()->text(), QString());
+    form.pickFolder = [&] { return Paths::folderOfMarker(fx.dataDir() + "Document.PDP"); };
+    form.browse();
+    QCOMPARE(form.pathField()->text(), fx.dataDir());
+    const QByteArray before = fileContent(fx.programFile("Document.dat"));
+    form.cancel();
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QCOMPARE(fileContent(fx.programFile("Document.dat")), before);
+    QCOMPARE(s.DataPath, QString());
+}
+
+void TstStartup::registerOpensInTitleOrder()
+{
+    Fixture fx;
+    RunState s = fx.state();
+    s.OrderField.clear();
+    ScriptedMessages msgs;
+    Collect w(s, msgs);
+    QVERIFY(w.openRegister());
+    QCOMPARE(s.OrderField, QString("Document_Title"));
+    QVERIFY(w.hasHeaderPicture());
+    Database db(fx.dataFile("Document.MDB"));
+    QSqlQuery q = db.exec("SELECT Document_Title FROM Documents ORDER BY Document_Title COLLATE UNOCASE LIMIT 1");
+    QVERIFY(q.next());
+    QCOMPARE(w.dataSource()->recordset()->value("Document_Title"), q.value(0).toString());
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TstStartup::missingPictureAndDamagedRegister()
+{
+    Fixture fx;
+    QFile::remove(fx.programFile("Binder32.bmp"));
+    RunState s = fx.state();
+    ScriptedMessages msgs;
+    {
+        Collect w(s, msgs);
+        QVERIFY(w.openRegister());        // the band stays plain, nothing is said
+        QVERIFY(!w.hasHeaderPicture());
+        QVERIFY(msgs.shown.isEmpty());
+    }
+    writeRaw(fx.dataFile("Document.MDB"), QByteArray(8192, '\x7f'));
+    Collect w(s, msgs);
+    QVERIFY(!w.openRegister());
+    QCOMPARE(msgs.shown.size(), 1);
+    QVERIFY2(msgs.lastText().contains("damaged"), qPrintable(msgs.lastText()));
+}
+
+void TstStartup::emptyRegisterOpens()
+{
+    Fixture fx(StarterData::Content::SchemaOnly);
+    RunState s = fx.state();
+    ScriptedMessages msgs;
+    Collect w(s, msgs);
+    QVERIFY(w.openRegister());
+    QCOMPARE(w.dataSource()->recordCount(), 0);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TstStartup::exitAndCloseSaveTheEntry()
+{
+    Fixture fx;
+    RunState s = fx.state();
+    ScriptedMessages msgs;
+    Collect w(s, msgs);
+    QVERIFY(w.openRegister());
+    w.nextEntry();
+    QLineEdit *author = w.lineEdit("Author");
+    QVERIFY(author);
+    const QString id = w.dataSource()->recordset()->value("ID");
+    author->setText("Edited Before Exit");
+
+    msgs.answers = {Messages::Answer::Cancel};
+    w.exitProgram();
+    QCOMPARE(msgs.lastText(), QString("Exit Pellory"));
+    QCOMPARE(msgs.shown.last().icon, Messages::Icon::Query);
+    QVERIFY(!w.programEnded());
+    QCOMPARE(author->text(), QString("Edited Before Exit"));   // Cancel leaves all as it was
+
+    msgs.answers = {Messages::Answer::Ok};
+    w.exitProgram();
+    QVERIFY(w.programEnded());
+    Database db(fx.dataFile("Document.MDB"));
+    QSqlQuery q = db.exec("SELECT Author FROM Documents WHERE ID = ?", {id});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("Edited Before Exit"));
+    q.finish();     // an open read would hold the file against the next write
+
+    // The close box saves without asking.
+    Collect w2(s, msgs);
+    QVERIFY(w2.openRegister());
+    w2.show();
+    w2.lastEntry();
+    const QString id2 = w2.dataSource()->recordset()->value("ID");
+    w2.lineEdit("Author")->setText("Closed With The Box");
+    const int boxes = msgs.shown.size();
+    w2.close();
+    QCOMPARE(msgs.texts().mid(boxes).join("|"), QString());
+    q = db.exec("SELECT Author FROM Documents WHERE ID = ?", {id2});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("Closed With The Box"));
+}
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"
