@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,10 +69,15 @@ PathForm::PathForm(RunState &state, Messages &messages, QWidget *parent)
 void PathForm::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
     if (!m_warned) {
         m_warned = true;
-        m_messages.inform(QStringLiteral("Warning - Network Path is Not Available - Check Network and Path"),
-                          QStringLiteral("Orbenn"), this);
+        // The warning comes once the window itself is on the screen.
+        QTimer::singleShot(0, this, [this] {
+            m_messages.inform(QStringLiteral("Warning - Network Path is Not Available - Check Network and Path"),
+                              QStringLiteral("Orbenn"), this);
+        });
     }
 }
 

@@ -239,7 +239,7 @@ void TstStartup::pathEditorSaves()
     ScriptedMessages msgs;
     PathForm form(s, msgs);
     form.show();
-    QCOMPARE(msgs.texts(), QStringList{"Warning - Network Path is Not Available - Check Network and Path"});
+    QTRY_COMPARE(msgs.texts(), QStringList{"Warning - Network Path is Not Available - Check Network and Path"});
     QCOMPARE(form.pathField()->text(), QString("/old/place/"));
     if (changePath) {
         form.pathField()->clear();
