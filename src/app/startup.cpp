@@ -5,18 +5,14 @@
 #include "app/runstate.h"
 #include "app/settingsfile.h"
 #include "setup/pathform.h"
+#include "users/password.h"
 
 #include <QFile>
 
 Startup::Startup(RunState &state, Messages &messages, QWidget *parent)
     : m_state(state), m_messages(messages), m_parent(parent)
 {
-    signIn = [this] {
-        m_messages.inform(QStringLiteral("Sign-in is not available in this version of Pellory. "
-                                         "Set Use Passwords to No in user.dat to run without it."),
-                          QStringLiteral("Pellory Manager"), m_parent);
-        return false;
-    };
+    signIn = [this] { return Password::signIn(m_state, m_messages, m_parent); };
     showPathEditor = [this] {
         PathForm form(m_state, m_messages, m_parent);
         form.exec();

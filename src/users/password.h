@@ -1,0 +1,65 @@
+#pragma once
+// The sign-in window: the user picks a name and types the password; the
+// window signs in the moment the typed text is the password.
+
+#include <QDialog>
+#include <memory>
+
+class Database;
+class Messages;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class RecordSet;
+struct RunState;
+
+class Password : public QDialog {
+    Q_OBJECT
+public:
+    Password(RunState &state, Messages &messages, QWidget *parent = nullptr);
+    ~Password() override;
+
+    // Opens the roster and fills the name list. When the roster cannot be
+    // opened or offers no account, says so and returns false: the program
+    // must then end.
+    bool Open_Password_Database();
+
+    // Opens the window modally at start-up. Returns true once a user has
+    // signed in (CurrentUser and CurrentLevel are then set), false when the
+    // program must end.
+    static bool signIn(RunState &state, Messages &messages, QWidget *parent = nullptr);
+
+    QComboBox *nameList() const { return m_names; }
+    QLineEdit *passwordField() const { return m_password; }
+    QPushButton *exitButton() const { return m_exit; }
+
+    // The longest password the editor takes, plus two: a typed text longer
+    // than this cannot be right.
+    static constexpr int LongestTyped = 22;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    struct Selected {
+        QString name;
+        QString password;   // as stored: a hash, or empty for no password
+        QString level;
+    };
+    void pickName(int index);
+    bool nameListKey(QKeyEvent *key);
+    bool passwordKey(QKeyEvent *key);
+    void clearTyped();
+    void showTyped();
+
+    RunState &m_state;
+    Messages &m_messages;
+    QComboBox *m_names;
+    QLineEdit *m_password;
+    QPushButton *m_exit;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<RecordSet> m_rs;
+    Selected m_selected;
+    QString m_typed;
+};
