@@ -1,0 +1,237 @@
+#include "register/registerwidgets.h"
+#include "app/keyfilters.h"
+#include "register/documents.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace RegisterWidgets {
+
+namespace {
+
+const QColor kInk(32, 32, 96);
+
+void drawArrow(QPainter &p, bool right)
+{
+    QPainterPath path;
+    if (right) {
+        path.moveTo(5, 4);
+        path.lineTo(27, 16);
+        path.lineTo(5, 28);
+    } else {
+        path.moveTo(27, 4);
+        path.lineTo(5, 16);
+        path.lineTo(27, 28);
+    }
+    path.closeSubpath();
+    QLinearGradient g(0, 4, 0, 28);
+    g.setColorAt(0, QColor(90, 140, 220));
+    g.setColorAt(1, QColor(20, 50, 140));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(10, 30, 90), 1.5));
+    p.drawPath(path);
+}
+
+void drawPick(QPainter &p)
+{
+    // A short list with one line chosen.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 4, 24, 24));
+    p.fillRect(QRectF(6, 13, 20, 6), QColor(40, 90, 200));
+    p.setPen(QPen(kInk, 2));
+    p.drawLine(QPointF(8, 9), QPointF(24, 9));
+    p.drawLine(QPointF(8, 24), QPointF(24, 24));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(QPointF(8, 16), QPointF(24, 16));
+}
+
+void drawCalendar(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 6, 24, 22));
+    p.fillRect(QRectF(4, 6, 24, 6), QColor(180, 30, 30));
+    p.setPen(QPen(kInk, 1.5));
+    p.drawLine(QPointF(10, 3), QPointF(10, 9));
+    p.drawLine(QPointF(22, 3), QPointF(22, 9));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c)
+            p.drawRect(QRectF(7 + c * 5.5, 14.5 + r * 4.5, 3, 3));
+    }
+}
+
+void drawViewer(QPainter &p)
+{
+    // A page under a magnifying glass.
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 3, 18, 24));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(7, 8 + i * 4), QPointF(19, 8 + i * 4));
+    p.setPen(QPen(QColor(120, 80, 20), 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 22), QPointF(28, 28));
+    p.setPen(QPen(kInk, 2));
+    p.setBrush(QColor(200, 230, 255, 200));
+    p.drawEllipse(QPointF(18, 18), 6, 6);
+}
+
+void drawWeb(QPainter &p)
+{
+    p.setPen(QPen(QColor(10, 70, 30), 1.5));
+    QRadialGradient g(QPointF(13, 12), 16);
+    g.setColorAt(0, QColor(150, 220, 255));
+    g.setColorAt(1, QColor(30, 110, 200));
+    p.setBrush(g);
+    p.drawEllipse(QPointF(16, 16), 12, 12);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(230, 240, 255), 1.2));
+    p.drawEllipse(QPointF(16, 16), 5, 12);
+    p.drawLine(QPointF(4, 16), QPointF(28, 16));
+    p.drawLine(QPointF(6, 10), QPointF(26, 10));
+    p.drawLine(QPointF(6, 22), QPointF(26, 22));
+}
+
+void drawRemember(QPainter &p)
+{
+    // A tray with an arrow going into it.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(QColor(250, 230, 150));
+    p.drawRect(QRectF(4, 18, 24, 10));
+    QPainterPath a;
+    a.moveTo(16, 21);
+    a.lineTo(8, 12);
+    a.lineTo(13, 12);
+    a.lineTo(13, 3);
+    a.lineTo(19, 3);
+    a.lineTo(19, 12);
+    a.lineTo(24, 12);
+    a.closeSubpath();
+    p.setBrush(QColor(30, 140, 60));
+    p.drawPath(a);
+}
+
+void drawRecall(QPainter &p)
+{
+    // The same tray with the arrow coming out.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(QColor(250, 230, 150));
+    p.drawRect(QRectF(4, 18, 24, 10));
+    QPainterPath a;
+    a.moveTo(16, 2);
+    a.lineTo(24, 11);
+    a.lineTo(19, 11);
+    a.lineTo(19, 21);
+    a.lineTo(13, 21);
+    a.lineTo(13, 11);
+    a.lineTo(8, 11);
+    a.closeSubpath();
+    p.setBrush(QColor(200, 90, 20));
+    p.drawPath(a);
+}
+
+QPixmap render(Picture pic, int scale)
+{
+    QPixmap pm(32 * scale, 32 * scale);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    switch (pic) {
+    case Picture::Previous: drawArrow(p, false); break;
+    case Picture::Next: drawArrow(p, true); break;
+    case Picture::Pick: drawPick(p); break;
+    case Picture::Calendar: drawCalendar(p); break;
+    case Picture::Viewer: drawViewer(p); break;
+    case Picture::Web: drawWeb(p); break;
+    case Picture::Remember: drawRemember(p); break;
+    case Picture::Recall: drawRecall(p); break;
+    }
+    return pm;
+}
+
+} // namespace
+
+QIcon icon(Picture p)
+{
+    QIcon i;
+    i.addPixmap(render(p, 1));
+    i.addPixmap(render(p, 2));
+    return i;
+}
+
+QToolButton *pictureButton(Picture p, const QString &toolTip, QWidget *parent)
+{
+    auto *b = new QToolButton(parent);
+    b->setIcon(icon(p));
+    b->setIconSize(QSize(16, 16));
+    b->setAutoRaise(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(toolTip);
+    b->setAccessibleName(toolTip);
+    return b;
+}
+
+void stylePage(QWidget *page)
+{
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, QColor(0xdc, 0xdc, 0xdc));
+    page->setPalette(pal);
+    QFont f = page->font();
+    f.setPointSize(8);
+    f.setBold(false);
+    page->setFont(f);
+}
+
+QLabel *label(const QString &text, QWidget *parent, bool underlined)
+{
+    auto *l = new QLabel(text, parent);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 0xb0));
+    l->setPalette(pal);
+    QFont f = l->font();
+    f.setUnderline(underlined);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QLineEdit *lineField(const QString &column, const QString &labelText, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(column);
+    const int limit = Documents::limit(column);
+    if (limit > 0)
+        e->setMaxLength(limit);
+    e->setAccessibleName(labelText);
+    return e;
+}
+
+QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidget *parent, int lines)
+{
+    auto *e = new QPlainTextEdit(parent);
+    e->setObjectName(column);
+    e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    e->setTabChangesFocus(true);
+    e->setAccessibleName(labelText);
+    const int limit = Documents::limit(column);
+    if (limit > 0)
+        KeyFilters::PlainTextLimit::install(e, limit);
+    QFont f = e->font();
+    f.setPointSize(8);
+    const int lineHeight = QFontMetrics(f).lineSpacing();
+    e->setFixedHeight(lineHeight * lines + 10);
+    return e;
+}
+
+} // namespace RegisterWidgets
