@@ -1,0 +1,57 @@
+#pragma once
+// The roster of user entries in table Passwords of User.mdb, as the password
+// editor loads and writes it.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace Roster {
+
+// The editor shows and writes the first fifteen entries in ID order.
+constexpr int EditorRows = 15;
+
+// Longest name and password the editor takes.
+constexpr int NameLimit = 35;
+constexpr int PasswordLimit = 20;
+
+struct Entry {
+    qint64 key = -1;        // the row's key; -1 for an entry that is not stored yet
+    QVariant id;            // ID as stored (for a missing entry: the number it will get)
+    QString name;
+    QString passwordHash;   // as stored: a hash, or empty for no password
+    QString level;
+};
+
+struct Loaded {
+    QList<Entry> entries;   // always EditorRows long
+    int stored = 0;         // how many of them the table holds
+};
+
+// Reads the first fifteen entries in ID order. Entries the table lacks are
+// filled in after the last one with the next numbers (and, if the table has
+// no entry at all, entry 1 with the administrator's level), to be added by
+// save(). Throws DbError when the file or table cannot be read.
+Loaded load(const QString &databasePath);
+
+// What the editor holds for one entry when it is saved.
+struct Edit {
+    QString name;
+    std::optional<QString> newPassword;   // typed in this session; nothing: keep
+    QString level;
+};
+
+// The password text to store for an entry: the hash of a newly typed
+// password; otherwise the stored hash, except that an entry whose name has
+// been cleared loses its password, so that whoever gets the entry next does
+// not inherit it. Returns nothing when hashing fails.
+std::optional<QString> storedPassword(const Entry &entry, const Edit &edit);
+
+// Writes the fifteen entries in one transaction: every stored entry by its
+// key (written again if another workstation has removed it meanwhile), every
+// missing entry added with its number. Nothing is written when anything
+// fails. Throws DbError.
+void save(const QString &databasePath, const QList<Entry> &entries, const QList<Edit> &edits);
+
+} // namespace Roster
