@@ -96,7 +96,8 @@ void Password_Edit::buildWindow()
         // A stored level that is not offered shows as the list's text, in
         // the colour of a value rather than of a hint.
         QPalette pal = row.level->palette();
-        pal.setColor(QPalette::PlaceholderText, pal.color(QPalette::Text));
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            pal.setColor(group, QPalette::PlaceholderText, pal.color(group, QPalette::Text));
         row.level->setPalette(pal);
         if (n == 1)
             row.level->setEnabled(false);
