@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -251,6 +252,17 @@ bool Password::passwordKey(QKeyEvent *key)
         m_password->setFocus(Qt::OtherFocusReason);
     }
     return true;
+}
+
+void Password::showEvent(QShowEvent *e)
+{
+    // Centred on the screen, over the splash window, whatever the opener.
+    if (QScreen *s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(e);
 }
 
 void Password::keyPressEvent(QKeyEvent *e)
