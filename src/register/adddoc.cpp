@@ -161,9 +161,11 @@ void AddDoc::addEntry()
     if (!ok) {
         // Nothing was added: drop the half-made entry, show a real one again
         // and keep the dialog open with the texts.
-        if (started && source->isAdding())
-            source->deleteCurrent();
-        m_collect.guarded([&] { source->moveLast(); });
+        if (started) {
+            if (source->isAdding())
+                source->deleteCurrent();
+            m_collect.guarded([&] { source->moveLast(); });
+        }
         return;
     }
     for (int i = 0; i < 5; ++i)

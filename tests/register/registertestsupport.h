@@ -77,23 +77,26 @@ inline bool showActive(QWidget *w)
     return QTest::qWaitForWindowActive(w);
 }
 
-// Runs action on the modal dialog of type T once it is open (call before the
-// command that opens it).
+// Runs action on the modal dialog of type T once it is open and active
+// (call before the command that opens it). The dialog is closed afterwards
+// if the action left it open, so a failed check never leaves a test waiting.
 template <typename T, typename F>
 void whenModal(F action)
 {
     QTimer::singleShot(0, [action] {
-        QWidget *top = QApplication::activeModalWidget();
-        if (auto *d = qobject_cast<T *>(top)) {
-            action(d);
-        } else {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *d2 = qobject_cast<T *>(w); d2 && d2->isVisible()) {
-                    action(d2);
-                    return;
-                }
-            }
-            qWarning("expected dialog did not open");
+        T *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
+                dialog = d;
         }
+        if (!dialog) {
+            qWarning("expected dialog did not open");
+            return;
+        }
+        if (!QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 2000))
+            qWarning("dialog did not become active");
+        action(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
     });
 }
