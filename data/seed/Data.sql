@@ -4,7 +4,7 @@ INSERT INTO Type (Data, Description, Vorne) VALUES ('Procedure', 'Agreed type va
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Standard', 'Agreed type value', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Drawing', 'Agreed type value', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Report', 'Agreed type value', 'Add');
-INSERT INTO Type (Data, Description, Vorne) VALUES ('Specification', 'Agreed type value', 'Add');
+INSERT INTO Type (Data, Description, Vorne) VALUES ('Datasheet', 'Agreed type value', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Book', 'Agreed type value', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Policy', 'Agreed type value', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Work Instruction', 'Agreed type value', 'Add');
