@@ -21,12 +21,12 @@ frmcal::frmcal(RunState &state, std::function<QLineEdit *(const QString &)> fiel
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
 
     m_calendar = new QCalendarWidget(this);
+    m_calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setDateRange(QDate(DateCodec::FirstYear, 1, 1), QDate(DateCodec::LastYear, 12, 31));
     m_calendar->setGridVisible(true);
-    m_calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
     // Weekends look like every other day: the grid marks only the chosen day.
     QTextCharFormat plain;
     plain.setForeground(palette().text());
@@ -104,7 +104,9 @@ frmcal::frmcal(RunState &state, std::function<QLineEdit *(const QString &)> fiel
     // Paging the grid with its own arrows carries the selection along, so
     // the date written is always the one on show.
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this](int y, int m) {
-        if (y != year() || m != month())
+        if (y < DateCodec::FirstYear || y > DateCodec::LastYear)
+            m_calendar->setCurrentPage(year(), month());
+        else if (y != year() || m != month())
             setDate(day(), m, y);
     });
 
