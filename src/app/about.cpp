@@ -12,12 +12,12 @@ namespace {
 // A stack of bound documents on a shelf: the picture at the left.
 QPixmap shelfPicture()
 {
-    QPixmap pm(240, 280);
+    QPixmap pm(300, 280);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(2, 2);
-    p.fillRect(QRectF(6, 124, 108, 8), QColor(110, 70, 30));
+    p.fillRect(QRectF(6, 124, 138, 8), QColor(110, 70, 30));
     const QColor spines[] = {QColor(139, 0, 0), QColor(107, 107, 0), QColor(30, 60, 140),
                              QColor(60, 110, 60), QColor(120, 40, 100)};
     qreal x = 12;
