@@ -72,7 +72,7 @@ HelpWindow::HelpWindow(const RunState &state, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_browser, 1);
-    resize(640, 560);
+    resize(720, 600);
 }
 
 void HelpWindow::showPage(const QString &page)
