@@ -138,7 +138,9 @@ Collect::Collect(RunState &state, Messages &messages, QWidget *parent)
     setTabStyles(true);
     updateLoanStatus();
     rowArrived();
-    setFixedSize(sizeHint());
+    // Fixed size, taken from the laid-out contents whenever they are measured
+    // (styles and fonts are only final once the window is shown).
+    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 Collect::~Collect() = default;

@@ -42,7 +42,15 @@ void TstCollect::windowFrame()
     RegisterEnv env;
     Collect &w = env.w();
     QCOMPARE(w.windowTitle(), QStringLiteral("Pellory"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.minimumSize(), w.maximumSize());
+    QCOMPARE(w.size(), w.minimumSize());
+    // Nothing is squeezed below the size it asks for.
+    for (QWidget *c : w.centralWidget()->findChildren<QWidget *>()) {
+        if (c->isVisibleTo(&w) && !c->sizeHint().isEmpty() && c->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
+            QVERIFY2(c->width() >= c->minimumSizeHint().width(), qPrintable(c->objectName() + c->accessibleName()));
+    }
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.hasHeaderPicture());
     QCOMPARE(w.addLabel()->text(), QStringLiteral("Add"));
