@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
     Collect window(state, messages);
     if (!window.startUp())
         return 0;
+    QObject::connect(&window, &Collect::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include "register/documents.h"
 #include "register/loanpage.h"
 #include "register/registerwidgets.h"
+#include "setup/user.h"
 #include "users/gates.h"
 
 #include <QApplication>
@@ -95,6 +96,7 @@ Collect::Collect(RunState &state, Messages &messages, QWidget *parent)
     layout->addWidget(m_pages, 1);
     layout->addWidget(buildBottomBar());
     setCentralWidget(central);
+    openSetup = [this] { openSetupWindow(m_state, m_messages, this); };
 
     // The hidden marker: written by adding and by paste, shown nowhere.
     auto *marker = new QLineEdit(central);
@@ -727,8 +729,10 @@ void Collect::endProgram()
 {
     m_ended = true;
     m_closing = true;
+    if (m_help)
+        m_help->close();
     close();
-    QCoreApplication::exit(0);
+    emit ended();
 }
 
 void Collect::exitProgram()
@@ -764,10 +768,6 @@ void Collect::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
-    m_ended = true;
-    m_closing = true;
-    if (m_help)
-        m_help->close();
     e->accept();
-    QCoreApplication::exit(0);
+    endProgram();
 }

@@ -65,6 +65,12 @@ public:
     QAction *action(const QString &menu, const QString &caption) const;
     bool hasHeaderPicture() const { return m_hasPicture; }
     bool programEnded() const { return m_ended; }
+
+signals:
+    // The run is over (Exit or the close box): the application quits on it.
+    void ended();
+
+public:
     HelpWindow *helpWindow() const { return m_help; }
 
     // Opens the setup window (set by whoever builds the program); without it

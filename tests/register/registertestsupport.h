@@ -11,6 +11,7 @@
 #include "register/collect.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTimer>
@@ -97,6 +98,6 @@ void whenModal(F action)
             qWarning("dialog did not become active");
         action(dialog);
         if (dialog->isVisible())
-            dialog->reject();
+            static_cast<QDialog *>(dialog)->done(QDialog::Rejected);
     });
 }

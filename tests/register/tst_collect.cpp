@@ -3,6 +3,7 @@
 
 #include "register/registertestsupport.h"
 #include "register/loanpage.h"
+#include "setup/user.h"
 
 #include <QAction>
 #include <QLabel>
@@ -351,10 +352,18 @@ void TstCollect::laterCommandsAnswer()
         QVERIFY2(env.messages.lastText().contains(QLatin1String("not available yet")), qPrintable(caption));
         QCOMPARE(env.messages.shown.last().title, QStringLiteral("Pellory Manager"));
     }
-    // Setup passes its gate, then answers the same way until its window is set.
+    // Setup passes its gate and opens the setup window, which closes by its own command.
     env.messages.clear();
+    QString setupTitle;
+    whenModal<USER>([&](USER *setupWindow) {
+        setupTitle = setupWindow->windowTitle();
+        for (QAction *a : setupWindow->findChildren<QAction *>())
+            if (a->text() == QLatin1String("&Close User Options"))
+                a->trigger();
+    });
     w.setup();
-    QVERIFY(env.messages.lastText().contains(QLatin1String("not available yet")));
+    QCOMPARE(setupTitle, QStringLiteral("User Information"));
+    QVERIFY(env.messages.shown.isEmpty());
     for (QToolButton *b : {w.viewerButton(), w.webButton()}) {
         env.messages.clear();
         QTest::mouseClick(b, Qt::LeftButton);
