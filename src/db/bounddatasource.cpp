@@ -143,79 +143,33 @@ void BoundDataSource::saveBoundFields()
         b->loaded = b->get();
 }
 
-void BoundDataSource::afterMove()
+void BoundDataSource::move(void (RecordSet::*step)())
 {
+    if (!m_rs)
+        return;
+    saveBoundFields();
+    ((*m_rs).*step)();
     load();
 }
 
-void BoundDataSource::moveFirst()
-{
-    if (!m_rs)
-        return;
-    saveBoundFields();
-    m_rs->moveFirst();
-    afterMove();
-}
-
-void BoundDataSource::moveLast()
-{
-    if (!m_rs)
-        return;
-    saveBoundFields();
-    m_rs->moveLast();
-    afterMove();
-}
-
-void BoundDataSource::moveNext()
-{
-    if (!m_rs)
-        return;
-    saveBoundFields();
-    m_rs->moveNext();
-    afterMove();
-}
-
-void BoundDataSource::movePrevious()
-{
-    if (!m_rs)
-        return;
-    saveBoundFields();
-    m_rs->movePrevious();
-    afterMove();
-}
-
-bool BoundDataSource::findFirst(const Criteria &c)
+bool BoundDataSource::find(bool (RecordSet::*step)(const Criteria &), const Criteria &c)
 {
     if (!m_rs)
         return false;
     saveBoundFields();
-    const bool found = m_rs->findFirst(c);
+    const bool found = ((*m_rs).*step)(c);
     if (found)
-        afterMove();
+        load();
     return found;
 }
 
-bool BoundDataSource::findNext(const Criteria &c)
-{
-    if (!m_rs)
-        return false;
-    saveBoundFields();
-    const bool found = m_rs->findNext(c);
-    if (found)
-        afterMove();
-    return found;
-}
-
-bool BoundDataSource::findPrevious(const Criteria &c)
-{
-    if (!m_rs)
-        return false;
-    saveBoundFields();
-    const bool found = m_rs->findPrevious(c);
-    if (found)
-        afterMove();
-    return found;
-}
+void BoundDataSource::moveFirst() { move(&RecordSet::moveFirst); }
+void BoundDataSource::moveLast() { move(&RecordSet::moveLast); }
+void BoundDataSource::moveNext() { move(&RecordSet::moveNext); }
+void BoundDataSource::movePrevious() { move(&RecordSet::movePrevious); }
+bool BoundDataSource::findFirst(const Criteria &c) { return find(&RecordSet::findFirst, c); }
+bool BoundDataSource::findNext(const Criteria &c) { return find(&RecordSet::findNext, c); }
+bool BoundDataSource::findPrevious(const Criteria &c) { return find(&RecordSet::findPrevious, c); }
 
 bool BoundDataSource::moveToBookmark(qint64 key)
 {
@@ -224,7 +178,7 @@ bool BoundDataSource::moveToBookmark(qint64 key)
     saveBoundFields();
     const bool ok = m_rs->moveToBookmark(key);
     if (ok)
-        afterMove();
+        load();
     return ok;
 }
 

@@ -88,7 +88,9 @@ private:
         QString loaded;
     };
     void load();
-    void afterMove();
+    // Saves, takes one step of the record set, and loads what it reached.
+    void move(void (RecordSet::*step)());
+    bool find(bool (RecordSet::*step)(const Criteria &), const Criteria &c);
 
     QString m_path;
     RecordSource m_source;
