@@ -1,9 +1,9 @@
 #include "app/intro.h"
+#include "app/placement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 static QPixmap splashPicture()
@@ -58,8 +58,7 @@ Intro::Intro(const QString &, int delayMs, QWidget *parent)
 void Intro::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     if (!m_timer.isActive())
         m_timer.start();
 }

@@ -1,4 +1,5 @@
 #include "register/adddoc.h"
+#include "app/placement.h"
 #include "app/messages.h"
 #include "app/runstate.h"
 #include "app/waitcursor.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 
 using namespace RegisterWidgets;
@@ -95,8 +95,7 @@ AddDoc::AddDoc(Collect &collect) : QDialog(&collect), m_collect(collect)
 void AddDoc::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 QLineEdit *AddDoc::pickTargetField(const QString &key) const

@@ -1,4 +1,5 @@
 #include "setup/pathform.h"
+#include "app/placement.h"
 #include "app/messages.h"
 #include "app/runstate.h"
 #include "app/settingsfile.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,8 +69,7 @@ PathForm::PathForm(RunState &state, Messages &messages, QWidget *parent)
 void PathForm::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
     if (!m_warned) {
         m_warned = true;
         // The warning comes once the window itself is on the screen.

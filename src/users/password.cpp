@@ -1,4 +1,5 @@
 #include "users/password.h"
+#include "app/placement.h"
 #include "app/messages.h"
 #include "app/runstate.h"
 #include "app/waitcursor.h"
@@ -17,7 +18,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -257,11 +257,7 @@ bool Password::passwordKey(QKeyEvent *key)
 void Password::showEvent(QShowEvent *e)
 {
     // Centred on the screen, over the splash window, whatever the opener.
-    if (QScreen *s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
     QDialog::showEvent(e);
 }
 
