@@ -191,13 +191,20 @@ void BoundDataSource::addNew()
     load();
 }
 
+void BoundDataSource::cancelAdd()
+{
+    if (!m_adding)
+        return;
+    m_adding = false;
+    m_rowValid = false;
+}
+
 void BoundDataSource::deleteCurrent()
 {
     if (!m_rs)
         return;
     if (m_adding) {
-        m_adding = false;
-        m_rowValid = false;
+        cancelAdd();
         return;
     }
     m_rs->deleteCurrent();

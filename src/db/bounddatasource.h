@@ -69,6 +69,8 @@ public:
     // by the next save, move or find, and stands last until refresh().
     void addNew();
     bool isAdding() const { return m_adding; }
+    // Drops the row being added; the caller then moves to a real row.
+    void cancelAdd();
 
     // Deletes the current row without saving its widgets; the caller moves next.
     void deleteCurrent();

@@ -161,8 +161,7 @@ void AddDoc::addEntry()
         // Nothing was added: drop the half-made entry, show a real one again
         // and keep the dialog open with the texts.
         if (started) {
-            if (source->isAdding())
-                source->deleteCurrent();
+            source->cancelAdd();
             m_collect.guarded([&] { source->moveLast(); });
         }
         return;

@@ -99,41 +99,24 @@ void drawWeb(QPainter &p)
     p.drawLine(QPointF(6, 22), QPointF(26, 22));
 }
 
-void drawRemember(QPainter &p)
+// A tray with an arrow going into it (remember) or coming out (recall).
+void drawTray(QPainter &p, bool into)
 {
-    // A tray with an arrow going into it.
     p.setPen(QPen(kInk, 1.5));
     p.setBrush(QColor(250, 230, 150));
     p.drawRect(QRectF(4, 18, 24, 10));
+    // The arrow's point and the end of its shaft, top to bottom.
+    const qreal point = into ? 21 : 2, head = into ? 12 : 11, tail = into ? 3 : 21;
     QPainterPath a;
-    a.moveTo(16, 21);
-    a.lineTo(8, 12);
-    a.lineTo(13, 12);
-    a.lineTo(13, 3);
-    a.lineTo(19, 3);
-    a.lineTo(19, 12);
-    a.lineTo(24, 12);
+    a.moveTo(16, point);
+    a.lineTo(8, head);
+    a.lineTo(13, head);
+    a.lineTo(13, tail);
+    a.lineTo(19, tail);
+    a.lineTo(19, head);
+    a.lineTo(24, head);
     a.closeSubpath();
-    p.setBrush(QColor(30, 140, 60));
-    p.drawPath(a);
-}
-
-void drawRecall(QPainter &p)
-{
-    // The same tray with the arrow coming out.
-    p.setPen(QPen(kInk, 1.5));
-    p.setBrush(QColor(250, 230, 150));
-    p.drawRect(QRectF(4, 18, 24, 10));
-    QPainterPath a;
-    a.moveTo(16, 2);
-    a.lineTo(24, 11);
-    a.lineTo(19, 11);
-    a.lineTo(19, 21);
-    a.lineTo(13, 21);
-    a.lineTo(13, 11);
-    a.lineTo(8, 11);
-    a.closeSubpath();
-    p.setBrush(QColor(200, 90, 20));
+    p.setBrush(into ? QColor(30, 140, 60) : QColor(200, 90, 20));
     p.drawPath(a);
 }
 
@@ -151,8 +134,8 @@ QPixmap render(Picture pic, int scale)
     case Picture::Calendar: drawCalendar(p); break;
     case Picture::Viewer: drawViewer(p); break;
     case Picture::Web: drawWeb(p); break;
-    case Picture::Remember: drawRemember(p); break;
-    case Picture::Recall: drawRecall(p); break;
+    case Picture::Remember: drawTray(p, true); break;
+    case Picture::Recall: drawTray(p, false); break;
     }
     return pm;
 }
