@@ -1,5 +1,5 @@
 // Settings files, data file paths and case-insensitive file names.
-#include "app/paths.h"
+#include "db/paths.h"
 #include "app/settingsfile.h"
 
 #include <QDir>
