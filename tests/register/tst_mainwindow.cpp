@@ -36,6 +36,10 @@ private slots:
     void fieldLimits();
     void emptyRegister();
     void unreadableRegister();
+    void headerReadsOutItsValues();
+    void entryChangedElsewhere_data();
+    void entryChangedElsewhere();
+    void entryDeletedElsewhereKeptAsNew();
 };
 
 static const QStringList kThree = {QStringLiteral("Bravo"), QStringLiteral("Alpha"), QStringLiteral("Charlie")};
@@ -537,6 +541,78 @@ void TstMainWindow::unreadableRegister()
     QVERIFY(!w.openRegister());
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY(messages.lastText().startsWith(QLatin1String("The register cannot be opened.")));
+}
+
+void TstMainWindow::headerReadsOutItsValues()
+{
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    auto *number = w.findChild<QLabel *>(QStringLiteral("EntryNumber"));
+    auto *status = w.findChild<QLabel *>(QStringLiteral("LoanStatus"));
+    QCOMPARE(number->accessibleName(), QStringLiteral("Entry number ") + env.current(QStringLiteral("ID")));
+    QCOMPARE(status->accessibleName(), QStringLiteral("Loan status Off Loan"));
+    w.nextEntry();
+    QCOMPARE(number->accessibleName(), QStringLiteral("Entry number ") + env.current(QStringLiteral("ID")));
+    QVERIFY(number->accessibleName() != QStringLiteral("Entry number "));
+    env.line(QStringLiteral("On_Loan_To_Name"))->setText(QStringLiteral("Kim"));
+    QCOMPARE(status->accessibleName(), QStringLiteral("Loan status On Loan"));
+}
+
+void TstMainWindow::entryChangedElsewhere_data()
+{
+    QTest::addColumn<bool>("keepTheirs");
+    QTest::newRow("keep theirs") << true;
+    QTest::newRow("write mine") << false;
+}
+
+void TstMainWindow::entryChangedElsewhere()
+{
+    QFETCH(bool, keepTheirs);
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    const QString id = env.current(QStringLiteral("ID"));
+    env.line(QStringLiteral("Author"))->setText(QStringLiteral("Typed here"));
+    env.line(QStringLiteral("Owner"))->setText(QStringLiteral("Owner here"));
+    {
+        Database other(env.fixture.dataFile(QStringLiteral("Document.MDB")));
+        other.exec(QStringLiteral("UPDATE Documents SET Author = 'Typed there', Revision = 'B' WHERE ID = ?"), {id});
+    }
+    env.messages.answers = {keepTheirs ? Messages::Answer::Ok : Messages::Answer::Cancel};
+    w.nextEntry();
+    QCOMPARE(env.messages.shown.size(), 1);
+    const Messages::Box &box = env.messages.shown.first();
+    QCOMPARE(box.buttons, Messages::Buttons::Choice);
+    QVERIFY2(box.text.contains(QStringLiteral("Author: theirs \"Typed there\", yours \"Typed here\"")), qPrintable(box.text));
+    QVERIFY(!box.text.contains(QStringLiteral("Revision")));   // changed there only: no question
+    QCOMPARE(env.stored(id, QStringLiteral("Author")), keepTheirs ? QStringLiteral("Typed there") : QStringLiteral("Typed here"));
+    QCOMPARE(env.stored(id, QStringLiteral("Owner")), QStringLiteral("Owner here"));
+    QCOMPARE(env.stored(id, QStringLiteral("Revision")), QStringLiteral("B"));
+    QCOMPARE(env.current(), QStringLiteral("Bravo"));   // and the move went on
+}
+
+void TstMainWindow::entryDeletedElsewhereKeptAsNew()
+{
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    const QString id = env.current(QStringLiteral("ID"));
+    env.line(QStringLiteral("Document_Title"))->setText(QStringLiteral("Alpha, revised"));
+    {
+        Database other(env.fixture.dataFile(QStringLiteral("Document.MDB")));
+        other.exec(QStringLiteral("DELETE FROM Documents WHERE ID = ?"), {id});
+    }
+    // The question comes while the typed text is still on screen.
+    QString onScreen;
+    env.messages.onShow = [&](const Messages::Box &) { onScreen = env.line(QStringLiteral("Document_Title"))->text(); };
+    env.messages.answers = {Messages::Answer::Ok};
+    w.nextEntry();
+    QCOMPARE(onScreen, QStringLiteral("Alpha, revised"));
+    QVERIFY(env.messages.texts().first().contains(QStringLiteral("deleted this entry")));
+    // The kept entry stands last, as every new one does, and is shown.
+    QCOMPARE(env.messages.texts().last(), QStringLiteral("No Further Entries"));
+    QCOMPARE(env.current(), QStringLiteral("Alpha, revised"));
+    QCOMPARE(env.storedByTitle(QStringLiteral("Alpha, revised"), QStringLiteral("Document_Title")),
+             QStringLiteral("Alpha, revised"));
+    QCOMPARE(env.storedCount(), 3);
 }
 
 QTEST_MAIN(TstMainWindow)
