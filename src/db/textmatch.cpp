@@ -86,7 +86,8 @@ Pattern::Pattern(std::string_view utf8Pattern)
         } else if (c == U'[') {
             const size_t close = p.find(U']', i + 1);
             if (close == std::u32string::npos) {
-                t.ch = c;               // an unclosed bracket stands for itself
+                m_valid = false;        // an unclosed class: no pattern at all
+                t.ch = c;
             } else {
                 t.kind = Kind::Class;
                 size_t k = i + 1;
@@ -125,6 +126,8 @@ bool Pattern::matchClass(const Token &t, char32_t c) const
 
 bool Pattern::matches(std::string_view utf8Text) const
 {
+    if (!m_valid)
+        return false;
     thread_local std::u32string text;
     foldInto(utf8Text, text);
     size_t ti = 0, pi = 0;

@@ -295,7 +295,7 @@ void TstRecordSet::likePatterns_data()
     QTest::newRow("negated class refuses") << "[!a-c]x" << "ax" << false;
     QTest::newRow("digit") << "##" << "42" << true;
     QTest::newRow("digit refuses letter") << "#" << "a" << false;
-    QTest::newRow("unclosed bracket is literal") << "[ab" << "[ab" << true;
+    QTest::newRow("unclosed bracket matches nothing") << "[ab" << "[ab" << false;
     QTest::newRow("accents fold") << "ÉCOLE*" << "école normale" << true;
     QTest::newRow("greek folds") << "σοφία" << "ΣΟΦΊΑ" << true;
 }
