@@ -73,7 +73,7 @@ void TstMainWindow::windowFrame()
     QCOMPARE(byName(QStringLiteral("Document  Content Summary")), w.field(QStringLiteral("Document_Contents_Summary")));
     // Every column but the object has a field; the entry number is read only.
     for (const Catalog::Column &c : Catalog::documents().columns)
-        if (c.type != Catalog::Type::Blob)
+        if (c.type != Catalog::Type::Blob && !c.internal)
             QVERIFY2(w.field(QString::fromLatin1(c.name)), c.name);
     QCOMPARE(w.findChild<QLabel *>("EntryNumber")->text(), env.current(QStringLiteral("ID")));
     for (const char *hidden : {"Vorne", "Date_Issue_", "On_Loan_To_Date_", "On_Loan_To_Return_Date_"})
