@@ -10,9 +10,12 @@
 #include "calendar/frmcal.h"
 #include "db/bounddatasource.h"
 #include "register/adddoc.h"
+#include "register/docviewer.h"
 #include "register/documents.h"
 #include "register/loanpage.h"
+#include "register/objects/objectwindow.h"
 #include "register/registerwidgets.h"
+#include "register/weblink.h"
 #include "setup/user.h"
 #include "users/gates.h"
 
@@ -271,7 +274,11 @@ QWidget *Collect::buildDetailsPage()
     grid->addWidget(label(QStringLiteral("Document Title"), page, true), 0, 0);
     grid->addWidget(bindLine(QStringLiteral("Document_Title"), QStringLiteral("Document Title")), 0, 1, 1, 7);
     m_viewer = pictureButton(Picture::Viewer, QStringLiteral("View Document Information"), page);
-    connect(m_viewer, &QToolButton::clicked, this, [this] { notAvailable(QStringLiteral("The document viewer")); });
+    connect(m_viewer, &QToolButton::clicked, this, [this] {
+        openDocViewer(this, lineEdit(QStringLiteral("Document_Title"))->text(),
+                      textEdit(QStringLiteral("Document_Description"))->toPlainText(),
+                      textEdit(QStringLiteral("Document_Contents_Summary"))->toPlainText());
+    });
     grid->addWidget(m_viewer, 0, 8);
 
     cell(QStringLiteral("Document Type"), QStringLiteral("Document_Type"), 1, 0, QStringLiteral("Box_Text16"), true);
@@ -293,7 +300,9 @@ QWidget *Collect::buildDetailsPage()
     web->setToolTip(QStringLiteral("Type the site without http:// in front, for example www.example.com"));
     grid->addWidget(web, 2, 7);
     m_web = pictureButton(Picture::Web, QStringLiteral("Go To Web Site"), page);
-    connect(m_web, &QToolButton::clicked, this, [this] { notAvailable(QStringLiteral("The web link")); });
+    connect(m_web, &QToolButton::clicked, this, [this] {
+        WebLink::open(m_state, m_messages, this, lineEdit(QStringLiteral("WebSite"))->text());
+    });
     grid->addWidget(m_web, 2, 8);
 
     cell(QStringLiteral("Issue/Edition"), QStringLiteral("Issue_Edition"), 3, 0);
@@ -431,7 +440,7 @@ void Collect::buildMenus()
     add(file, QStringLiteral("&Loan Tab"), QKeySequence(Qt::Key_F3), [this] { showLoan(); });
     file->addSeparator();
     add(file, QStringLiteral("&Objects (Pictures / Sounds etc.)"), QKeySequence(Qt::Key_F4),
-        later(QStringLiteral("Objects (pictures, sounds etc.)")));
+        [this] { openObjectWindow(m_state, m_messages, this, m_number->text()); });
     file->addSeparator();
     add(file, QStringLiteral("&Print/View Reports"), QKeySequence(Qt::Key_F11),
         later(QStringLiteral("Printing and viewing reports")));

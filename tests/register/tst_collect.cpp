@@ -341,7 +341,7 @@ void TstCollect::laterCommandsAnswer()
     RegisterEnv env(&kThree);
     Collect &w = env.w();
     const QList<QPair<QString, QString>> later = {
-        {"&File", "&Objects (Pictures / Sounds etc.)"}, {"&File", "&Print/View Reports"},
+        {"&File", "&Print/View Reports"},
         {"&Edit", "&Options"}, {"&Edit", "&Copy Entry"}, {"&Edit", "&Paste Entry"},
         {"&Search", "&Options"}, {"&Search", "&Previous Entry"}, {"&Search", "&Next Entry"},
         {"&Search", "&Goto"}, {"&Tools", "&Change Entry Order"}, {"&Tools", "&Update Entry Order"},
@@ -364,11 +364,6 @@ void TstCollect::laterCommandsAnswer()
     w.setup();
     QCOMPARE(setupTitle, QStringLiteral("User Information"));
     QVERIFY(env.messages.shown.isEmpty());
-    for (QToolButton *b : {w.viewerButton(), w.webButton()}) {
-        env.messages.clear();
-        QTest::mouseClick(b, Qt::LeftButton);
-        QVERIFY(env.messages.lastText().contains(QLatin1String("not available yet")));
-    }
     QCOMPARE(w.viewerButton()->toolTip(), QStringLiteral("View Document Information"));
     QCOMPARE(w.webButton()->toolTip(), QStringLiteral("Go To Web Site"));
 
