@@ -363,7 +363,10 @@ void TstObjectWindow::linkedFileVanished()
         w->container()->setOpener([&](const QUrl &u) { opened << u; return true; });
         QCOMPARE(w->container()->nameText(), QStringLiteral("plan.txt"));
         QVERIFY(w->container()->noticeText().contains(QLatin1String("cannot be found")));
-        QVERIFY(w->container()->noticeText().contains(path));
+        bool pathShown = false;
+        for (QLabel *l : w->container()->findChildren<QLabel *>())
+            pathShown = pathShown || (l->isVisible() && l->text() == QStringLiteral("Linked to ") + path);
+        QVERIFY(pathShown);
         QTest::mouseClick(w->container()->openButton(), Qt::LeftButton);
         w->close();
     });

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -16,18 +15,79 @@
 #include <QMediaPlayer>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
 using StoredObjects::StoredObject;
 
 namespace {
+
 const QString kTitle = QStringLiteral("Pellory Manager");
+
+// A page with a folded corner and the file's extension on a band coloured by
+// its kind: the picture for a type when the desktop offers none of its own.
+QPixmap drawnTypeIcon(const QString &mediaType, const QString &fileName, int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size * 0.72, h = size * 0.92, x = (size - w) / 2, y = size * 0.04, fold = size * 0.2;
+    QPainterPath page;
+    page.moveTo(x, y);
+    page.lineTo(x + w - fold, y);
+    page.lineTo(x + w, y + fold);
+    page.lineTo(x + w, y + h);
+    page.lineTo(x, y + h);
+    page.closeSubpath();
+    p.setPen(QPen(QColor(90, 90, 90), qMax(1.0, size / 48.0)));
+    p.setBrush(Qt::white);
+    p.drawPath(page);
+    p.drawLine(QPointF(x + w - fold, y), QPointF(x + w - fold, y + fold));
+    p.drawLine(QPointF(x + w - fold, y + fold), QPointF(x + w, y + fold));
+    const QColor band = mediaType.startsWith(QLatin1String("image/")) ? QColor(40, 130, 60)
+                        : mediaType.startsWith(QLatin1String("audio/")) ? QColor(120, 50, 150)
+                        : mediaType.startsWith(QLatin1String("text/"))  ? QColor(100, 100, 100)
+                                                                        : QColor(30, 80, 170);
+    const QRectF bandRect(x - size * 0.06, y + h * 0.55, w + size * 0.12, h * 0.24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(band);
+    p.drawRect(bandRect);
+    const QString ext = QFileInfo(fileName).suffix().left(4).toUpper();
+    if (!ext.isEmpty()) {
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(qMax(6, int(bandRect.height() * 0.62)));
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(bandRect, Qt::AlignCenter, ext);
+    }
+    return pm;
 }
+
+// One line of text, shortened in the middle when it does not fit (a path
+// keeps its start and its file name); the whole text is the tool tip.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget *parent) : QLabel(parent) {}
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+    QSize sizeHint() const override { return QSize(20, QLabel::sizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+    }
+};
+
+} // namespace
 
 // A picture drawn as large as the space allows, never beyond its own size,
 // keeping its proportions.
@@ -72,6 +132,8 @@ ObjectContainer::ObjectContainer(Messages &messages, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
+    m_stack->setFrameShape(QFrame::StyledPanel);
+    m_stack->setFrameShadow(QFrame::Sunken);
     outer->addWidget(m_stack);
 
     m_emptyPage = new QLabel(QStringLiteral("This entry has no object.\n"
@@ -84,7 +146,7 @@ ObjectContainer::ObjectContainer(Messages &messages, QWidget *parent)
 
     m_objectPage = new QWidget(m_stack);
     auto *page = new QVBoxLayout(m_objectPage);
-    page->setContentsMargins(0, 0, 0, 0);
+    page->setContentsMargins(8, 8, 8, 8);
     auto *head = new QHBoxLayout;
     m_icon = new QLabel(m_objectPage);
     m_icon->setFixedSize(40, 40);
@@ -97,12 +159,17 @@ ObjectContainer::ObjectContainer(Messages &messages, QWidget *parent)
     m_name->setFont(bold);
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_details = new QLabel(m_objectPage);
-    m_link = new QLabel(m_objectPage);
-    m_link->setWordWrap(true);
-    m_link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_link = new ElidedLabel(m_objectPage);
     texts->addWidget(m_name);
     texts->addWidget(m_details);
     texts->addWidget(m_link);
+    // Long names and paths wrap where they can and are cut where they
+    // cannot, rather than widening the window past the screen; the tool tip
+    // and the accessible name keep them whole.
+    for (QLabel *l : {m_name, m_details}) {
+        l->setWordWrap(true);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     head->addWidget(m_icon, 0, Qt::AlignTop);
     head->addLayout(texts, 1);
     page->addLayout(head);
@@ -111,14 +178,16 @@ ObjectContainer::ObjectContainer(Messages &messages, QWidget *parent)
     m_note = new QPlainTextEdit(m_objectPage);
     m_note->setReadOnly(true);
     m_note->setAccessibleName(QStringLiteral("Note"));
-    m_filler = new QWidget(m_objectPage);
-    m_filler->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_filler = new QLabel(m_objectPage);
+    m_filler->setAlignment(Qt::AlignCenter);
+    m_filler->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     page->addWidget(m_picture, 1);
     page->addWidget(m_note, 1);
     page->addWidget(m_filler, 1);
 
     m_notice = new QLabel(m_objectPage);
     m_notice->setWordWrap(true);
+
     m_notice->setStyleSheet(QStringLiteral("QLabel { background: #fff8d8; color: #402000; padding: 4px; }"));
     page->addWidget(m_notice);
 
@@ -268,16 +337,16 @@ void ObjectContainer::show(const std::optional<StoredObject> &object)
     m_link->setVisible(linked);
     m_link->setText(linked ? QStringLiteral("Linked to %1").arg(o.linkPath) : QString());
     m_link->setAccessibleName(m_link->text());
+    m_link->setToolTip(m_link->text());
+    m_name->setToolTip(m_name->text());
 
-    QIcon icon;
-    if (o.kind == StoredObject::Kind::Note) {
-        icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-    } else {
-        icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
-        if (icon.isNull())
-            icon = QFileIconProvider().icon(QFileIconProvider::File);
-    }
-    m_icon->setPixmap(icon.pixmap(32, 32));
+    const QString iconName = o.kind == StoredObject::Kind::Note ? QStringLiteral("note.txt") : o.fileName;
+    const QIcon themed = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+    auto iconOf = [&](int size) {
+        return themed.isNull() ? drawnTypeIcon(o.mediaType, iconName, size) : themed.pixmap(size, size);
+    };
+    m_icon->setPixmap(iconOf(32));
+    m_filler->setPixmap(iconOf(96));
 
     m_picture->setVisible(m_view == View::Picture);
     m_note->setVisible(m_view == View::Note);
@@ -299,9 +368,8 @@ void ObjectContainer::show(const std::optional<StoredObject> &object)
     m_objectPage->setAccessibleName(QStringLiteral("%1 %2, %3").arg(kindText, m_name->text(), m_details->text()));
 
     if (linkVanished()) {
-        setNotice(QStringLiteral("The linked file cannot be found: %1\n"
-                                 "It may have been moved, renamed or deleted, or its drive may not be connected.")
-                      .arg(o.linkPath));
+        setNotice(QStringLiteral("The linked file cannot be found. It may have been moved, renamed or deleted, "
+                                 "or its drive may not be connected."));
     }
     if (m_view == View::Sound)
         prepareSound();

@@ -84,7 +84,7 @@ private:
     QLabel *m_link = nullptr;
     PictureView *m_picture = nullptr;
     QPlainTextEdit *m_note = nullptr;
-    QWidget *m_filler = nullptr;
+    QLabel *m_filler = nullptr;
     QLabel *m_notice = nullptr;
     QPushButton *m_play = nullptr;
     QPushButton *m_stop = nullptr;

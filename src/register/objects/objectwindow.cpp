@@ -103,7 +103,7 @@ ObjectWindow::ObjectWindow(RunState &state, Messages &messages, std::unique_ptr<
     // Update has no action of its own: the object is stored when the window closes.
     connect(m_close, &QPushButton::clicked, this, &ObjectWindow::reject);
 
-    setMinimumSize(460, 380);
+    setMinimumSize(520, 420);
     resize(640, 540);
 }
 
