@@ -123,10 +123,11 @@ void TstViewerWeb::webLink()
     QFETCH(bool, startWorks);
     QFETCH(bool, started);
     QFETCH(QString, message);
-    Fixture fixture;
-    RunState state = fixture.state();
-    const QString path = fixture.programFile(QStringLiteral("WebB.dat"));
-    QFile::remove(path);
+    // The web link reads only WebB.dat of the program folder.
+    QTemporaryDir programDir;
+    RunState state;
+    state.programDir = programDir.path();
+    const QString path = programDir.filePath(QStringLiteral("WebB.dat"));
     if (webb != QLatin1String("<missing>")) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -173,8 +174,10 @@ void TstViewerWeb::schemes()
 {
     QFETCH(QString, site);
     QFETCH(bool, refused);
-    Fixture fixture;
-    RunState state = fixture.state();
+    QTemporaryDir programDir;
+    RunState state;
+    state.programDir = programDir.path();
+    QVERIFY(SettingsFile::write(programDir.filePath(QStringLiteral("WebB.dat")), {QStringLiteral("/usr/bin/firefox")}));
     ScriptedMessages messages;
     int calls = 0;
     WebLink::open(state, messages, nullptr, site, [&](const QString &, const QStringList &) { return ++calls > 0; });
