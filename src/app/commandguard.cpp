@@ -29,3 +29,18 @@ bool CommandGuard::run(const std::function<void()> &work)
         return false;
     }
 }
+
+bool CommandGuard::runOrAsk(const std::function<void()> &work, const QString &question)
+{
+    try {
+        work();
+        return true;
+    } catch (const DbError &e) {
+        restoreNormalCursor();
+        m_reporting = true;
+        const QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
+        const bool ok = m_messages.confirm(told + QStringLiteral("\n\n") + question, m_title, m_parent);
+        m_reporting = false;
+        return ok;
+    }
+}

@@ -17,6 +17,10 @@ public:
     // text), then recover runs (itself guarded, silently); returns false.
     bool run(const std::function<void()> &work);
 
+    // Runs work; when it fails, tells why and asks question in the same box
+    // (OK and Cancel). True when the work was done or the user chose OK.
+    bool runOrAsk(const std::function<void()> &work, const QString &question);
+
     // Runs after a failure, to leave the window on a valid row.
     std::function<void()> recover;
     // The text before the database's own message.

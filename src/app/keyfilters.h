@@ -62,6 +62,7 @@ public:
     PlainTextLimit(QPlainTextEdit *edit, int limit);
     static PlainTextLimit *install(QPlainTextEdit *edit, int limit);
     int limit() const { return m_limit; }
+    void setLimit(int limit) { m_limit = limit; }
 
 private:
     void enforce();

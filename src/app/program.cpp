@@ -7,5 +7,8 @@ bool startProgram(MainWindow &window)
     Startup startup(window.state(), window.messages(), &window);
     if (startup.run() == Startup::Result::EndProgram)
         return false;
-    return window.openRegister();
+    if (!window.openRegister())
+        return false;
+    window.backUpIfDue();
+    return true;
 }

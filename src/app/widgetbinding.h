@@ -8,8 +8,17 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QString;
+class QWidget;
 
 namespace WidgetBinding {
+
+// A field may carry the longest text its column takes (fieldLimit). A
+// stored text longer than that (written by another program or an older
+// version) is shown whole, never cut: the field is marked, its tool tip
+// says so, and it keeps the text unless the user changes it.
+void setFieldLimit(QWidget *w, int limit);
+int fieldLimit(const QWidget *w);
+bool isOverLimit(const QWidget *w);
 
 void bind(BoundDataSource &source, QLineEdit *w, const QString &column);
 void bind(BoundDataSource &source, QPlainTextEdit *w, const QString &column);

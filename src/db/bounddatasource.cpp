@@ -1,4 +1,5 @@
 #include "db/bounddatasource.h"
+#include "db/catalog.h"
 #include "db/paths.h"
 
 namespace {
@@ -120,8 +121,31 @@ void BoundDataSource::takeValue(Binding &b, const QVariant &v)
     b.original = v;
 }
 
+void BoundDataSource::checkLimits(const QList<const Binding *> &written) const
+{
+    // A clear word before the database's own refusal: a text longer than its
+    // column takes (one shown whole because it was stored so, then changed).
+    for (const Binding *b : written) {
+        const Catalog::Column *c = Catalog::column(m_rs->table(), b->column);
+        if (!c || c->limit <= 0 || c->type != Catalog::Type::Text)
+            continue;
+        const QVariant v = b->get();
+        const qsizetype length = v.isNull() ? 0 : v.toString().size();
+        if (length > c->limit)
+            throw DbError(QStringLiteral("%1 holds %2 characters, more than the %3 it takes. "
+                                         "Shorten it to save this entry.")
+                              .arg(*c->label ? QString::fromLatin1(c->label) : b->column)
+                              .arg(length)
+                              .arg(c->limit));
+    }
+}
+
 void BoundDataSource::insertRow()
 {
+    QList<const Binding *> all;
+    for (const Binding &b : m_bindings)
+        all << &b;
+    checkLimits(all);
     m_rs->addNew();
     try {
         for (const Binding &b : m_bindings)
@@ -204,6 +228,7 @@ void BoundDataSource::saveEdits()
         }
         if (changed.isEmpty())
             return;
+        checkLimits({changed.begin(), changed.end()});
         QHash<QString, QVariant> expected;
         for (const Binding &b : m_bindings)
             expected.insert(b.column, b.original);

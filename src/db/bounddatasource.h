@@ -127,6 +127,7 @@ private:
     void load();
     void saveEdits();
     void insertRow();
+    void checkLimits(const QList<const Binding *> &written) const;
     // Settles a conflict found by the save's check; returns false when the
     // typed row was given up.
     bool resolveChanged(const QHash<QString, QVariant> &stored, QList<Binding *> &changed);

@@ -74,6 +74,11 @@ public:
     // else what is wrong with it.
     virtual std::optional<QString> checkForDamage(const QString &) const { return QString(); }
 
+    // Copies a database into a new file while other programs go on using it:
+    // a little at a time, so nobody waits longer than the busy wait. Throws
+    // DbError.
+    virtual void copyDatabase(const QString &from, const QString &to) const = 0;
+
     // The key of the row just inserted by query.
     virtual qint64 insertedKey(const QVariant &lastInsertId) const { return lastInsertId.toLongLong(); }
 };

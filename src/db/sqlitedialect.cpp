@@ -134,6 +134,55 @@ public:
         return result;
     }
 
+    void copyDatabase(const QString &from, const QString &to) const override
+    {
+        sqlite3 *src = nullptr;
+        sqlite3 *dst = nullptr;
+        const QByteArray fromName = from.toUtf8();
+        const QByteArray toName = to.toUtf8();
+        auto fail = [&](const QString &what, sqlite3 *db) {
+            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close(src);
+            sqlite3_close(dst);
+            throw DbError(QStringLiteral("%1: %2").arg(what, why));
+        };
+        if (sqlite3_open_v2(fromName.constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The database %1 cannot be read for the backup").arg(from), src);
+        sqlite3_busy_timeout(src, 5000);
+        registerTextFunctions(src);
+        if (sqlite3_open_v2(toName.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The backup %1 cannot be written").arg(to), dst);
+        sqlite3_backup *backup = sqlite3_backup_init(dst, "main", src, "main");
+        if (!backup)
+            fail(QStringLiteral("The backup of %1 cannot start").arg(from), dst);
+        // A few pages at a time: between steps the source is free for
+        // everybody else, and a step that finds it busy waits and tries again.
+        int rc = SQLITE_OK;
+        int busyWaits = 0;
+        while (true) {
+            rc = sqlite3_backup_step(backup, 256);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (++busyWaits > 1200)   // a minute of others' writing without a gap
+                    break;
+                sqlite3_sleep(50);
+                continue;
+            }
+            if (rc != SQLITE_OK)
+                break;
+            sqlite3_sleep(2);
+        }
+        sqlite3_backup_finish(backup);
+        const int result = sqlite3_errcode(dst);
+        if (rc != SQLITE_DONE || result != SQLITE_OK)
+            fail(QStringLiteral("The backup of %1 did not finish").arg(from), rc == SQLITE_DONE ? dst : src);
+        // The copy is a plain rollback-journal file like the original.
+        sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(src);
+        sqlite3_close(dst);
+    }
+
     QHash<QString, QString> keepSortKeys(Database &db, const Catalog::Table &t) const override
     {
         QHash<QString, QString> usable;

@@ -1,4 +1,5 @@
 #include "register/mainwindow.h"
+#include "app/backuprunner.h"
 #include "app/help.h"
 #include "app/keyfilters.h"
 #include "app/messages.h"
@@ -13,6 +14,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QProgressDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -118,7 +122,7 @@ QString labelOf(const char *column)
 MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<WindowFactory> factory, QWidget *parent)
     : QMainWindow(parent), m_state(state), m_messages(messages),
       m_factory(factory ? std::move(factory) : std::make_unique<WindowFactory>()),
-      m_session(state, messages), m_guard(messages, this, Title::manager())
+      m_session(state, messages), m_guard(messages, this, Title::manager()), m_backups(new BackupRunner(this))
 {
     setObjectName(QStringLiteral("Collect"));
     setWindowTitle(QStringLiteral("Pellory"));
@@ -465,6 +469,8 @@ void MainWindow::buildMenus()
         window(WindowKind::ChangeOrder));
     add(tools, QStringLiteral("&Update Entry Order"), QKeySequence(Qt::CTRL | Qt::Key_U),
         [this] { notAvailable(QStringLiteral("Updating the entry order")); });
+    tools->addSeparator();
+    add(tools, QStringLiteral("&Back Up Now"), QKeySequence(), [this] { backUpNow(); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("&Contents ..."), QKeySequence(Qt::Key_F1), [this] { showHelpContents(); });
@@ -666,6 +672,47 @@ void MainWindow::showAbout()
     runWindow(WindowKind::About, this);
 }
 
+void MainWindow::backUpIfDue()
+{
+    const DataFolder folder = m_state.dataFolder();
+    if (!Backup::isDue(folder, QDateTime::currentDateTime()))
+        return;
+    connect(m_backups, &BackupRunner::finished, this, [this](const Backup::Result &r) {
+        if (!r.ok())
+            m_messages.inform(QStringLiteral("The daily backup of the data folder did not succeed.\n\n")
+                                  + r.problems.join(QLatin1Char('\n')),
+                              Title::manager(), this);
+    }, Qt::SingleShotConnection);
+    m_backups->start(folder);
+}
+
+void MainWindow::backUpNow()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::BackUp, this))
+        return;
+    // Edits of the entry on screen go into the backup.
+    if (!saveEntry())
+        return;
+    m_backups->wait();   // a backup already under way finishes first
+    QProgressDialog progress(QStringLiteral("Backing up the data folder ..."), QString(), 0, 0, this);
+    progress.setWindowTitle(Title::manager());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    m_backups->start(m_state.dataFolder());
+    m_backups->wait();
+    progress.close();
+    const Backup::Result &r = m_backups->lastResult();
+    if (r.ok())
+        m_messages.inform(QStringLiteral("The data folder has been backed up into %1.")
+                              .arg(QDir::toNativeSeparators(r.folder)),
+                          Title::manager(), this);
+    else
+        m_messages.inform(QStringLiteral("The backup of the data folder did not succeed.\n\n")
+                              + r.problems.join(QLatin1Char('\n')),
+                          Title::manager(), this);
+}
+
 void MainWindow::endProgram()
 {
     m_closing = true;
@@ -675,12 +722,16 @@ void MainWindow::endProgram()
     emit ended();
 }
 
+namespace {
+const QString kExitUnsaved = QStringLiteral("Exit Pellory without saving the changes to this entry?");
+}
+
 void MainWindow::exitProgram()
 {
-    bool ended = false;
-    if (!m_guard.run([&] { ended = m_session.exitRun(); }) || !ended)
+    if (!m_session.confirmExit())
         return;
-    endProgram();
+    if (m_guard.runOrAsk([this] { m_session.leave(); }, kExitUnsaved))
+        endProgram();
 }
 
 void MainWindow::changeEvent(QEvent *e)
@@ -701,7 +752,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
         return;
     }
     // The close box: leave for the first entry (which saves the edits) and end.
-    if (!m_guard.run([this] { m_session.closeRun(); })) {
+    if (!m_guard.runOrAsk([this] { m_session.leave(); }, kExitUnsaved)) {
         e->ignore();
         return;
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class BackupRunner;
 class HelpWindow;
 class LoanPage;
 class QAction;
@@ -60,6 +61,10 @@ public:
     // Opens the pick list for the key already stored in PickTarget, over
     // caller (this window or the Add Entry dialog).
     void openPickList(QWidget *caller);
+    // Backs the data folder up on a thread of its own when the newest
+    // backup is more than a day old; a failure is told when it is known.
+    void backUpIfDue();
+    BackupRunner &backups() { return *m_backups; }
 
 signals:
     // The run is over (Exit or the close box): the application quits on it.
@@ -85,6 +90,8 @@ public slots:
     void showHelpContents();
     void showHelpOnHelp();
     void showAbout();
+    // Tools, Back Up Now (gated): a backup now, waited for, and its outcome.
+    void backUpNow();
 
 protected:
     void changeEvent(QEvent *e) override;
@@ -125,5 +132,6 @@ private:
     QWidget *m_details = nullptr;
     LoanPage *m_loan = nullptr;
     QPointer<HelpWindow> m_help;
+    BackupRunner *m_backups;
     bool m_closing = false;
 };

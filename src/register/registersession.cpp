@@ -126,23 +126,25 @@ void RegisterSession::deleteEntry()
     }
     if (!m_messages.confirm(QStringLiteral("Delete current entry"), Title::manager(), m_parent))
         return;
+    const qint64 entry = m_source.recordset()->currentKey();
     m_source.saveBoundFields();
+    // The save may have found the entry deleted elsewhere, and the user
+    // given it up: nothing else is deleted in its place.
+    if (!m_source.hasRow() || m_source.recordset()->currentKey() != entry)
+        return;
     m_source.deleteCurrent();
     m_source.moveFirst();
     m_source.saveBoundFields();
 }
 
-bool RegisterSession::exitRun()
+bool RegisterSession::confirmExit()
 {
-    if (!m_messages.confirm(QStringLiteral("Exit Pellory"), Title::manager(), m_parent))
-        return false;
-    m_source.saveBoundFields();
-    m_source.moveFirst();
-    return true;
+    return m_messages.confirm(QStringLiteral("Exit Pellory"), Title::manager(), m_parent);
 }
 
-void RegisterSession::closeRun()
+void RegisterSession::leave()
 {
+    m_source.saveBoundFields();
     m_source.moveFirst();
 }
 

@@ -53,10 +53,10 @@ public:
     // Delete with its gate, the last-entry rule and the confirmation.
     void deleteEntry();
 
-    // Exit: asks; true when the run may end (edits saved, first entry).
-    bool exitRun();
-    // The close box: leaves for the first entry, which saves the edits.
-    void closeRun();
+    // Exit asks first ("Exit Pellory"); true when the user goes on.
+    bool confirmExit();
+    // The end of the run: the edits saved, the first entry current.
+    void leave();
 
     // After a failed command: makes sure the fields show a real entry.
     void recover();

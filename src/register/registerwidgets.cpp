@@ -1,5 +1,6 @@
 #include "register/registerwidgets.h"
 #include "app/keyfilters.h"
+#include "app/widgetbinding.h"
 #include "db/catalog.h"
 
 #include <QFontMetrics>
@@ -192,9 +193,7 @@ QLineEdit *lineField(const QString &column, const QString &labelText, QWidget *p
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(column);
-    const int limit = Catalog::limit(Catalog::documentsTable(), column);
-    if (limit > 0)
-        e->setMaxLength(limit);
+    WidgetBinding::setFieldLimit(e, Catalog::limit(Catalog::documentsTable(), column));
     e->setAccessibleName(labelText);
     return e;
 }
@@ -210,6 +209,7 @@ QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidg
     const int limit = Catalog::limit(Catalog::documentsTable(), column);
     if (limit > 0)
         KeyFilters::PlainTextLimit::install(e, limit);
+    WidgetBinding::setFieldLimit(e, limit);
     QFont f = e->font();
     f.setPointSize(8);
     const int lineHeight = QFontMetrics(f).lineSpacing();

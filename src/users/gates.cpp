@@ -13,6 +13,7 @@ QStringList admittedLevels(Command c)
     case Command::DeleteEntry:
     case Command::LookupDelete:
     case Command::ReportDelete:
+    case Command::BackUp:
         return {admin, editDelete};
     case Command::LoanTab:
         return {admin, editDelete, editLoan};
@@ -37,6 +38,7 @@ QString refusalSuffix(Command c)
     case Command::LoanTab:
         return QStringLiteral(" - Your password does not allow access to loans");
     case Command::Setup:
+    case Command::BackUp:
         return QStringLiteral(" - Your password does not allow you to access this option");
     }
     return {};
@@ -46,7 +48,7 @@ bool pass(const RunState &state, Messages &messages, Command c, QWidget *parent)
 {
     if (admits(state.CurrentLevel, c))
         return true;
-    messages.inform(userText(state, refusalSuffix(c)), QStringLiteral("Pellory Manager"), parent);
+    messages.inform(userText(state, refusalSuffix(c)), Title::manager(), parent);
     return false;
 }
 

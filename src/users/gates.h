@@ -17,6 +17,7 @@ enum class Command {
     Setup,            // main window, Tools, Setup
     LookupDelete,     // lookup table editor, delete
     ReportDelete,     // Print Supervisor, Entries, Delete Entry
+    BackUp,           // main window, Tools, Back Up Now
 };
 
 // Level names the command admits (exact, case-sensitive comparison).

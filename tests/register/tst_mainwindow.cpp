@@ -329,7 +329,7 @@ void TstMainWindow::menus()
         {"&Edit", {"&Options", "-", "&Copy Entry", "-", "&Paste Entry"}},
         {"&Search", {"&Options\tCtrl+O", "-", "&Previous Entry\tF8", "&Next Entry\tF9", "-", "&Goto\tCtrl+G"}},
         {"&Tools", {"&Setup\tCtrl+S", "-", "&Number of Entries", "-", "&Change Entry Order",
-                    "&Update Entry Order\tCtrl+U"}},
+                    "&Update Entry Order\tCtrl+U", "-", "&Back Up Now"}},
         {"&Help", {"&Contents ...\tF1", "-", "&How to Use Help", "-", "&About"}},
     };
     const QList<QAction *> menus = w.menuBar()->actions();
