@@ -1,6 +1,8 @@
 #include "register/windowfactory.h"
 #include "app/aboutwindow.h"
 #include "calendar/calendardialog.h"
+#include "lookup/picklistdialog.h"
+#include <QLineEdit>
 #include "register/addentrydialog.h"
 #include "register/mainwindow.h"
 #include "setup/setupwindow.h"
@@ -22,7 +24,13 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
     }
     case WindowKind::About:
         return std::make_unique<AboutWindow>(parent);
-    case WindowKind::PickList:
+    case WindowKind::PickList: {
+        // The field filled is the caller's: the main window's or Add Entry's.
+        PickListDialog::TargetField target = [&main](const QString &key) { return main.pickTargetField(key); };
+        if (auto *add = qobject_cast<AddEntryDialog *>(caller))
+            target = [add](const QString &key) -> QWidget * { return add->pickTargetField(key); };
+        return std::make_unique<PickListDialog>(main.state(), main.messages(), std::move(target), parent);
+    }
     case WindowKind::Objects:
     case WindowKind::Viewer:
     case WindowKind::PrintSupervisor:
