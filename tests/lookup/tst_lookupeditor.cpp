@@ -26,6 +26,8 @@ private slots:
     void lastEntryCannotBeDeleted();
     void closingSaves_data();
     void closingSaves();
+    void changedElsewhere_data();
+    void changedElsewhere();
     void editorCannotOpen();
 };
 
@@ -404,6 +406,49 @@ void TstLookupEditor::closingSaves()
     QCOMPARE(env.lookupColumn(QStringLiteral("Owner"), QStringLiteral("Brown"), QStringLiteral("Description")),
              QStringLiteral("Site office"));
     QVERIFY(env.messages.shown.isEmpty());
+}
+
+void TstLookupEditor::changedElsewhere_data()
+{
+    QTest::addColumn<bool>("deletedThere");
+    QTest::addColumn<bool>("firstChoice");   // keep theirs, or keep as new
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("changed there, keep theirs") << false << true << QStringList{"Adams", "Baxter", "Clark"};
+    QTest::newRow("changed there, write mine") << false << false << QStringList{"Adams", "Brown", "Clark"};
+    QTest::newRow("deleted there, keep as new") << true << true << QStringList{"Adams", "Brown", "Clark"};
+    QTest::newRow("deleted there, drop it") << true << false << QStringList{"Adams", "Clark"};
+}
+
+void TstLookupEditor::changedElsewhere()
+{
+    QFETCH(bool, deletedThere);
+    QFETCH(bool, firstChoice);
+    QFETCH(QStringList, stored);
+    LookupEnv env;
+    env.setTable(QStringLiteral("Owner"), kOwners);
+    env.messages.answers = {firstChoice ? Messages::Answer::Ok : Messages::Answer::Cancel};
+    bool closed = false;
+    withEditor(env, QStringLiteral("Box_Text19"), QString(), [&](LookupEditor *e) {
+        QTest::keyClick(e->dataField(), Qt::Key_N, Qt::ControlModifier);   // Baker
+        e->dataField()->selectAll();
+        QTest::keyClicks(e->dataField(), QStringLiteral("Brown"));
+        {
+            // Another workstation, meanwhile.
+            Database other(env.dataMdb());
+            if (deletedThere)
+                other.exec(QStringLiteral("DELETE FROM Owner WHERE Data = 'Baker'"));
+            else
+                other.exec(QStringLiteral("UPDATE Owner SET Data = 'Baxter' WHERE Data = 'Baker'"));
+        }
+        QTest::mouseClick(e->toolButtons().at(0), Qt::LeftButton);   // Close
+        closed = !e->isVisible();
+    });
+    QVERIFY(closed);
+    QCOMPARE(env.messages.shown.size(), 1);
+    QCOMPARE(env.messages.shown.first().buttons, Messages::Buttons::Choice);
+    QVERIFY(env.messages.lastText().startsWith(deletedThere ? QLatin1String("Another workstation has deleted")
+                                                            : QLatin1String("Another workstation has changed")));
+    QCOMPARE(env.lookupValues(QStringLiteral("Owner")), stored);
 }
 
 void TstLookupEditor::editorCannotOpen()
