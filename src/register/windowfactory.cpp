@@ -2,10 +2,11 @@
 #include "app/aboutwindow.h"
 #include "calendar/calendardialog.h"
 #include "lookup/picklistdialog.h"
-#include <QLineEdit>
 #include "register/addentrydialog.h"
 #include "register/mainwindow.h"
 #include "setup/setupwindow.h"
+
+#include <QLineEdit>
 
 std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main, QWidget *caller)
 {
