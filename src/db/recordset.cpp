@@ -2,6 +2,7 @@
 #include "db/database.h"
 
 #include <QSqlError>
+#include <algorithm>
 #include <unordered_set>
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -468,4 +469,34 @@ bool RecordSet::findNext(const Criteria &c)
 bool RecordSet::findPrevious(const Criteria &c)
 {
     return find(c, m_pos - 1, -1);
+}
+
+QVariantList RecordSet::valuesAt(int first, int count, const QString &column)
+{
+    const int idx = checkedIndex(column);
+    first = std::max(first, 0);
+    const int end = std::min(first + std::max(count, 0), int(m_keys.size()));
+    QVariantList out;
+    if (first >= end)
+        return out;
+    QStringList marks;
+    QVariantList keys;
+    for (int i = first; i < end; ++i) {
+        marks << QStringLiteral("?");
+        keys << m_keys[size_t(i)];
+    }
+    QHash<qint64, QVariant> byKey;
+    {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                    .arg(m_key, quoteIdent(m_columns[idx]), quoteIdent(m_table),
+                                         marks.join(QLatin1Char(','))),
+                                keys);
+        while (q.next())
+            byKey.insert(q.value(0).toLongLong(), q.value(1));
+        q.finish();
+    }
+    out.reserve(end - first);
+    for (int i = first; i < end; ++i)
+        out << byKey.value(m_keys[size_t(i)]);
+    return out;
 }

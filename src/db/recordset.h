@@ -49,6 +49,10 @@ public:
     // The same as text; a missing value is empty text.
     QString text(const QString &column) const;
     bool hasColumn(const QString &column) const;
+    // One column of a run of rows by position, read without moving the
+    // cursor (a list shows rows this way). A row deleted elsewhere since the
+    // keys were read gives a null value; the set keeps its count.
+    QVariantList valuesAt(int first, int count, const QString &column);
 
     // Editing: Edit or AddNew, then setValue, then Update (or CancelUpdate).
     void addNew();

@@ -121,6 +121,111 @@ void drawTray(QPainter &p, bool into)
     p.drawPath(a);
 }
 
+// An arrow against a bar: to the first entry (left) or the last (right).
+void drawArrowToEnd(QPainter &p, bool right)
+{
+    p.save();
+    if (right) {
+        p.translate(32, 0);
+        p.scale(-1, 1);
+    }
+    p.setPen(QPen(QColor(10, 30, 90), 1.5));
+    p.setBrush(QColor(20, 50, 140));
+    p.drawRect(QRectF(4, 5, 4, 22));
+    QPainterPath path;
+    path.moveTo(28, 5);
+    path.lineTo(10, 16);
+    path.lineTo(28, 27);
+    path.closeSubpath();
+    QLinearGradient g(0, 5, 0, 27);
+    g.setColorAt(0, QColor(90, 140, 220));
+    g.setColorAt(1, QColor(20, 50, 140));
+    p.setBrush(g);
+    p.drawPath(path);
+    p.restore();
+}
+
+void drawOk(QPainter &p)
+{
+    // A tick.
+    p.setPen(QPen(QColor(20, 120, 40), 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath tick;
+    tick.moveTo(5, 17);
+    tick.lineTo(13, 25);
+    tick.lineTo(27, 7);
+    p.drawPath(tick);
+}
+
+void drawEditList(QPainter &p)
+{
+    // A list with a pencil across it.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(3, 3, 20, 26));
+    p.setPen(QPen(kInk, 1.5));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(6, 9 + i * 5), QPointF(19, 9 + i * 5));
+    p.save();
+    p.translate(22, 19);
+    p.rotate(45);
+    p.setPen(QPen(QColor(90, 60, 10), 1));
+    p.setBrush(QColor(240, 190, 40));
+    p.drawRect(QRectF(-3, -12, 6, 18));
+    p.setBrush(QColor(230, 120, 130));
+    p.drawRect(QRectF(-3, -15, 6, 3));
+    QPainterPath point;
+    point.moveTo(-3, 6);
+    point.lineTo(0, 11);
+    point.lineTo(3, 6);
+    point.closeSubpath();
+    p.setBrush(QColor(240, 220, 180));
+    p.drawPath(point);
+    p.restore();
+}
+
+void drawClose(QPainter &p)
+{
+    // A door standing open, with the way out.
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRect(QRectF(6, 3, 20, 26));
+    QPainterPath door;
+    door.moveTo(6, 3);
+    door.lineTo(17, 7);
+    door.lineTo(17, 31);
+    door.lineTo(6, 29);
+    door.closeSubpath();
+    p.setPen(QPen(QColor(80, 40, 10), 1.5));
+    p.setBrush(QColor(170, 100, 40));
+    p.drawPath(door);
+    p.setBrush(QColor(250, 220, 90));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(14.5, 18), 1.5, 1.5);
+}
+
+void drawAdd(QPainter &p)
+{
+    // A page with a plus.
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 3, 18, 24));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 130, 50));
+    p.drawRect(QRectF(19, 12, 5, 17));
+    p.drawRect(QRectF(13, 18, 17, 5));
+}
+
+void drawDelete(QPainter &p)
+{
+    // A page struck out with a red cross.
+    p.setPen(QPen(kInk, 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4, 3, 18, 24));
+    p.setPen(QPen(QColor(200, 20, 20), 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 13), QPointF(27, 28));
+    p.drawLine(QPointF(27, 13), QPointF(12, 28));
+}
+
 QPixmap render(Picture pic, int scale)
 {
     QPixmap pm(32 * scale, 32 * scale);
@@ -137,6 +242,13 @@ QPixmap render(Picture pic, int scale)
     case Picture::Web: drawWeb(p); break;
     case Picture::Remember: drawTray(p, true); break;
     case Picture::Recall: drawTray(p, false); break;
+    case Picture::First: drawArrowToEnd(p, false); break;
+    case Picture::Last: drawArrowToEnd(p, true); break;
+    case Picture::Ok: drawOk(p); break;
+    case Picture::EditList: drawEditList(p); break;
+    case Picture::Close: drawClose(p); break;
+    case Picture::Add: drawAdd(p); break;
+    case Picture::Delete: drawDelete(p); break;
     }
     return pm;
 }

@@ -14,7 +14,8 @@ class QWidget;
 
 namespace RegisterWidgets {
 
-enum class Picture { Previous, Next, Pick, Calendar, Viewer, Web, Remember, Recall };
+enum class Picture { Previous, Next, Pick, Calendar, Viewer, Web, Remember, Recall,
+                     First, Last, Ok, EditList, Close, Add, Delete };
 
 QIcon icon(Picture p);
 // A small flat button showing a picture, with a tool tip.

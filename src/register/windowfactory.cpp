@@ -1,6 +1,7 @@
 #include "register/windowfactory.h"
 #include "app/aboutwindow.h"
 #include "calendar/calendardialog.h"
+#include "lookup/picklistdialog.h"
 #include "register/addentrydialog.h"
 #include "register/docviewer.h"
 #include "register/objects/objectwindow.h"
@@ -27,6 +28,13 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
     }
     case WindowKind::About:
         return std::make_unique<AboutWindow>(parent);
+    case WindowKind::PickList: {
+        // The field filled is the caller's: the main window's or Add Entry's.
+        PickListDialog::TargetField target = [&main](const QString &key) { return main.pickTargetField(key); };
+        if (auto *add = qobject_cast<AddEntryDialog *>(caller))
+            target = [add](const QString &key) -> QWidget * { return add->pickTargetField(key); };
+        return std::make_unique<PickListDialog>(main.state(), main.messages(), std::move(target), parent);
+    }
     case WindowKind::Objects:
         return objectWindowFor(main.state(), main.messages(), parent, main.session().entryNumber());
     case WindowKind::Viewer:
@@ -34,9 +42,6 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
                                            main.textEdit(QStringLiteral("Document_Description"))->toPlainText(),
                                            main.textEdit(QStringLiteral("Document_Contents_Summary"))->toPlainText(),
                                            parent);
-    case WindowKind::PickList:
-        main.notAvailable(QStringLiteral("The pick list"), parent);
-        break;
     case WindowKind::PrintSupervisor:
         main.notAvailable(QStringLiteral("Printing and viewing reports"), parent);
         break;

@@ -255,21 +255,27 @@ void TstAddEntry::pickButtons()
     RegisterEnv env(&kThree);
     auto dialogPtr = addEntryDialog(env.w());
     AddEntryDialog &d = *dialogPtr;
+    QWidget *caller = nullptr;
+    QString keyAtOpening;
+    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c) {
+        caller = c;
+        keyAtOpening = env.state.PickTarget;
+        return std::unique_ptr<QDialog>();
+    };
     for (const QString key : {QStringLiteral("Add_Text4"), QStringLiteral("Add_Text1")}) {
         env.messages.clear();
+        caller = nullptr;
         QTest::mouseClick(d.findChild<QToolButton *>(key), Qt::LeftButton);
-        QCOMPARE(env.state.PickTarget, key);
-        QVERIFY(env.messages.lastText().contains(QLatin1String("not available yet")));
+        QCOMPARE(keyAtOpening, key);
+        QCOMPARE(caller, &d);
+        QVERIFY(env.messages.shown.isEmpty());
     }
     QCOMPARE(d.pickTargetField(QStringLiteral("Add_Text4")), d.field(AddEntryDialog::Type));
     QCOMPARE(d.pickTargetField(QStringLiteral("Add_Text1")), d.field(AddEntryDialog::Criticality));
-    QWidget *caller = nullptr;
-    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c) {
-        caller = c;
-        return std::unique_ptr<QDialog>();
-    };
-    QTest::mouseClick(d.findChild<QToolButton *>(QStringLiteral("Add_Text1")), Qt::LeftButton);
-    QCOMPARE(caller, &d);
+    QCOMPARE(d.findChild<QToolButton *>(QStringLiteral("Add_Text4"))->accessibleName(),
+             QStringLiteral("Pick Document Type from the list"));
+    QCOMPARE(d.findChild<QToolButton *>(QStringLiteral("Add_Text1"))->accessibleName(),
+             QStringLiteral("Pick Criticality from the list"));
 }
 
 void TstAddEntry::deleteEntry_data()

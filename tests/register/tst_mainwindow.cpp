@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
 #include "db/catalog.h"
@@ -380,33 +381,38 @@ void TstMainWindow::laterCommandsAnswer()
     QCOMPARE(w.findChild<QToolButton *>("ViewerButton")->toolTip(), QStringLiteral("View Document Information"));
     QCOMPARE(w.findChild<QToolButton *>("WebButton")->toolTip(), QStringLiteral("Go To Web Site"));
 
-    // Pick buttons store their key first, for the pick list to read.
-    const QList<QPair<QString, QString>> picks = {
-        {"Box_Text16", "Document_Type"}, {"Box_Text7", "Author"}, {"Box_Text17", "Document_Criticality"},
-        {"Box_Text15", "Location_Building"}, {"Box_Text18", "Office_Department"},
-        {"Box_Text6", "Work_Station_File"}, {"Box_Text19", "Owner"}, {"Box_Text9", "Job_Title"},
-        {"Box_Text13", "Reviewer"}, {"Box_Text20", "Issuing_Authority"}, {"Box_Text39", "Distribution"},
-        {"Box_Text10", "KeyWords"},
+    // Pick buttons store their key first, for the pick list to read, and
+    // open it over the main window; each one's name says which field it fills.
+    const QList<std::tuple<QString, QString, QString>> picks = {
+        {"Box_Text16", "Document_Type", "Document Type"}, {"Box_Text7", "Author", "Author"},
+        {"Box_Text17", "Document_Criticality", "Doc. Criticality"}, {"Box_Text15", "Location_Building", "Location"},
+        {"Box_Text18", "Office_Department", "Office / Dept."}, {"Box_Text6", "Work_Station_File", "Work Station /File"},
+        {"Box_Text19", "Owner", "Owner"}, {"Box_Text9", "Job_Title", "Job Title"},
+        {"Box_Text13", "Reviewer", "Reviewer"}, {"Box_Text20", "Issuing_Authority", "Issuing Authority"},
+        {"Box_Text39", "Distribution", "Distribution"}, {"Box_Text10", "KeyWords", "Keywords"},
     };
-    for (const auto &[key, column] : picks) {
+    QWidget *caller = nullptr;
+    QString keyAtOpening;
+    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c) {
+        caller = c;
+        keyAtOpening = env.state.PickTarget;
+        return std::unique_ptr<QDialog>();
+    };
+    QSet<QString> names;
+    for (const auto &[key, column, label] : picks) {
         env.messages.clear();
+        caller = nullptr;
         QToolButton *b = w.findChild<QToolButton *>(key);
         QVERIFY2(b, qPrintable(key));
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(env.state.PickTarget, key);
-        QVERIFY(env.messages.lastText().contains(QLatin1String("not available yet")));
+        QCOMPARE(keyAtOpening, key);
+        QCOMPARE(caller, &w);
+        QVERIFY(env.messages.shown.isEmpty());
         QCOMPARE(w.pickTargetField(key), w.field(column));
+        QCOMPARE(b->accessibleName(), QStringLiteral("Pick %1 from the list").arg(label));
+        names << b->accessibleName();
     }
-    // With a pick list set, the button opens it instead.
-    QWidget *caller = nullptr;
-    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c) {
-        caller = c;
-        return std::unique_ptr<QDialog>();
-    };
-    env.messages.clear();
-    QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("Box_Text7")), Qt::LeftButton);
-    QCOMPARE(caller, &w);
-    QVERIFY(env.messages.shown.isEmpty());
+    QCOMPARE(names.size(), picks.size());
 }
 
 void TstMainWindow::shortcutsWinInFields()
