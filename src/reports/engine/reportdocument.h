@@ -1,0 +1,136 @@
+#pragma once
+// One report laid out in pages: the bands of the layout filled with the
+// entries of the report, placed on pages of the layout's size, and painted
+// the same way on the screen, into a PDF file and on a printer.
+//
+// Everything is measured in dots of 1/1200 inch with fonts sized in those
+// dots, so the pages come out the same on every device. Pages are laid out a
+// slice at a time (layoutSome), so a window can show the first pages while
+// the rest are still being laid out.
+
+#include "reports/engine/layout.h"
+#include "reports/engine/reportdata.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QStringList>
+#include <memory>
+
+class QPainter;
+
+class ReportDocument {
+public:
+    static constexpr double DotsPerInch = 1200;
+
+    ReportDocument(ReportLayout layout, ReportData data);
+
+    const ReportLayout &layout() const { return m_layout; }
+    const ReportData &data() const { return m_data; }
+
+    // The paper, with no margins of its own: the report paints its margins.
+    QPageLayout pageLayout() const;
+    QSizeF pageSize() const { return m_page; }   // in dots
+
+    // Lays out up to `entries` more entries; returns true once every entry
+    // is placed. layoutAll() finishes the work.
+    bool layoutSome(int entries);
+    void layoutAll();
+    bool isComplete() const { return m_complete; }
+    int entriesLaidOut() const { return m_next; }
+
+    // Pages laid out so far (all of them once complete).
+    int pageCount() const;
+
+    // Paints a page in dots: the painter's coordinates must be dots, the
+    // page's top left corner at the origin.
+    void paintPage(QPainter &p, int page) const;
+
+    // The columns of a CSV export: the group field (when the table does not
+    // show it) and the fields the detail shows, with their headings.
+    struct ExportColumn {
+        QString field;
+        QString heading;
+        int value;         // index into the entry's values
+    };
+    QVector<ExportColumn> exportColumns() const;
+
+    // Texts of the bands, as the pages show them.
+    QString entryCountText() const;
+    QString pageNumberText(int page) const;
+    QString groupHeaderText(int group, bool continued) const;
+    QString groupFooterText(int group) const;
+
+private:
+    enum class Kind : quint8 { ReportHeader, Headings, GroupHeader, GroupContinued, Row, GroupFooter,
+                               CardTitle, CardField, Nothing };
+    struct Block {
+        Kind kind;
+        int index;          // entry position, or group
+        int sub;            // card field
+        int firstLine;      // first text line shown (split rows and fields)
+        int lines;          // text lines shown
+        float y;
+        float h;
+    };
+    struct Fonts {
+        QFont base, bold, small, smallBold, title, subtitle, group;
+    };
+
+    void setUpFonts();
+    double mm(double v) const { return v / 25.4 * DotsPerInch; }
+    QFont makeFont(double points, bool bold) const;
+
+    // Lines a text takes when wrapped to width (at least one).
+    QStringList wrap(const QString &text, const QFont &font, double width) const;
+    int lineCount(const QString &text, const QFont &font, double width) const;
+
+    double bodyTop(int page) const;
+    double bodyBottom() const;
+    void startPage();
+    void place(Kind kind, int index, int sub, int firstLine, int lines, double h);
+    double spaceLeft() const { return bodyBottom() - m_y; }
+
+    double reportHeaderHeight() const;
+    double headingsHeight() const;
+    double groupHeaderHeight(int group, bool continued) const;
+    double groupFooterHeight() const;
+    int rowLines(int position) const;
+    double rowHeight(int lines) const;
+    double lineHeight() const { return m_lineSpacing; }
+    void placeRow(int position, double reserveAfter);
+    void placeCard(int position, double reserveAfter);
+    void placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad, double reserveAfter,
+                    double minFirst);
+    void cardFieldLayout(double &labelWidth, double &valueX, double &valueWidth) const;
+    QVector<int> cardFieldsShown(int position) const;
+
+    void paintFrame(QPainter &p, int page) const;
+    void paintBlock(QPainter &p, const Block &b) const;
+    void paintRow(QPainter &p, const Block &b) const;
+    void paintCardTitle(QPainter &p, const Block &b) const;
+    void paintCardField(QPainter &p, const Block &b) const;
+    void paintGroupHeader(QPainter &p, const Block &b) const;
+    void paintReportHeader(QPainter &p, const Block &b) const;
+    void paintHeadings(QPainter &p, const Block &b) const;
+    void drawCell(QPainter &p, const QString &text, const QFont &font, double x, double width, double baseline,
+                  Qt::Alignment align) const;
+
+    ReportLayout m_layout;
+    ReportData m_data;
+    QSizeF m_page;
+    QRectF m_body;          // page less margins
+    Fonts m_fonts;
+    double m_lineSpacing = 0;
+    double m_ascent = 0;
+    double m_pad = 0;
+    double m_runningHeader = 0;
+    double m_footer = 0;
+    QVector<int> m_value;   // value index of each table column / card field
+
+    QVector<Block> m_blocks;
+    QVector<int> m_pageStarts;
+    int m_next = 0;
+    double m_y = 0;
+    bool m_complete = false;
+};
