@@ -80,7 +80,8 @@ int main(int argc, char *argv[])
         std::unique_ptr<ReportDocument> doc = engine.prepare();
         if (!pdf.isEmpty()) {
             ReportOutput::writePdf(*doc, pdf, doc->layout().title);
-            std::printf("%s: %d pages, %s\n", qPrintable(pdf), doc->pageCount(), qPrintable(doc->entryCountText()));
+            std::printf("%s: %d %s, %s\n", qPrintable(pdf), doc->pageCount(), doc->pageCount() == 1 ? "page" : "pages",
+                        qPrintable(doc->entryCountText()));
         }
         if (!csv.isEmpty()) {
             ReportOutput::writeCsv(*doc, csv);

@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QTextLayout>
 #include <cmath>
 
@@ -73,19 +74,119 @@ QFont ReportDocument::makeFont(double points, bool bold) const
 void ReportDocument::setUpFonts()
 {
     const double b = m_layout.fontSize;
-    m_fonts.base = makeFont(b, false);
-    m_fonts.bold = makeFont(b, true);
-    m_fonts.small = makeFont(b * 0.85, false);
-    m_fonts.smallBold = makeFont(b * 0.85, true);
-    m_fonts.title = makeFont(b * 1.9, true);
-    m_fonts.subtitle = makeFont(b * 1.15, false);
-    m_fonts.group = makeFont(b * 1.1, true);
-    const QFontMetricsF fm(m_fonts.base);
+    const struct { double size; bool bold; } spec[FontCount] = {
+        {b, false}, {b, true}, {b * 0.85, false}, {b * 0.85, true}, {b * 1.9, true}, {b * 1.15, false}, {b * 1.1, true}};
+    for (int i = 0; i < FontCount; ++i) {
+        m_fonts[i].font = makeFont(spec[i].size, spec[i].bold);
+        m_fonts[i].metrics = std::make_unique<QFontMetricsF>(m_fonts[i].font);
+        m_fonts[i].advance.fill(-1);
+    }
+    const QFontMetricsF &fm = metrics(Base);
     m_lineSpacing = fm.lineSpacing();
     m_ascent = fm.ascent();
     m_pad = m_lineSpacing * 0.22;
-    m_runningHeader = QFontMetricsF(m_fonts.small).lineSpacing() + mm(3);
-    m_footer = QFontMetricsF(m_fonts.small).lineSpacing() + mm(3);
+    m_runningHeader = metrics(Small).lineSpacing() + mm(3);
+    m_footer = metrics(Small).lineSpacing() + mm(3);
+}
+
+// Width of a text of the alphabets that are set one glyph per character,
+// from the font's own advances, as shape() sets it; -1 when the text must be
+// shaped to be measured.
+double ReportDocument::quickWidth(Font font, QStringView text) const
+{
+    FontData &f = m_fonts[font];
+    double sum = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= f.advance.size() || u < 0x20 || c.category() == QChar::Mark_NonSpacing)
+            return -1;
+        double &a = f.advance[u];
+        if (a == -1) {
+            if (!f.raw.isValid())
+                f.raw = QRawFont::fromFont(f.font);
+            const QList<quint32> g = f.raw.glyphIndexesForString(QString(c));
+            // -2: not in the font, so the text needs a fallback font.
+            a = g.size() == 1 && g.first() != 0
+                    ? f.raw.advancesForGlyphIndexes(g, QRawFont::UseDesignMetrics).value(0).x()
+                    : -2;
+        }
+        if (a < 0)
+            return -1;
+        sum += a;
+    }
+    return sum;
+}
+
+// Shapes a text into glyphs. Texts of the alphabets that are set one glyph
+// per character, all of whose characters the font has, take the font's own
+// glyphs and advances directly; any other text goes through full shaping.
+ReportDocument::Shaped ReportDocument::shape(Font font, const QString &text) const
+{
+    FontData &f = m_fonts[font];
+    Shaped s;
+    bool simple = true;
+    for (QChar c : text)
+        if (c.unicode() >= f.advance.size() || c.unicode() < 0x20 || c.category() == QChar::Mark_NonSpacing) {
+            simple = false;
+            break;
+        }
+    if (simple) {
+        if (!f.raw.isValid())
+            f.raw = QRawFont::fromFont(f.font);
+        QList<quint32> glyphs = f.raw.glyphIndexesForString(text);
+        if (!glyphs.contains(0u) && glyphs.size() == text.size()) {
+            const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            QList<QPointF> positions;
+            positions.reserve(glyphs.size());
+            double x = 0;
+            for (const QPointF &a : advances) {
+                positions << QPointF(x, 0);
+                x += a.x();
+            }
+            QGlyphRun run;
+            run.setRawFont(f.raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            s.runs << run;
+            s.advance = x;
+            s.ascent = 0;   // positions are on the baseline
+            return s;
+        }
+    }
+    QTextLayout layout(text, f.font);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setNumColumns(int(text.size()) + 1);
+        s.advance = line.naturalTextWidth();
+        s.ascent = line.ascent();
+    }
+    layout.endLayout();
+    s.runs = layout.glyphRuns();
+    return s;
+}
+
+const ReportDocument::Shaped &ReportDocument::shaped(Font font, const QString &text) const
+{
+    FontData &f = m_fonts[font];
+    auto it = f.shaped.constFind(text);
+    if (it != f.shaped.constEnd())
+        return *it;
+    // Texts repeat (types, places, names): each is shaped once. The cache is
+    // emptied when it grows large.
+    if (text.size() > 32) {
+        f.scratch = shape(font, text);
+        return f.scratch;
+    }
+    if (f.shaped.size() > 20000)
+        f.shaped.clear();
+    return *f.shaped.insert(text, shape(font, text));
+}
+
+const QFontMetricsF &ReportDocument::metrics(Font font) const
+{
+    return *m_fonts[font].metrics;
 }
 
 QPageLayout ReportDocument::pageLayout() const
@@ -99,18 +200,25 @@ int ReportDocument::pageCount() const
     return int(m_pageStarts.size());
 }
 
-QStringList ReportDocument::wrap(const QString &text, const QFont &font, double width) const
+QStringList ReportDocument::wrap(const QString &text, Font font, double width) const
 {
     QStringList out;
-    const QFontMetricsF fm(font);
     const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
                                        .split(QLatin1Char('\n'));
     for (const QString &par : paragraphs) {
-        if (fm.horizontalAdvance(par) <= width) {
+        const double quick = quickWidth(font, par);
+        if (quick >= 0) {
+            if (quick <= width)
+                out << par;
+            else
+                wrapSimple(par, font, width, out);
+            continue;
+        }
+        if (shaped(font, par).advance <= width) {
             out << par;
             continue;
         }
-        QTextLayout tl(par, font);
+        QTextLayout tl(par, m_fonts[font].font);
         QTextOption opt;
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         tl.setTextOption(opt);
@@ -129,11 +237,45 @@ QStringList ReportDocument::wrap(const QString &text, const QFont &font, double 
     return out;
 }
 
-int ReportDocument::lineCount(const QString &text, const QFont &font, double width) const
+int ReportDocument::lineCount(const QString &text, Font font, double width) const
 {
-    if (!text.contains(QLatin1Char('\n')) && QFontMetricsF(font).horizontalAdvance(text) <= width)
-        return 1;
+    if (!text.contains(QLatin1Char('\n'))) {
+        const double quick = quickWidth(font, text);
+        if (quick >= 0 ? quick <= width : shaped(font, text).advance <= width)
+            return 1;
+    }
     return int(wrap(text, font, width).size());
+}
+
+// Breaks a text of simple alphabets into lines at blanks, a word wider than
+// the line at any character; the same widths shape() sets it with.
+void ReportDocument::wrapSimple(const QString &text, Font font, double width, QStringList &out) const
+{
+    const FontData &f = m_fonts[font];
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    while (start < n) {
+        while (start < n && text.at(start) == QLatin1Char(' '))
+            ++start;
+        if (start >= n)
+            break;
+        double x = 0;
+        qsizetype i = start, lastBreak = -1;
+        while (i < n) {
+            const double a = f.advance[text.at(i).unicode()];
+            if (x + a > width && i > start)
+                break;
+            if (text.at(i) == QLatin1Char(' '))
+                lastBreak = i;
+            x += a;
+            ++i;
+        }
+        qsizetype end = i;
+        if (i < n && lastBreak > start && text.at(i) != QLatin1Char(' '))
+            end = lastBreak;
+        out << text.mid(start, end - start).trimmed();
+        start = end;
+    }
 }
 
 // ---- vertical layout -------------------------------------------------------
@@ -150,11 +292,11 @@ double ReportDocument::bodyBottom() const
 
 double ReportDocument::reportHeaderHeight() const
 {
-    double h = QFontMetricsF(m_fonts.title).lineSpacing();
+    double h = metrics(Title).lineSpacing();
     if (m_layout.showOrganisation && !m_data.organisation.isEmpty())
-        h += QFontMetricsF(m_fonts.subtitle).lineSpacing();
+        h += metrics(Subtitle).lineSpacing();
     if (!m_layout.subtitle.isEmpty() || m_layout.showPrintDate)
-        h += QFontMetricsF(m_fonts.base).lineSpacing();
+        h += metrics(Base).lineSpacing();
     return h + mm(5);
 }
 
@@ -164,22 +306,23 @@ double ReportDocument::headingsHeight() const
         return 0;
     double lines = 1;
     for (const LayoutColumn &c : m_layout.columns)
-        lines = qMax<double>(lines, lineCount(c.heading, m_fonts.bold, m_body.width() * c.width - 2 * mm(0.8)));
+        lines = qMax<double>(lines, lineCount(c.heading, Bold, m_body.width() * c.width - 2 * mm(0.8)));
     return lines * m_lineSpacing + 2 * m_pad + mm(0.6);
 }
 
 double ReportDocument::groupHeaderHeight(int group, bool continued) const
 {
-    double h = QFontMetricsF(m_fonts.group).lineSpacing() + 2 * m_pad + mm(2);
+    double h = metrics(Group).lineSpacing() + 2 * m_pad + mm(2);
     if (continued || m_layout.groupFields.isEmpty())
         return h;
-    const QFontMetricsF small(m_fonts.small);
+    const QFontMetricsF &small = metrics(Small);
     const double labelWidth = m_body.width() * 0.18;
     const double valueWidth = m_body.width() - labelWidth - mm(4);
     const QString *first = m_data.entry(m_data.groupStarts.at(group));
     for (const LayoutField &f : m_layout.groupFields) {
         const QString &v = first[m_data.rows.indexOf(f.field)];
-        h += lineCount(v, m_fonts.small, valueWidth) * small.lineSpacing();
+        if (!v.trimmed().isEmpty())
+            h += lineCount(v, Small, valueWidth) * small.lineSpacing();
     }
     return h + mm(1.5);
 }
@@ -198,7 +341,7 @@ int ReportDocument::rowLines(int position) const
         if (!col.wrap)
             continue;
         const double width = m_body.width() * col.width - 2 * mm(0.8);
-        lines = qMax(lines, lineCount(values[m_value.at(c)], m_fonts.base, width));
+        lines = qMax(lines, lineCount(values[m_value.at(c)], Base, width));
     }
     return lines;
 }
@@ -286,13 +429,13 @@ void ReportDocument::placeCard(int position, double reserveAfter)
     double labelWidth, valueX, valueWidth;
     cardFieldLayout(labelWidth, valueX, valueWidth);
     const QString *values = m_data.entry(position);
-    const double titleH = QFontMetricsF(m_fonts.group).lineSpacing() + 2 * m_pad + mm(4);
+    const double titleH = metrics(Group).lineSpacing() + 2 * m_pad + mm(4);
     const double gap = m_pad;
     const QVector<int> shown = cardFieldsShown(position);
     QVector<int> lines;
     double total = titleH + mm(3);
     for (int f : shown) {
-        lines << lineCount(values[m_value.at(f)], m_fonts.base, valueWidth);
+        lines << lineCount(values[m_value.at(f)], Base, valueWidth);
         total += lines.last() * m_lineSpacing + 2 * gap;
     }
     const double freshSpace = bodyBottom() - bodyTop(1) - (m_layout.grouped() ? groupHeaderHeight(0, true) : 0);
@@ -340,7 +483,7 @@ bool ReportDocument::layoutSome(int entries)
             // A group heading never stands alone at the foot of a page.
             const double header = groupHeaderHeight(group, false);
             const double firstLines = table ? rowHeight(qMin(rowLines(position), 3))
-                                            : QFontMetricsF(m_fonts.group).lineSpacing() + 2 * m_pad + mm(4)
+                                            : metrics(Group).lineSpacing() + 2 * m_pad + mm(4)
                                                   + m_lineSpacing * 2;
             if (header + firstLines > spaceLeft())
                 startPage();
@@ -443,38 +586,78 @@ QVector<ReportDocument::ExportColumn> ReportDocument::exportColumns() const
 
 // ---- painting --------------------------------------------------------------
 
-void ReportDocument::drawCell(QPainter &p, const QString &text, const QFont &font, double x, double width,
+void ReportDocument::drawCell(QPainter &p, const QString &text, Font font, double x, double width,
                               double baseline, Qt::Alignment align) const
 {
     if (text.isEmpty())
         return;
-    const QFontMetricsF fm(font);
-    QString shown = oneLine(text);
-    double advance = fm.horizontalAdvance(shown);
-    if (advance > width) {
-        shown = fm.elidedText(shown, Qt::ElideRight, width);
-        advance = fm.horizontalAdvance(shown);
+    const QString flat = oneLine(text);
+    const Shaped *s = &shaped(font, flat);
+    Shaped elided;
+    if (s->advance > width) {
+        // Cut with an ellipsis; such texts are not kept in the cache.
+        QString cut = metrics(font).elidedText(flat, Qt::ElideRight, width);
+        elided = shape(font, cut);
+        while (elided.advance > width && cut.size() > 1) {   // metrics and glyphs may differ slightly
+            cut = cut.left(cut.size() - 2) + QChar(0x2026);
+            elided = shape(font, cut);
+        }
+        s = &elided;
     }
     if (align & Qt::AlignRight)
-        x += width - advance;
+        x += width - s->advance;
     else if (align & Qt::AlignHCenter)
-        x += (width - advance) / 2;
-    if (p.font() != font)
-        p.setFont(font);
-    p.drawText(QPointF(x, baseline), shown);
+        x += (width - s->advance) / 2;
+    const QPointF origin(x, baseline - s->ascent);
+    const QColor color = p.pen().color();
+    for (const QGlyphRun &run : s->runs) {
+        const QRawFont font = run.rawFont();
+        TextBatch *batch = nullptr;
+        for (TextBatch &b : m_batches)
+            if (b.color == color && b.font == font) {
+                batch = &b;
+                break;
+            }
+        if (!batch) {
+            m_batches.push_back(TextBatch{font, color, {}, {}});
+            batch = &m_batches.last();
+        }
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        batch->glyphs.append(glyphs);
+        // Whole dots (1/1200 inch): the same to the eye, and a PDF file
+        // writes whole numbers far more compactly.
+        for (const QPointF &pos : positions)
+            batch->positions.push_back(QPointF(std::round(pos.x() + origin.x()), std::round(pos.y() + origin.y())));
+    }
+}
+
+void ReportDocument::flushText(QPainter &p) const
+{
+    for (const TextBatch &b : m_batches) {
+        if (b.glyphs.isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(b.font);
+        run.setGlyphIndexes(b.glyphs);
+        run.setPositions(b.positions);
+        p.setPen(b.color);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    m_batches.clear();
 }
 
 void ReportDocument::paintFrame(QPainter &p, int page) const
 {
-    const QFontMetricsF small(m_fonts.small);
+    const QFontMetricsF &small = metrics(Small);
     p.setPen(QPen(rule, mm(0.2)));
     if (page > 0) {
         // Running header: the report's title and the organisation.
         const double baseline = m_body.top() + small.ascent();
         p.setPen(muted);
-        drawCell(p, m_layout.title, m_fonts.smallBold, m_body.left(), m_body.width() * 0.6, baseline, Qt::AlignLeft);
+        drawCell(p, m_layout.title, SmallBold, m_body.left(), m_body.width() * 0.6, baseline, Qt::AlignLeft);
         if (m_layout.showOrganisation)
-            drawCell(p, m_data.organisation, m_fonts.small, m_body.left() + m_body.width() * 0.6,
+            drawCell(p, m_data.organisation, Small, m_body.left() + m_body.width() * 0.6,
                      m_body.width() * 0.4, baseline, Qt::AlignRight);
         p.setPen(QPen(rule, mm(0.2)));
         const double y = m_body.top() + small.lineSpacing() + mm(1);
@@ -488,33 +671,33 @@ void ReportDocument::paintFrame(QPainter &p, int page) const
     p.setPen(muted);
     const double third = m_body.width() / 3;
     if (m_layout.showEntryCount)
-        drawCell(p, entryCountText(), m_fonts.small, m_body.left(), third, baseline, Qt::AlignLeft);
-    drawCell(p, m_layout.footerText, m_fonts.small, m_body.left() + third, third, baseline, Qt::AlignHCenter);
+        drawCell(p, entryCountText(), Small, m_body.left(), third, baseline, Qt::AlignLeft);
+    drawCell(p, m_layout.footerText, Small, m_body.left() + third, third, baseline, Qt::AlignHCenter);
     if (m_layout.showPageNumbers)
-        drawCell(p, pageNumberText(page), m_fonts.small, m_body.left() + 2 * third, third, baseline, Qt::AlignRight);
+        drawCell(p, pageNumberText(page), Small, m_body.left() + 2 * third, third, baseline, Qt::AlignRight);
 }
 
 void ReportDocument::paintReportHeader(QPainter &p, const Block &b) const
 {
     double y = b.y;
     if (m_layout.showOrganisation && !m_data.organisation.isEmpty()) {
-        const QFontMetricsF fm(m_fonts.subtitle);
+        const QFontMetricsF &fm = metrics(Subtitle);
         p.setPen(muted);
-        drawCell(p, m_data.organisation, m_fonts.subtitle, m_body.left(), m_body.width(), y + fm.ascent(), Qt::AlignLeft);
+        drawCell(p, m_data.organisation, Subtitle, m_body.left(), m_body.width(), y + fm.ascent(), Qt::AlignLeft);
         y += fm.lineSpacing();
     }
-    const QFontMetricsF tfm(m_fonts.title);
+    const QFontMetricsF &tfm = metrics(Title);
     p.setPen(accent);
-    drawCell(p, m_layout.title, m_fonts.title, m_body.left(), m_body.width(), y + tfm.ascent(), Qt::AlignLeft);
+    drawCell(p, m_layout.title, Title, m_body.left(), m_body.width(), y + tfm.ascent(), Qt::AlignLeft);
     y += tfm.lineSpacing();
     if (!m_layout.subtitle.isEmpty() || m_layout.showPrintDate) {
-        const QFontMetricsF fm(m_fonts.base);
+        const QFontMetricsF &fm = metrics(Base);
         p.setPen(ink);
-        drawCell(p, m_layout.subtitle, m_fonts.base, m_body.left(), m_body.width() * 0.65, y + fm.ascent(), Qt::AlignLeft);
+        drawCell(p, m_layout.subtitle, Base, m_body.left(), m_body.width() * 0.65, y + fm.ascent(), Qt::AlignLeft);
         if (m_layout.showPrintDate) {
             const QDate d = m_data.printDate;
             drawCell(p, QStringLiteral("Printed %1").arg(DateCodec::display(d.day(), d.month(), d.year())),
-                     m_fonts.base, m_body.left() + m_body.width() * 0.65, m_body.width() * 0.35, y + fm.ascent(),
+                     Base, m_body.left() + m_body.width() * 0.65, m_body.width() * 0.35, y + fm.ascent(),
                      Qt::AlignRight);
         }
         y += fm.lineSpacing();
@@ -535,9 +718,9 @@ void ReportDocument::paintHeadings(QPainter &p, const Block &b) const
     const double inset = mm(0.8);
     for (const LayoutColumn &c : m_layout.columns) {
         const double w = m_body.width() * c.width;
-        const QStringList lines = wrap(c.heading, m_fonts.bold, w - 2 * inset);
+        const QStringList lines = wrap(c.heading, Bold, w - 2 * inset);
         for (int i = 0; i < lines.size(); ++i)
-            drawCell(p, lines[i], m_fonts.bold, x + inset, w - 2 * inset, b.y + m_pad + m_ascent + i * m_lineSpacing,
+            drawCell(p, lines[i], Bold, x + inset, w - 2 * inset, b.y + m_pad + m_ascent + i * m_lineSpacing,
                      c.align);
         x += w;
     }
@@ -558,13 +741,11 @@ void ReportDocument::paintRow(QPainter &p, const Block &b) const
         const QString &v = values[m_value.at(c)];
         if (!col.wrap) {
             if (b.firstLine == 0)
-                drawCell(p, v, m_fonts.base, x + inset, w - 2 * inset, top, col.align);
-        } else if (b.firstLine == 0 && b.lines >= 1 && lineCount(v, m_fonts.base, w - 2 * inset) == 1) {
-            drawCell(p, v, m_fonts.base, x + inset, w - 2 * inset, top, col.align);
+                drawCell(p, v, Base, x + inset, w - 2 * inset, top, col.align);
         } else {
-            const QStringList lines = wrap(v, m_fonts.base, w - 2 * inset);
+            const QStringList lines = wrap(v, Base, w - 2 * inset);
             for (int i = 0; i < b.lines && b.firstLine + i < lines.size(); ++i)
-                drawCell(p, lines.at(b.firstLine + i), m_fonts.base, x + inset, w - 2 * inset,
+                drawCell(p, lines.at(b.firstLine + i), Base, x + inset, w - 2 * inset,
                          top + i * m_lineSpacing, col.align);
         }
         x += w;
@@ -573,7 +754,7 @@ void ReportDocument::paintRow(QPainter &p, const Block &b) const
 
 void ReportDocument::paintCardTitle(QPainter &p, const Block &b) const
 {
-    const QFontMetricsF fm(m_fonts.group);
+    const QFontMetricsF &fm = metrics(Group);
     const double top = b.y + mm(2);
     const double h = fm.lineSpacing() + 2 * m_pad;
     p.fillRect(QRectF(m_body.left(), top, m_body.width(), h), band);
@@ -584,10 +765,10 @@ void ReportDocument::paintCardTitle(QPainter &p, const Block &b) const
                               ? QString()
                               : m_data.entry(b.index)[m_data.rows.indexOf(m_layout.cardTitle)];
     const double numberWidth = m_body.width() * 0.2;
-    drawCell(p, title, m_fonts.group, m_body.left() + mm(1.5), m_body.width() - numberWidth - mm(3),
+    drawCell(p, title, Group, m_body.left() + mm(1.5), m_body.width() - numberWidth - mm(3),
              top + m_pad + fm.ascent(), Qt::AlignLeft);
     p.setPen(muted);
-    drawCell(p, QStringLiteral("%1 of %2").arg(b.index + 1).arg(m_data.entryCount()), m_fonts.small,
+    drawCell(p, QStringLiteral("%1 of %2").arg(b.index + 1).arg(m_data.entryCount()), Small,
              m_body.right() - numberWidth - mm(1.5), numberWidth, top + m_pad + fm.ascent(), Qt::AlignRight);
 }
 
@@ -598,14 +779,14 @@ void ReportDocument::paintCardField(QPainter &p, const Block &b) const
     const double top = b.y + m_pad + m_ascent;
     if (b.firstLine == 0) {
         p.setPen(muted);
-        drawCell(p, m_layout.cardFields.at(b.sub).label, m_fonts.bold, m_body.left() + mm(1.5), labelWidth - mm(1.5),
+        drawCell(p, m_layout.cardFields.at(b.sub).label, Bold, m_body.left() + mm(1.5), labelWidth - mm(1.5),
                  top, Qt::AlignLeft);
     }
     p.setPen(ink);
     const QString &v = m_data.entry(b.index)[m_value.at(b.sub)];
-    const QStringList lines = wrap(v, m_fonts.base, valueWidth);
+    const QStringList lines = wrap(v, Base, valueWidth);
     for (int i = 0; i < b.lines && b.firstLine + i < lines.size(); ++i)
-        drawCell(p, lines.at(b.firstLine + i), m_fonts.base, valueX, valueWidth, top + i * m_lineSpacing, Qt::AlignLeft);
+        drawCell(p, lines.at(b.firstLine + i), Base, valueX, valueWidth, top + i * m_lineSpacing, Qt::AlignLeft);
     p.setPen(QPen(band, mm(0.2)));
     p.drawLine(QPointF(m_body.left(), b.y + b.h), QPointF(m_body.right(), b.y + b.h));
 }
@@ -613,25 +794,29 @@ void ReportDocument::paintCardField(QPainter &p, const Block &b) const
 void ReportDocument::paintGroupHeader(QPainter &p, const Block &b) const
 {
     const bool continued = b.kind == Kind::GroupContinued;
-    const QFontMetricsF fm(m_fonts.group);
+    const QFontMetricsF &fm = metrics(Group);
     const double top = b.y + mm(2);
     p.setPen(accent);
-    drawCell(p, groupHeaderText(b.index, continued), m_fonts.group, m_body.left(), m_body.width(),
+    drawCell(p, groupHeaderText(b.index, continued), Group, m_body.left(), m_body.width(),
              top + m_pad + fm.ascent(), Qt::AlignLeft);
     double y = top + fm.lineSpacing() + 2 * m_pad;
     if (!continued && !m_layout.groupFields.isEmpty()) {
-        const QFontMetricsF small(m_fonts.small);
+        const QFontMetricsF &small = metrics(Small);
         const double labelWidth = m_body.width() * 0.18;
         const double valueX = m_body.left() + labelWidth + mm(4);
         const double valueWidth = m_body.width() - labelWidth - mm(4);
         const QString *first = m_data.entry(m_data.groupStarts.at(b.index));
         for (const LayoutField &f : m_layout.groupFields) {
-            const QStringList lines = wrap(first[m_data.rows.indexOf(f.field)], m_fonts.small, valueWidth);
+            // Details without a value are left out.
+            const QString &v = first[m_data.rows.indexOf(f.field)];
+            if (v.trimmed().isEmpty())
+                continue;
+            const QStringList lines = wrap(v, Small, valueWidth);
             p.setPen(muted);
-            drawCell(p, f.label, m_fonts.smallBold, m_body.left() + mm(4), labelWidth, y + small.ascent(), Qt::AlignLeft);
+            drawCell(p, f.label, SmallBold, m_body.left() + mm(4), labelWidth, y + small.ascent(), Qt::AlignLeft);
             p.setPen(ink);
             for (const QString &line : lines) {
-                drawCell(p, line, m_fonts.small, valueX, valueWidth, y + small.ascent(), Qt::AlignLeft);
+                drawCell(p, line, Small, valueX, valueWidth, y + small.ascent(), Qt::AlignLeft);
                 y += small.lineSpacing();
             }
         }
@@ -655,13 +840,13 @@ void ReportDocument::paintBlock(QPainter &p, const Block &b) const
         const double y = b.y + mm(0.5);
         p.drawLine(QPointF(m_body.left(), y), QPointF(m_body.right(), y));
         p.setPen(accent);
-        drawCell(p, groupFooterText(b.index), m_fonts.bold, m_body.left(), m_body.width(),
+        drawCell(p, groupFooterText(b.index), Bold, m_body.left(), m_body.width(),
                  y + m_pad + m_ascent, Qt::AlignRight);
         break;
     }
     case Kind::Nothing:
         p.setPen(muted);
-        drawCell(p, QStringLiteral("No entries match this selection."), m_fonts.base, m_body.left(), m_body.width(),
+        drawCell(p, QStringLiteral("No entries match this selection."), Base, m_body.left(), m_body.width(),
                  b.y + m_lineSpacing + m_ascent, Qt::AlignLeft);
         break;
     }
@@ -675,9 +860,10 @@ void ReportDocument::paintPage(QPainter &p, int page) const
     const int end = page + 1 < m_pageStarts.size() ? m_pageStarts.at(page + 1) : int(m_blocks.size());
     p.save();
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(m_fonts.base);
+    m_batches.clear();
     for (int i = first; i < end; ++i)
         paintBlock(p, m_blocks.at(i));
     paintFrame(p, page);
+    flushText(p);
     p.restore();
 }

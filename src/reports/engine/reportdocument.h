@@ -13,6 +13,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+#include <QColor>
+#include <array>
 #include <QPageLayout>
 #include <QStringList>
 #include <memory>
@@ -73,8 +78,20 @@ private:
         float y;
         float h;
     };
-    struct Fonts {
-        QFont base, bold, small, smallBold, title, subtitle, group;
+    enum Font { Base, Bold, Small, SmallBold, Title, Subtitle, Group, FontCount };
+    // A text shaped into glyphs once, for measuring and drawing.
+    struct Shaped {
+        QList<QGlyphRun> runs;
+        double advance = 0;
+        double ascent = 0;
+    };
+    struct FontData {
+        QFont font;
+        std::unique_ptr<QFontMetricsF> metrics;
+        std::array<double, 0x0590> advance;   // per character, -1 until measured
+        QHash<QString, Shaped> shaped;
+        QRawFont raw;
+        Shaped scratch;   // the last long text shaped
     };
 
     void setUpFonts();
@@ -82,8 +99,13 @@ private:
     QFont makeFont(double points, bool bold) const;
 
     // Lines a text takes when wrapped to width (at least one).
-    QStringList wrap(const QString &text, const QFont &font, double width) const;
-    int lineCount(const QString &text, const QFont &font, double width) const;
+    QStringList wrap(const QString &text, Font font, double width) const;
+    int lineCount(const QString &text, Font font, double width) const;
+    double quickWidth(Font font, QStringView text) const;
+    void wrapSimple(const QString &text, Font font, double width, QStringList &out) const;
+    const Shaped &shaped(Font font, const QString &text) const;
+    Shaped shape(Font font, const QString &text) const;
+    const QFontMetricsF &metrics(Font font) const;
 
     double bodyTop(int page) const;
     double bodyBottom() const;
@@ -113,14 +135,25 @@ private:
     void paintGroupHeader(QPainter &p, const Block &b) const;
     void paintReportHeader(QPainter &p, const Block &b) const;
     void paintHeadings(QPainter &p, const Block &b) const;
-    void drawCell(QPainter &p, const QString &text, const QFont &font, double x, double width, double baseline,
+    void drawCell(QPainter &p, const QString &text, Font font, double x, double width, double baseline,
                   Qt::Alignment align) const;
+
+    // Glyphs gathered while a page is painted, drawn together at its end:
+    // one text item per font and colour instead of one per cell.
+    struct TextBatch {
+        QRawFont font;
+        QColor color;
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+    };
+    void flushText(QPainter &p) const;
 
     ReportLayout m_layout;
     ReportData m_data;
+    mutable QVector<TextBatch> m_batches;
     QSizeF m_page;
     QRectF m_body;          // page less margins
-    Fonts m_fonts;
+    mutable FontData m_fonts[FontCount];
     double m_lineSpacing = 0;
     double m_ascent = 0;
     double m_pad = 0;
