@@ -42,94 +42,101 @@ bool isWordChar(QChar c)
 class Lexer {
 public:
     Lexer(const QString &text, const QString &what, qsizetype start = 0)
-        : m_s(text), m_what(what), m_start(start) {}
+        : m_s(text), m_what(what), m_pos(start) {}
 
     [[noreturn]] void fail(qsizetype at, const QString &fault) const
     {
         throw FormulaError(m_what, m_s, at, fault);
     }
 
+    // The next token from m_pos on.
+    Token next()
+    {
+        const QString &s = m_s;
+        const qsizetype n = s.size();
+        qsizetype &i = m_pos;
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        Token t;
+        t.offset = i;
+        if (i >= n)
+            return t;
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            t.kind = Tok::String;
+            qsizetype j = i + 1;
+            while (true) {
+                if (j >= n)
+                    fail(i, QStringLiteral("the text that begins here has no closing quote"));
+                if (s.at(j) == c) {
+                    if (j + 1 < n && s.at(j + 1) == c) {   // a doubled quote stands for one
+                        t.text.append(c);
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                t.text.append(s.at(j));
+                ++j;
+            }
+            i = j + 1;
+        } else if (c == QLatin1Char('{')) {
+            t.kind = Tok::Field;
+            const qsizetype close = s.indexOf(QLatin1Char('}'), i + 1);
+            if (close < 0)
+                fail(i, QStringLiteral("the field that begins here has no closing brace"));
+            const QString inner = s.mid(i + 1, close - i - 1);
+            const qsizetype dot = inner.indexOf(QLatin1Char('.'));
+            if (dot < 0)
+                fail(i, QStringLiteral("a field is written {%1.Column}").arg(TableName));
+            const QString table = inner.left(dot).trimmed();
+            if (table.compare(TableName, Qt::CaseInsensitive) != 0)
+                fail(i, QStringLiteral("the table \"%1\" is unknown; fields are written {%2.Column}")
+                            .arg(table, TableName));
+            t.text = inner.mid(dot + 1).trimmed();
+            i = close + 1;
+        } else if (isWordChar(c)) {
+            t.kind = Tok::Word;
+            qsizetype j = i;
+            while (j < n && isWordChar(s.at(j)))
+                ++j;
+            t.text = s.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('(')) {
+            t.kind = Tok::LParen; ++i;
+        } else if (c == QLatin1Char(')')) {
+            t.kind = Tok::RParen; ++i;
+        } else if (c == QLatin1Char(',')) {
+            t.kind = Tok::Comma; ++i;
+        } else if (c == QLatin1Char('=')) {
+            t.kind = Tok::Eq; ++i;
+        } else if (c == QLatin1Char('<')) {
+            if (i + 1 < n && s.at(i + 1) == QLatin1Char('>')) { t.kind = Tok::Ne; i += 2; }
+            else if (i + 1 < n && s.at(i + 1) == QLatin1Char('=')) { t.kind = Tok::Le; i += 2; }
+            else { t.kind = Tok::Lt; ++i; }
+        } else if (c == QLatin1Char('>')) {
+            if (i + 1 < n && s.at(i + 1) == QLatin1Char('=')) { t.kind = Tok::Ge; i += 2; }
+            else { t.kind = Tok::Gt; ++i; }
+        } else {
+            fail(i, QStringLiteral("the character \"%1\" has no meaning here").arg(c));
+        }
+        return t;
+    }
+
     QVector<Token> run()
     {
         QVector<Token> out;
-        const qsizetype n = m_s.size();
-        qsizetype i = m_start;
         while (true) {
-            while (i < n && m_s.at(i).isSpace())
-                ++i;
-            Token t;
-            t.offset = i;
-            if (i >= n) {
-                out.push_back(t);
+            out.push_back(next());
+            if (out.last().kind == Tok::End)
                 return out;
-            }
-            const QChar c = m_s.at(i);
-            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                t.kind = Tok::String;
-                qsizetype j = i + 1;
-                while (true) {
-                    if (j >= n)
-                        fail(i, QStringLiteral("the text that begins here has no closing quote"));
-                    if (m_s.at(j) == c) {
-                        if (j + 1 < n && m_s.at(j + 1) == c) {   // a doubled quote stands for one
-                            t.text.append(c);
-                            j += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    t.text.append(m_s.at(j));
-                    ++j;
-                }
-                i = j + 1;
-            } else if (c == QLatin1Char('{')) {
-                t.kind = Tok::Field;
-                const qsizetype close = m_s.indexOf(QLatin1Char('}'), i + 1);
-                if (close < 0)
-                    fail(i, QStringLiteral("the field that begins here has no closing brace"));
-                const QString inner = m_s.mid(i + 1, close - i - 1);
-                const qsizetype dot = inner.indexOf(QLatin1Char('.'));
-                if (dot < 0)
-                    fail(i, QStringLiteral("a field is written {%1.Column}").arg(TableName));
-                const QString table = inner.left(dot).trimmed();
-                if (table.compare(TableName, Qt::CaseInsensitive) != 0)
-                    fail(i, QStringLiteral("the table \"%1\" is unknown; fields are written {%2.Column}")
-                                .arg(table, TableName));
-                t.text = inner.mid(dot + 1).trimmed();
-                i = close + 1;
-            } else if (isWordChar(c)) {
-                t.kind = Tok::Word;
-                qsizetype j = i;
-                while (j < n && isWordChar(m_s.at(j)))
-                    ++j;
-                t.text = m_s.mid(i, j - i);
-                i = j;
-            } else if (c == QLatin1Char('(')) {
-                t.kind = Tok::LParen; ++i;
-            } else if (c == QLatin1Char(')')) {
-                t.kind = Tok::RParen; ++i;
-            } else if (c == QLatin1Char(',')) {
-                t.kind = Tok::Comma; ++i;
-            } else if (c == QLatin1Char('=')) {
-                t.kind = Tok::Eq; ++i;
-            } else if (c == QLatin1Char('<')) {
-                if (i + 1 < n && m_s.at(i + 1) == QLatin1Char('>')) { t.kind = Tok::Ne; i += 2; }
-                else if (i + 1 < n && m_s.at(i + 1) == QLatin1Char('=')) { t.kind = Tok::Le; i += 2; }
-                else { t.kind = Tok::Lt; ++i; }
-            } else if (c == QLatin1Char('>')) {
-                if (i + 1 < n && m_s.at(i + 1) == QLatin1Char('=')) { t.kind = Tok::Ge; i += 2; }
-                else { t.kind = Tok::Gt; ++i; }
-            } else {
-                fail(i, QStringLiteral("the character \"%1\" has no meaning here").arg(c));
-            }
-            out.push_back(t);
         }
     }
 
 private:
     const QString &m_s;
     const QString &m_what;
-    qsizetype m_start;
+    qsizetype m_pos;
 };
 
 bool isWord(const Token &t, const char *word)
@@ -142,20 +149,27 @@ bool isWord(const Token &t, const char *word)
 // Recursive descent over the tokens, building the node list of a Formula.
 class Parser {
 public:
-    Parser(Formula &f, const QString &what) : m_f(f), m_what(what) {}
+    Parser(Formula &f, const QString &what) : m_f(f), m_what(what), m_lexer(f.m_text, what) {}
 
     void run()
     {
-        Lexer lexer(m_f.m_text, m_what);
-        m_toks = lexer.run();
+        m_cur = m_lexer.next();
         m_f.m_root = orExpr(0);
         if (peek().kind != Tok::End)
             fail(peek(), QStringLiteral("%1 cannot follow here; \"And\" or \"Or\" is expected").arg(describe(peek())));
     }
 
 private:
-    const Token &peek() const { return m_toks.at(m_pos); }
-    const Token &next() { const Token &t = m_toks.at(m_pos); if (t.kind != Tok::End) ++m_pos; return t; }
+    // Tokens are read one ahead of the parser, so the first fault in
+    // reading order is the one reported.
+    const Token &peek() const { return m_cur; }
+    Token next()
+    {
+        Token t = m_cur;
+        if (t.kind != Tok::End)
+            m_cur = m_lexer.next();
+        return t;
+    }
 
     [[noreturn]] void fail(const Token &at, const QString &fault) const
     {
@@ -211,7 +225,7 @@ private:
     {
         enter(peek(), depth);
         if (isWord(peek(), "not")) {
-            const Token &t = next();
+            const Token t = next();
             Formula::Node n{Formula::Kind::Not};
             n.offset = t.offset;
             n.a = notExpr(depth + 1);
@@ -224,7 +238,7 @@ private:
     {
         enter(peek(), depth);
         if (peek().kind == Tok::LParen) {
-            const Token &open = next();
+            const Token open = next();
             const int inner = orExpr(depth + 1);
             if (peek().kind != Tok::RParen)
                 fail(peek(), QStringLiteral("\")\" is expected to close the \"(\" at character %1, not %2")
@@ -232,9 +246,9 @@ private:
             next();
             return inner;
         }
-        const Token &leftTok = peek();
+        const Token leftTok = peek();
         const int left = value(depth + 1);
-        const Token &opTok = peek();
+        const Token opTok = peek();
         Formula::Kind kind;
         switch (opTok.kind) {
         case Tok::Eq: kind = Formula::Kind::Eq; break;
@@ -262,7 +276,7 @@ private:
     int value(int depth)
     {
         enter(peek(), depth);
-        const Token &t = next();
+        const Token t = next();
         Formula::Node n{Formula::Kind::Literal};
         n.offset = t.offset;
         switch (t.kind) {
@@ -304,8 +318,8 @@ private:
 
     Formula &m_f;
     const QString &m_what;
-    QVector<Token> m_toks;
-    qsizetype m_pos = 0;
+    Lexer m_lexer;
+    Token m_cur;
 };
 
 Formula Formula::parse(const QString &text, const QString &what)
