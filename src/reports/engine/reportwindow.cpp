@@ -176,11 +176,13 @@ ReportWindow::ReportWindow(std::unique_ptr<ReportDocument> document, const QStri
                                                           : QRect(0, 0, 1280, 1024));
     resize(qMin(avail.width() * 9 / 10, 980), qMin(avail.height() * 9 / 10, 1100));
 
-    // The first slice now, so a page is there when the window appears.
+    // The first slice now, so a page is there when the window appears; the
+    // rest follows on the event loop.
     m_doc->layoutSome(300);
-    layoutSlice();
+    m_progress->setValue(m_doc->entriesLaidOut());
     fitWidth();
     showPage(0);
+    QTimer::singleShot(0, this, &ReportWindow::layoutSlice);
 }
 
 ReportWindow::~ReportWindow() = default;
