@@ -77,6 +77,7 @@ DocumentRoot /usr/share/cups/doc-root
 ErrorLog $dir/log/error_log
 AccessLog $dir/log/access_log
 PageLog $dir/log/page_log
+Printcap $dir/printcap
 $owner_lines
 FileDevice Yes
 Sandboxing Relaxed
@@ -104,12 +105,12 @@ PreserveJobHistory No
 CONF
 
 # The queue's description comes from the cups-pdf driver; it is told that the
-# device takes PDF as it is, so the job's pages pass CUPS's own PDF filter and
-# reach the file as PDF.
+# device takes CUPS's own PDF, so each job passes CUPS's PDF filter
+# (pdftopdf, as on a real PDF printer) and reaches the file as PDF.
 ppd="$dir/PelloryPDF.ppd"
 cp "$ppd_source" "$ppd"
 sed -i '/^\*cupsFilter/d' "$ppd"
-printf '*cupsFilter2: "application/pdf application/pdf 0 -"\n' >> "$ppd"
+printf '*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"\n' >> "$ppd"
 
 /usr/sbin/cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" \
   > "$dir/log/cupsd.out" 2>&1 &

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
   libsqlite3-dev libsodium-dev
   xvfb xauth fonts-dejavu-core
+  cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
