@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QWindow>
 #include <QLabel>
 #include <QPrinter>
 #include <QSignalSpy>
@@ -89,6 +91,7 @@ private slots:
     void noPrinter();
     void reportWindow();
     void firstPageBeforeTheLast();
+    void windowOverAModalWindow();
     void engineValues();
 
 private:
@@ -479,6 +482,31 @@ void TestReportEngine::firstPageBeforeTheLast()
     QVERIFY(window->document().isComplete());
     QCOMPARE(pageCount->text(), QStringLiteral("of %1").arg(window->document().pageCount()));
     QVERIFY(window->document().pageCount() > 100);
+}
+
+void TestReportEngine::windowOverAModalWindow()
+{
+    // Run from a modal window (as from the Print Supervisor), the report
+    // window belongs to it, so it can be used while that window is open, and
+    // it stays open when that window closes.
+    auto *supervisor = new QDialog;
+    supervisor->setObjectName(QStringLiteral("Printing"));
+    ReportEngine engine;
+    engine.setReportFileName(m_fx->dataDir() + QStringLiteral("DocumentList.rpt"));
+    QPointer<ReportWindow> window;
+    QTimer::singleShot(0, supervisor, [&] {
+        engine.run();
+        window = engine.lastWindow();
+        supervisor->accept();
+    });
+    supervisor->exec();
+    QVERIFY(window);
+    QVERIFY(window->windowHandle());
+    QCOMPARE(window->windowHandle()->transientParent(), supervisor->windowHandle());
+    delete supervisor;
+    QCoreApplication::processEvents();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
 }
 
 void TestReportEngine::engineValues()

@@ -86,6 +86,7 @@ ReportWindow::ReportWindow(std::unique_ptr<ReportDocument> document, const QStri
     m_view = new ReportPageView(*m_doc, m_scroll);
     m_view->setAccessibleName(QStringLiteral("Report page"));
     m_scroll->setWidget(m_view);
+    m_scroll->viewport()->installEventFilter(this);
     setCentralWidget(m_scroll);
 
     QToolBar *bar = addToolBar(QStringLiteral("Report"));
@@ -323,13 +324,16 @@ void ReportWindow::fitPage()
     applyZoom();
 }
 
-void ReportWindow::resizeEvent(QResizeEvent *event)
+bool ReportWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    if (m_fit == Fit::Width)
-        fitWidth();
-    else if (m_fit == Fit::Page)
-        fitPage();
+    // A fitted page follows the size of the space it is shown in.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        if (m_fit == Fit::Width)
+            fitWidth();
+        else if (m_fit == Fit::Page)
+            fitPage();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ReportWindow::tell(const QString &message)

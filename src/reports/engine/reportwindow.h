@@ -60,7 +60,7 @@ signals:
     void layoutFinished(int pages);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutSlice();
