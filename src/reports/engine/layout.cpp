@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSizeF>
 #include <QStringDecoder>
 
@@ -202,10 +201,11 @@ private:
     {
         if (v.size() > 500)
             fail(QStringLiteral("the text is longer than 500 characters"));
-        static const QRegularExpression brace(QStringLiteral("\\{([^}]*)\\}"));
-        auto it = brace.globalMatch(v);
-        while (it.hasNext()) {
-            const QString name = it.next().captured(1);
+        for (qsizetype open = v.indexOf(QLatin1Char('{')); open >= 0; open = v.indexOf(QLatin1Char('{'), open + 1)) {
+            const qsizetype close = v.indexOf(QLatin1Char('}'), open + 1);
+            if (close < 0)
+                break;
+            const QString name = v.mid(open + 1, close - open - 1);
             if (!placeholders || (name != QLatin1String("value") && name != QLatin1String("count")))
                 fail(placeholders ? QStringLiteral("\"{%1}\" is not known; a group text may hold {value} and {count}").arg(name)
                                   : QStringLiteral("\"{%1}\" is not known here; this text is shown as written").arg(name));

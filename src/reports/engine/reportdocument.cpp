@@ -1,5 +1,4 @@
 #include "reports/engine/reportdocument.h"
-#include "calendar/datecodec.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -36,6 +35,17 @@ QString oneLine(const QString &s)
     t.replace(QLatin1Char('\r'), QLatin1Char(' '));
     t.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return t;
+}
+
+// A date as the register shows dates: 05,Mar,1998.
+QString displayDate(const QDate &d)
+{
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!d.isValid())
+        return {};
+    return QStringLiteral("%1,%2,%3").arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(months[d.month() - 1])).arg(d.year());
 }
 
 } // namespace
@@ -696,7 +706,7 @@ void ReportDocument::paintReportHeader(QPainter &p, const Block &b) const
         drawCell(p, m_layout.subtitle, Base, m_body.left(), m_body.width() * 0.65, y + fm.ascent(), Qt::AlignLeft);
         if (m_layout.showPrintDate) {
             const QDate d = m_data.printDate;
-            drawCell(p, QStringLiteral("Printed %1").arg(DateCodec::display(d.day(), d.month(), d.year())),
+            drawCell(p, QStringLiteral("Printed %1").arg(displayDate(d)),
                      Base, m_body.left() + m_body.width() * 0.65, m_body.width() * 0.35, y + fm.ascent(),
                      Qt::AlignRight);
         }
