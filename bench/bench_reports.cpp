@@ -141,12 +141,14 @@ int main(int argc, char *argv[])
     engine.setSortFields(0, QStringLiteral("+{Documents.Document_Title}"));
     engine.setDestination(ReportEngine::Window);
     engine.setWindowTitle(QStringLiteral("DocumentList.rpt Report"));
+    const double cpuFirst = cpuMs();
     t.restart();
     engine.run();
     ReportWindow *window = engine.lastWindow();
     window->grab();
     const double firstPage = ms(t);
-    std::printf("first preview page on screen:        %8.0f ms  (target < 1000 ms)\n", firstPage);
+    std::printf("first preview page on screen:        %8.0f ms  (target < 1000 ms; %.0f ms of processor time)\n",
+                firstPage, cpuMs() - cpuFirst);
     t.restart();
     window->document().layoutAll();
     const double layoutRest = ms(t);

@@ -6,6 +6,7 @@
 #include "reports/engine/reportoutput.h"
 #include "reports/engine/reportwindow.h"
 #include "app/paths.h"
+#include "db/database.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +46,16 @@ void ReportEngine::clear()
 }
 
 std::unique_ptr<ReportDocument> ReportEngine::prepare() const
+{
+    try {
+        return prepareDocument();
+    } catch (const DbError &e) {
+        // Any fault of the database reaches the caller as the engine's own.
+        throw ReportError(e.message());
+    }
+}
+
+std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
 {
     ReportLayout layout = LayoutReader::read(m_reportFileName);
     // The layout's data source and the user database lie beside it.

@@ -68,6 +68,7 @@ public:
     ReportWindow *lastWindow() const;
 
 private:
+    std::unique_ptr<ReportDocument> prepareDocument() const;
     void printReport(ReportDocument &doc);
 
     QString m_reportFileName;
