@@ -84,10 +84,10 @@ QFont ReportDocument::makeFont(double points, bool bold) const
 void ReportDocument::setUpFonts()
 {
     const double b = m_layout.fontSize;
-    const struct { double size; bool bold; } spec[FontCount] = {
+    const struct { double size; bool bold; } sizes[FontCount] = {
         {b, false}, {b, true}, {b * 0.85, false}, {b * 0.85, true}, {b * 1.9, true}, {b * 1.15, false}, {b * 1.1, true}};
     for (int i = 0; i < FontCount; ++i) {
-        m_fonts[i].font = makeFont(spec[i].size, spec[i].bold);
+        m_fonts[i].font = makeFont(sizes[i].size, sizes[i].bold);
         m_fonts[i].metrics = std::make_unique<QFontMetricsF>(m_fonts[i].font);
         m_fonts[i].advance.fill(-1);
     }
