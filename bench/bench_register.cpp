@@ -4,11 +4,13 @@
 //
 //   build/bench_register [entries]
 
-#include "app/starterdata.h"
+#include "app/widgetbinding.h"
+#include "db/catalog.h"
+#include "db/sqlitedialect.h"
+#include "db/starterfolder.h"
 #include "db/bounddatasource.h"
 #include "db/database.h"
 #include "db/recordset.h"
-#include "register/documents.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,10 +110,13 @@ int main(int argc, char *argv[])
     // main window does.
     BoundDataSource source;
     QList<QLineEdit *> fields;
-    for (const DocumentColumn &c : Documents::columns()) {
+    for (const Catalog::Column &c : Catalog::documents().columns) {
+        if (c.type != Catalog::Type::Text)
+            continue;
         auto *e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(c.name));
         fields << e;
-        source.bind(e, QString::fromLatin1(c.name));
+        WidgetBinding::bind(source, e, QString::fromLatin1(c.name));
     }
     source.setDatabaseName(path);
     source.setRecordSource(QStringLiteral("select * from Documents order by Document_Title"));
@@ -154,6 +159,26 @@ int main(int argc, char *argv[])
     const double findNextMs = ms(t);
     std::printf("Find Next, Like                           %8.2f ms\n", findNextMs);
 
+    // Saving one edited entry: the check that nobody changed it meanwhile,
+    // then the write, each in its own transaction as the window does it.
+    QLineEdit *author = nullptr;
+    for (QLineEdit *e : fields)
+        if (e->objectName() == QLatin1String("Author"))
+            author = e;
+    const int saves = 200;
+    t.restart();
+    for (int i = 0; i < saves; ++i) {
+        author->setText(QStringLiteral("Saved author %1").arg(i));
+        source.saveBoundFields();
+    }
+    const double saveMs = ms(t) / saves;
+    t.restart();
+    for (int i = 0; i < saves; ++i)
+        raw.run("UPDATE Documents SET Author = 'x' WHERE rowid = 1");
+    const double rawSaveMs = ms(t) / saves;
+    std::printf("save one edited entry, checked            %8.2f ms   (SQLite update alone %.2f ms, ratio %.2f)\n",
+                saveMs, rawSaveMs, saveMs / rawSaveMs);
+
     t.restart();
     const int count = source.recordCount();
     const double countMs = ms(t);
@@ -165,7 +190,7 @@ int main(int argc, char *argv[])
     std::printf("re-read the set                           %8.2f ms\n", refreshMs);
 
     std::printf("\npeak memory with the register open       %8.1f MB\n", peakKiB() / 1024.0);
-    std::printf("\ntargets: open < 300 ms, move < 1 ms, find < 50 ms, peak memory < 120 MB\n");
+    std::printf("\ntargets: open < 300 ms, move < 1 ms, find < 50 ms, checked save < 2 ms, peak memory < 120 MB\n");
     qDeleteAll(fields);
     return 0;
 }

@@ -5,8 +5,8 @@
 //
 //   build/bench/bench_reports [entries] [entries for QTextDocument]
 
-#include "app/starterdata.h"
-#include "app/resources.h"
+#include "db/starterfolder.h"
+#include "db/resources.h"
 #include "db/database.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportengine.h"

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
-  libsqlite3-dev libsodium-dev
+  libsqlite3-dev libsodium-dev sqlite3
   xvfb xauth fonts-dejavu-core
   cups cups-client printer-driver-cups-pdf poppler-utils
 )

@@ -1,7 +1,8 @@
 #include "app/application.h"
-#include "app/messages.h"
+#include "app/dialogmessages.h"
+#include "app/program.h"
 #include "app/runstate.h"
-#include "register/collect.h"
+#include "register/mainwindow.h"
 
 int main(int argc, char *argv[])
 {
@@ -9,12 +10,11 @@ int main(int argc, char *argv[])
     RunState state;
     state.programDir = QCoreApplication::applicationDirPath();
     DialogMessages messages;
-    app.setMessages(&messages);
 
-    Collect window(state, messages);
-    if (!window.startUp())
+    MainWindow window(state, messages);
+    if (!startProgram(window))
         return 0;
-    QObject::connect(&window, &Collect::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&window, &MainWindow::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     window.show();
     return app.exec();
 }

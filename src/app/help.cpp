@@ -1,6 +1,6 @@
 #include "app/help.h"
-#include "app/paths.h"
-#include "app/resources.h"
+#include "db/paths.h"
+#include "db/resources.h"
 #include "app/runstate.h"
 
 #include <QDesktopServices>

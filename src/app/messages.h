@@ -1,6 +1,7 @@
 #pragma once
 // Every message box of the program goes through one service, so that tests
-// can answer boxes from a script and check what was shown.
+// can answer boxes from a script and check what was shown. The service's
+// interface needs no widgets; the real boxes are in dialogmessages.h.
 
 #include <QList>
 #include <QStringList>
@@ -10,10 +11,24 @@
 class QWidget;
 struct RunState;
 
+// The fixed titles of the message boxes.
+namespace Title {
+inline QString manager() { return QStringLiteral("Pellory Manager"); }
+inline QString informationManager() { return QStringLiteral("Pellory Information Manager"); }
+inline QString tessaly() { return QStringLiteral("Tessaly"); }
+inline QString orbenn() { return QStringLiteral("Orbenn"); }
+inline QString mistrane() { return QStringLiteral("Mistrane"); }
+inline QString dovrel() { return QStringLiteral("Dovrel"); }
+inline QString information() { return QStringLiteral("Information"); }
+inline QString warning() { return QStringLiteral("Warning"); }
+} // namespace Title
+
 class Messages {
 public:
     enum class Icon { Information, Query, Stop, Warning };
-    enum class Buttons { Ok, OkCancel };
+    // Choice: two buttons named by the box's choices; the first answers Ok,
+    // the second Cancel.
+    enum class Buttons { Ok, OkCancel, Choice };
     enum class Answer { Ok, Cancel };
 
     struct Box {
@@ -21,28 +36,24 @@ public:
         QString title;
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
+        QStringList choices;
     };
 
     virtual ~Messages() = default;
     virtual Answer show(const Box &box, QWidget *parent = nullptr) = 0;
 
     // Shorthands for the common kinds of box.
-    void inform(const QString &text, const QString &title = QStringLiteral("Pellory Manager"),
-                QWidget *parent = nullptr);
+    void inform(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
     void stop(const QString &text, const QString &title, QWidget *parent = nullptr);
-    bool confirm(const QString &text, const QString &title = QStringLiteral("Pellory Manager"),
-                 QWidget *parent = nullptr);
+    bool confirm(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
+    // Offers two named choices; true for the first.
+    bool choose(const QString &text, const QString &title, const QString &first, const QString &second,
+                QWidget *parent = nullptr);
 };
 
 // The text of a message about the user's own action: a blank, the user's name
 // and a fixed suffix that begins " - ".
 QString userText(const RunState &state, const QString &suffix);
-
-// Shows real message boxes.
-class DialogMessages : public Messages {
-public:
-    Answer show(const Box &box, QWidget *parent = nullptr) override;
-};
 
 // Records every box and gives preset answers (OK when the script runs out).
 // An optional hook runs while a box is "open", so a test can look at the

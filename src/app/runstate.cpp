@@ -1,5 +1,5 @@
 #include "app/runstate.h"
-#include "app/paths.h"
+#include "db/paths.h"
 
 QString RunState::programFile(const QString &name) const
 {

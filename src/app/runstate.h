@@ -2,6 +2,8 @@
 // The values shared by every window for the length of one run. One object is
 // made at start-up and handed to each window that needs it; tests make their own.
 
+#include "db/datafolder.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -33,6 +35,9 @@ struct RunState {
 
     // Path of a file in the program folder.
     QString programFile(const QString &name) const;
-    // Path of a data file: DataPath followed by text (see paths.h).
+    // The data folder DataPath names: its marker and its four databases.
+    DataFolder dataFolder() const { return DataFolder(DataPath); }
+    // Path of another file of the data folder: DataPath followed by text
+    // (see db/paths.h).
     QString dataFile(const QString &text) const;
 };

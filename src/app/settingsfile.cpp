@@ -1,5 +1,7 @@
 #include "app/settingsfile.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace SettingsFile {
@@ -82,6 +84,45 @@ bool write(const QString &path, const QStringList &items, QString *error)
         if (error)
             *error = f.errorString();
         return false;
+    }
+    return true;
+}
+
+bool writeAll(const QList<QPair<QString, QStringList>> &files, QString *error)
+{
+    // When one file cannot be written, the ones already written get their
+    // old content back (or are removed if they did not exist), so the
+    // files never disagree.
+    struct Old {
+        QString path;
+        bool existed;
+        QByteArray content;
+    };
+    QList<Old> written;
+    for (const auto &[path, items] : files) {
+        Old old{path, QFileInfo::exists(path), {}};
+        if (old.existed) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                old.content = f.readAll();
+        }
+        QString why;
+        if (!write(path, items, &why)) {
+            *error = QStringLiteral("%1 cannot be written (%2).").arg(QDir::toNativeSeparators(path), why);
+            for (const Old &o : written) {
+                if (!o.existed) {
+                    QFile::remove(o.path);
+                    continue;
+                }
+                QSaveFile back(o.path);
+                if (!back.open(QIODevice::WriteOnly) || back.write(o.content) != o.content.size()
+                    || !back.commit())
+                    *error += QStringLiteral(" %1 could not be put back as it was.")
+                                  .arg(QDir::toNativeSeparators(o.path));
+            }
+            return false;
+        }
+        written << old;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <optional>
 
@@ -21,5 +23,9 @@ std::optional<QStringList> parse(const QByteArray &content, int count);
 bool write(const QString &path, const QStringList &items, QString *error = nullptr);
 
 QByteArray format(const QStringList &items);
+
+// Writes several settings files as one change: all of them, or none (the
+// ones written before a failure are put back as they were).
+bool writeAll(const QList<QPair<QString, QStringList>> &files, QString *error);
 
 } // namespace SettingsFile

@@ -1,5 +1,5 @@
 #include "app/starterdata.h"
-#include "app/resources.h"
+#include "db/resources.h"
 #include "app/settingsfile.h"
 #include "db/database.h"
 
@@ -12,54 +12,6 @@
 #include <QPainter>
 
 namespace StarterData {
-
-static QString resourceText(const QString &path)
-{
-    initPelloryResources();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("The program's resource %1 is missing.").arg(path));
-    return QString::fromUtf8(f.readAll());
-}
-
-void writeDatabase(const QString &dir, const QString &name, Content content)
-{
-    const QString base = QFileInfo(name).completeBaseName();
-    const QString path = QDir(dir).filePath(name);
-    Database::create(path);
-    Database db(path);
-    db.beginTrans();
-    try {
-        db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
-        if (content == Content::Sample)
-            db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
-        db.commitTrans();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-}
-
-void writeDataFolder(const QString &dir, Content content)
-{
-    initPelloryResources();
-    QDir().mkpath(dir);
-    for (const char *name : databases)
-        writeDatabase(dir, QString::fromLatin1(name), content);
-    QFile marker(QDir(dir).filePath(QStringLiteral("Document.PDP")));
-    if (!marker.open(QIODevice::WriteOnly))
-        throw DbError(QStringLiteral("The marker file cannot be written in %1.").arg(dir));
-    marker.write("Pellory data folder\r\n");
-    // Report layouts kept with the program go beside the databases.
-    QDirIterator it(QStringLiteral(":/reports"), QDir::Files);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = QDir(dir).filePath(QFileInfo(src).fileName());
-        QFile::remove(dst);
-        QFile::copy(src, dst);
-        QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    }
-}
 
 bool writeHeaderPicture(const QString &path)
 {
@@ -85,23 +37,32 @@ bool writeHeaderPicture(const QString &path)
 void writeProgramFolder(const QString &programDir, const QString &dataDir, const QString &usePasswords)
 {
     initPelloryResources();
-    QDir().mkpath(programDir);
+    if (!QDir().mkpath(programDir))
+        throw DbError(QStringLiteral("The program folder %1 cannot be made.").arg(programDir));
     const QDir d(programDir);
-    SettingsFile::write(d.filePath(QStringLiteral("Document.dat")), {dataDir});
-    SettingsFile::write(d.filePath(QStringLiteral("user.dat")), {QStringLiteral("Pellory"), usePasswords});
-    SettingsFile::write(d.filePath(QStringLiteral("WebB.dat")), {QStringLiteral("/usr/bin/xdg-open")});
-    SettingsFile::write(d.filePath(QStringLiteral("auto.dat")), {QStringLiteral("False")});
-    writeHeaderPicture(d.filePath(QStringLiteral("Binder32.bmp")));
+    const QList<QPair<QString, QStringList>> settings = {
+        {QStringLiteral("Document.dat"), {dataDir}},
+        {QStringLiteral("user.dat"), {QStringLiteral("Pellory"), usePasswords}},
+        {QStringLiteral("WebB.dat"), {QStringLiteral("/usr/bin/xdg-open")}},
+        {QStringLiteral("auto.dat"), {QStringLiteral("False")}},
+    };
+    for (const auto &[name, items] : settings) {
+        QString why;
+        if (!SettingsFile::write(d.filePath(name), items, &why))
+            throw DbError(QStringLiteral("The settings file %1 cannot be written: %2").arg(d.filePath(name), why));
+    }
+    if (!writeHeaderPicture(d.filePath(QStringLiteral("Binder32.bmp"))))
+        throw DbError(QStringLiteral("The header picture cannot be written in %1.").arg(programDir));
     // The help file and its pictures.
     QDirIterator it(QStringLiteral(":/help"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString src = it.next();
         const QString rel = src.mid(QStringLiteral(":/help/").size());
         const QString dst = d.filePath(rel);
-        QDir().mkpath(QFileInfo(dst).path());
-        QFile::remove(dst);
-        QFile::copy(src, dst);
-        QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (!QDir().mkpath(QFileInfo(dst).path()) || (QFileInfo::exists(dst) && !QFile::remove(dst))
+            || !QFile::copy(src, dst)
+            || !QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            throw DbError(QStringLiteral("The help file %1 cannot be written.").arg(dst));
     }
 }
 

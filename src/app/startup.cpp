@@ -1,20 +1,20 @@
 #include "app/startup.h"
-#include "app/intro.h"
+#include "app/splashwindow.h"
 #include "app/messages.h"
-#include "app/paths.h"
+#include "db/paths.h"
 #include "app/runstate.h"
 #include "app/settingsfile.h"
-#include "setup/pathform.h"
-#include "users/password.h"
+#include "setup/datapatheditor.h"
+#include "users/signindialog.h"
 
 #include <QFile>
 
 Startup::Startup(RunState &state, Messages &messages, QWidget *parent)
     : m_state(state), m_messages(messages), m_parent(parent)
 {
-    signIn = [this] { return Password::signIn(m_state, m_messages, m_parent); };
+    signIn = [this] { return SignInDialog::signIn(m_state, m_messages, m_parent); };
     showPathEditor = [this] {
-        PathForm form(m_state, m_messages, m_parent);
+        DataPathEditor form(m_state, m_messages, m_parent);
         form.exec();
     };
 }
@@ -35,7 +35,7 @@ void Startup::readUserSettings()
         m_messages.inform(QStringLiteral("The settings file user.dat in %1 is missing or damaged. "
                                          "Users must sign in until the setup is saved again "
                                          "(Tools, Setup).").arg(m_state.programDir),
-                          QStringLiteral("Pellory Manager"), m_parent);
+                          Title::manager(), m_parent);
     }
     if (m_state.UsePasswords == QLatin1String("No"))
         m_state.CurrentLevel = QStringLiteral("Administrator");
@@ -47,10 +47,8 @@ bool Startup::checkDataFolder()
     if (!items)
         return false;
     m_state.DataPath = items->at(0);
-    QFile marker(m_state.dataFile(QStringLiteral("\\Document.PDP")));
-    if (!marker.open(QIODevice::ReadOnly))
+    if (!m_state.dataFolder().hasMarker())
         return false;
-    marker.close();
     // A folder text without a trailing separator still names the folder the
     // marker was found in: add the separator for the run, so that the files
     // joined directly to it are found too.
@@ -77,8 +75,8 @@ Startup::Result Startup::run()
     if (!showSplash)
         return splashStep();
     Result result = Result::EndProgram;
-    Intro intro(m_state.programDir, splashDelay);
-    QObject::connect(&intro, &Intro::timerFired, &intro, [&] {
+    SplashWindow intro(m_state.programDir, splashDelay);
+    QObject::connect(&intro, &SplashWindow::timerFired, &intro, [&] {
         result = splashStep();
         intro.accept();
     });

@@ -1,10 +1,18 @@
 #include "db/bounddatasource.h"
-#include "app/paths.h"
+#include "db/paths.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
+namespace {
+
+// Marks a save in progress for as long as it lives.
+class SavingFlag {
+public:
+    explicit SavingFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~SavingFlag() { m_flag = false; }
+private:
+    bool &m_flag;
+};
+
+} // namespace
 
 BoundDataSource::BoundDataSource(QObject *parent) : QObject(parent) {}
 
@@ -34,30 +42,10 @@ void BoundDataSource::refresh()
     load();
 }
 
-void BoundDataSource::bind(const QString &column, std::function<QString()> get,
-                           std::function<void(const QString &)> set)
+void BoundDataSource::bind(const QString &column, std::function<QVariant()> get,
+                           std::function<void(const QVariant &)> set)
 {
-    m_bindings.append(Binding{column, std::move(get), std::move(set), QString()});
-}
-
-void BoundDataSource::bind(QLineEdit *w, const QString &column)
-{
-    bind(column, [w] { return w->text(); }, [w](const QString &t) { w->setText(t); });
-}
-
-void BoundDataSource::bind(QPlainTextEdit *w, const QString &column)
-{
-    bind(column, [w] { return w->toPlainText(); }, [w](const QString &t) { w->setPlainText(t); });
-}
-
-void BoundDataSource::bind(QLabel *w, const QString &column)
-{
-    bind(column, [w] { return w->text(); }, [w](const QString &t) { w->setText(t); });
-}
-
-void BoundDataSource::bind(QComboBox *w, const QString &column)
-{
-    bind(column, [w] { return w->currentText(); }, [w](const QString &t) { w->setCurrentText(t); });
+    m_bindings.append(Binding{column, std::move(get), std::move(set), {}, {}});
 }
 
 QStringList BoundDataSource::boundColumns() const
@@ -68,21 +56,39 @@ QStringList BoundDataSource::boundColumns() const
     return out;
 }
 
+const BoundDataSource::Binding &BoundDataSource::binding(const QString &column) const
+{
+    for (const Binding &b : m_bindings) {
+        if (b.column.compare(column, Qt::CaseInsensitive) == 0)
+            return b;
+    }
+    throw DbError(QStringLiteral("No field shows the column %1.").arg(column));
+}
+
+QVariant BoundDataSource::fieldValue(const QString &column) const
+{
+    return binding(column).get();
+}
+
+void BoundDataSource::setFieldValue(const QString &column, const QVariant &value)
+{
+    binding(column).set(value);
+}
+
 void BoundDataSource::load()
 {
     if (!m_rs)
         return;
     const bool have = m_adding || m_rs->hasCurrent();
     if (!have && m_rs->recordCount() > 0) {
-        // Past either end, or just after a delete: the widgets keep the last
+        // Past either end, or just after a delete: the fields keep the last
         // row until the caller moves again, and nothing is saved meanwhile.
         m_rowValid = false;
         return;
     }
     for (Binding &b : m_bindings) {
-        b.set(have && !m_adding ? m_rs->value(b.column) : QString());
-        // The baseline is what the widget holds now, so a widget that cannot
-        // show the stored text in full does not count as an edit.
+        b.original = have && !m_adding ? m_rs->value(b.column) : QVariant();
+        b.set(b.original);
         b.loaded = b.get();
     }
     m_rowValid = have;
@@ -101,53 +107,167 @@ bool BoundDataSource::isDirty() const
     if (m_adding)
         return true;
     for (const Binding &b : m_bindings) {
-        if (b.get() != b.loaded)
+        if (!sameValue(b.get(), b.loaded))
             return true;
     }
     return false;
 }
 
-void BoundDataSource::saveBoundFields()
+void BoundDataSource::takeValue(Binding &b, const QVariant &v)
 {
-    if (!m_rs || !m_rowValid)
-        return;
-    if (m_adding) {
-        m_rs->addNew();
+    b.set(v);
+    b.loaded = b.get();
+    b.original = v;
+}
+
+void BoundDataSource::insertRow()
+{
+    m_rs->addNew();
+    try {
         for (const Binding &b : m_bindings)
             m_rs->setValue(b.column, b.get());
         m_rs->update();
-        m_adding = false;
-        // The new row becomes the current one, so that later edits reach it.
-        m_rs->moveToBookmark(m_rs->lastModified());
-        for (Binding &b : m_bindings)
-            b.loaded = b.get();
-        return;
-    }
-    QList<Binding *> changed;
-    for (Binding &b : m_bindings) {
-        if (b.get() != b.loaded)
-            changed << &b;
-    }
-    if (changed.isEmpty())
-        return;
-    m_rs->edit();
-    for (Binding *b : changed)
-        m_rs->setValue(b->column, b->get());
-    try {
-        m_rs->update();   // false: the row was deleted elsewhere; nothing to keep it in
     } catch (...) {
         m_rs->cancelUpdate();
         throw;
     }
-    for (Binding *b : changed)
-        b->loaded = b->get();
+    // The new row becomes the current one, so that later edits reach it.
+    m_rs->moveToBookmark(m_rs->lastModified());
+    for (Binding &b : m_bindings) {
+        b.loaded = b.get();
+        b.original = m_rs->hasCurrent() ? m_rs->value(b.column) : b.get();
+    }
+}
+
+bool BoundDataSource::resolveDeleted()
+{
+    Conflict conflict;
+    conflict.kind = Conflict::Kind::Deleted;
+    if (!m_resolver)
+        throw DbError(QStringLiteral("This entry has been deleted by another workstation; "
+                                     "its changes have not been saved."));
+    if (m_resolver(conflict) == Choice::KeepAsNew) {
+        insertRow();
+        return true;
+    }
+    m_rowValid = false;
+    return false;
+}
+
+bool BoundDataSource::resolveChanged(const QHash<QString, QVariant> &stored, QList<Binding *> &changed)
+{
+    Conflict conflict;
+    QList<Binding *> both;
+    for (Binding &b : m_bindings) {
+        const QVariant theirs = stored.value(b.column);
+        if (sameValue(theirs, b.original))
+            continue;                          // not touched elsewhere
+        const bool mine = changed.contains(&b);
+        if (!mine) {
+            takeValue(b, theirs);              // changed elsewhere only: theirs
+        } else if (sameValue(theirs, b.get())) {
+            b.original = theirs;               // the same change on both sides
+        } else {
+            conflict.fields.append({b.column, b.original, theirs, b.get()});
+            both << &b;
+        }
+    }
+    if (both.isEmpty())
+        return true;
+    if (!m_resolver) {
+        QStringList names;
+        for (const auto &f : conflict.fields)
+            names << f.column;
+        throw DbError(QStringLiteral("Another workstation has changed this entry since it was shown "
+                                     "(%1); the changes made here have not been saved.")
+                          .arg(names.join(QStringLiteral(", "))));
+    }
+    const Choice choice = m_resolver(conflict);
+    for (int i = 0; i < both.size(); ++i) {
+        if (choice == Choice::KeepTheirs) {
+            takeValue(*both[i], conflict.fields[i].theirs);
+            changed.removeAll(both[i]);
+        } else {
+            both[i]->original = conflict.fields[i].theirs;
+        }
+    }
+    return true;
+}
+
+void BoundDataSource::saveEdits()
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QList<Binding *> changed;
+        for (Binding &b : m_bindings) {
+            if (!sameValue(b.get(), b.loaded))
+                changed << &b;
+        }
+        if (changed.isEmpty())
+            return;
+        QHash<QString, QVariant> expected;
+        for (const Binding &b : m_bindings)
+            expected.insert(b.column, b.original);
+        m_rs->edit();
+        RecordSet::Checked checked;
+        try {
+            for (Binding *b : changed)
+                m_rs->setValue(b->column, b->get());
+            checked = m_rs->updateIfUnchanged(expected);
+        } catch (...) {
+            m_rs->cancelUpdate();
+            throw;
+        }
+        switch (checked.result) {
+        case RecordSet::Checked::Result::Written:
+            for (Binding *b : changed) {
+                b->loaded = b->get();
+                b->original = b->get();
+            }
+            return;
+        case RecordSet::Checked::Result::Gone:
+            m_rs->cancelUpdate();
+            resolveDeleted();
+            return;
+        case RecordSet::Checked::Result::Changed:
+            m_rs->cancelUpdate();
+            resolveChanged(checked.stored, changed);
+            break;   // and check again with what is now known
+        }
+    }
+    throw DbError(QStringLiteral("This entry keeps being changed by another workstation; "
+                                 "the changes made here have not been saved yet."));
+}
+
+void BoundDataSource::saveBoundFields()
+{
+    if (!m_rs || !m_rowValid || m_saving)
+        return;
+    SavingFlag saving(m_saving);
+    if (m_adding) {
+        insertRow();
+        m_adding = false;
+        return;
+    }
+    saveEdits();
+    if (!m_rowValid && !m_moving) {
+        // The typed entry was given up: show a real one again.
+        m_rs->moveFirst();
+        load();
+    }
 }
 
 void BoundDataSource::move(void (RecordSet::*step)())
 {
     if (!m_rs)
         return;
-    saveBoundFields();
+    m_moving = true;
+    try {
+        saveBoundFields();
+    } catch (...) {
+        m_moving = false;
+        throw;
+    }
+    m_moving = false;
     ((*m_rs).*step)();
     load();
 }
@@ -156,9 +276,18 @@ bool BoundDataSource::find(bool (RecordSet::*step)(const Criteria &), const Crit
 {
     if (!m_rs)
         return false;
-    saveBoundFields();
+    m_moving = true;
+    try {
+        saveBoundFields();
+    } catch (...) {
+        m_moving = false;
+        throw;
+    }
+    m_moving = false;
     const bool found = ((*m_rs).*step)(c);
-    if (found)
+    if (!found && !m_rowValid)
+        m_rs->moveFirst();   // the typed entry was given up: show a real one
+    if (found || !m_rowValid)
         load();
     return found;
 }

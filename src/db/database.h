@@ -1,8 +1,12 @@
 #pragma once
-// One open database file, shared with every other program and workstation
-// that uses the same file.
+// One open database, shared with every other program and workstation that
+// uses it. What differs between engines sits in its Dialect.
 
+#include "db/dialect.h"
+
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <stdexcept>
@@ -21,7 +25,7 @@ public:
     // Opens an existing database file (the name is matched without regard to
     // letter case). Throws DbError when the file is missing, locked or not a
     // database; never creates a file.
-    explicit Database(const QString &path);
+    explicit Database(const QString &path, const Dialect &dialect = sqliteDialect());
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -30,6 +34,7 @@ public:
     static void create(const QString &path);
 
     QString path() const { return m_path; }
+    const Dialect &dialect() const { return m_dialect; }
     QSqlDatabase &sql() { return m_db; }
 
     // Runs one statement with bound values; throws DbError on failure.
@@ -40,24 +45,58 @@ public:
     // Column names of a table as stored, or an empty list when there is no
     // such table. Table names match without regard to letter case.
     QStringList columns(const QString &table);
+    // Column names and declared types.
+    const QList<ColumnDesc> &columnDescs(const QString &table);
     // The table's name as stored, or empty when it does not exist.
     QString tableName(const QString &table);
+    // The column that holds the sort keys of a text column, when the order
+    // by that column can use them (kept up to date on first use; see
+    // Dialect::keepSortKeys); empty otherwise.
+    QString sortKeyColumn(const QString &table, const QString &column);
 
+    // Transactions. beginTrans takes the write lock at once; nested calls
+    // become savepoints, so a service may wrap work that wraps its own.
     void beginTrans();
     void commitTrans();
     void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // A readable message for an engine's error text about a file.
+    static QString describe(const QString &path, const QString &engineText);
+
+    // Waits for the look for damage that opening the file started (once a
+    // run for each file), and throws DbError when the file is damaged.
+    // Every statement that writes calls it first.
+    void ensureSound();
 
 private:
-    void configure();
     QString m_path;
+    const Dialect &m_dialect;
     QString m_connection;
     QSqlDatabase m_db;
-    QHash<QString, QStringList> m_columnCache;
+    QHash<QString, QList<ColumnDesc>> m_columnCache;
+    QHash<QString, QHash<QString, QString>> m_sortKeys;   // by lower-case table
+    int m_depth = 0;
+    bool m_sound = false;
 };
 
-// Registers the program's text comparison on a raw SQLite connection: the
-// collation UNOCASE (letter case ignored for every alphabet) and the function
-// pellory_like(pattern, value). Exposed for tools and benchmarks that open
-// SQLite directly.
-struct sqlite3;
-void registerTextFunctions(sqlite3 *handle);
+// Runs work inside a transaction: committed when work returns, rolled back
+// when it throws (the exception then goes on to the caller).
+template <typename F>
+auto inTransaction(Database &db, F &&work)
+{
+    db.beginTrans();
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            db.commitTrans();
+        } else {
+            auto result = work();
+            db.commitTrans();
+            return result;
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}

@@ -240,21 +240,18 @@ QString quoteIdent(const QString &name)
 
 static QString storedColumn(Database &db, const QString &table, const QString &column, QString *type)
 {
-    const QStringList cols = db.columns(table);
-    for (const QString &c : cols) {
-        if (c.compare(column, Qt::CaseInsensitive) == 0) {
-            if (type) {
-                QSqlQuery q = db.exec(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = ?"),
-                                      {db.tableName(table), c});
-                *type = q.next() ? q.value(0).toString().toUpper() : QString();
-            }
-            return c;
+    for (const ColumnDesc &c : db.columnDescs(table)) {
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+            if (type)
+                *type = c.type;
+            return c.name;
         }
     }
-    if (column.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0) {
+    const QString key = db.dialect().rowKey();
+    if (column.compare(key, Qt::CaseInsensitive) == 0) {
         if (type)
             *type = QStringLiteral("INTEGER");
-        return QStringLiteral("rowid");
+        return key;
     }
     throw DbError(QStringLiteral("The table %1 has no column %2.").arg(table, column));
 }
@@ -262,6 +259,7 @@ static QString storedColumn(Database &db, const QString &table, const QString &c
 SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
 {
     SqlPart part;
+    const Dialect &dialect = db.dialect();
     for (int k = 0; k < c.terms.size(); ++k) {
         const Term &t = c.terms[k];
         if (k)
@@ -269,7 +267,7 @@ SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
         QString type;
         const QString col = quoteIdent(storedColumn(db, table, t.column, &type));
         if (t.op == Term::Op::Like) {
-            part.sql += QStringLiteral("pellory_like(?, coalesce(%1,''))").arg(col);
+            part.sql += dialect.likeTerm(col);
             part.values << t.value.toString();
             continue;
         }
@@ -281,11 +279,11 @@ SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
                 part.sql += QStringLiteral("%1 %2 ?").arg(col, op);
                 part.values << n;
             } else {
-                part.sql += QStringLiteral("0");   // a text never equals a number column
+                part.sql += QStringLiteral("1 = 0");   // a text never equals a number column
             }
             continue;
         }
-        part.sql += QStringLiteral("coalesce(%1,'') %2 ? COLLATE UNOCASE").arg(col, op);
+        part.sql += dialect.compareTerm(col, op);
         part.values << t.value.toString();
     }
     return part;

@@ -1,14 +1,27 @@
 #include "db/recordset.h"
 #include "db/database.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
-#include <sqlite3.h>
 #include <unordered_set>
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool aEmpty = a.isNull() || !a.isValid() || (a.typeId() != QMetaType::QByteArray && a.toString().isEmpty());
+    const bool bEmpty = b.isNull() || !b.isValid() || (b.typeId() != QMetaType::QByteArray && b.toString().isEmpty());
+    if (aEmpty || bEmpty) {
+        const bool aBlobEmpty = a.typeId() == QMetaType::QByteArray && !a.isNull() && a.toByteArray().isEmpty();
+        const bool bBlobEmpty = b.typeId() == QMetaType::QByteArray && !b.isNull() && b.toByteArray().isEmpty();
+        return (aEmpty || aBlobEmpty) && (bEmpty || bBlobEmpty);
+    }
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
 
 RecordSet::RecordSet(Database &db, const RecordSource &source)
     : m_db(db), m_source(source)
 {
+    m_key = db.dialect().rowKey();
     m_table = db.tableName(source.table);
     if (m_table.isEmpty())
         throw DbError(QStringLiteral("The database %1 has no table %2.").arg(db.path(), source.table));
@@ -17,64 +30,36 @@ RecordSet::RecordSet(Database &db, const RecordSource &source)
         m_columnIndex.insert(m_columns[i].toLower(), i);
 
     m_where = criteriaSql(db, m_table, source.where);
-    QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteIdent(m_table));
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_key, quoteIdent(m_table));
     if (!m_where.sql.isEmpty())
         sql += QStringLiteral(" WHERE ") + m_where.sql;
     if (!source.orderBy.isEmpty()) {
         const int idx = columnIndex(source.orderBy);
         if (idx < 0)
             throw DbError(QStringLiteral("The table %1 has no column %2.").arg(m_table, source.orderBy));
-        const QString dir = source.descending ? QStringLiteral(" DESC") : QString();
-        // Ties keep key order in both directions.
-        sql += QStringLiteral(" ORDER BY %1 COLLATE UNOCASE%2, rowid").arg(quoteIdent(m_columns[idx]), dir);
+        // Ties keep key order in both directions. A column with sort keys
+        // is ordered by them, through their index.
+        const QString sortKey = db.sortKeyColumn(m_table, m_columns[idx]);
+        const QString term = sortKey.isEmpty()
+                                 ? db.dialect().orderTerm(quoteIdent(m_columns[idx]), source.descending)
+                                 : db.dialect().keyOrderTerm(quoteIdent(sortKey), source.descending);
+        sql += QStringLiteral(" ORDER BY %1, %2").arg(term, m_key);
     } else {
-        sql += QStringLiteral(" ORDER BY rowid");
+        sql += QStringLiteral(" ORDER BY ") + m_key;
     }
     m_keysSql = sql;
     m_keysValues = m_where.values;
 
     m_rowQuery = QSqlQuery(db.sql());
     m_rowQuery.setForwardOnly(true);
-    if (!m_rowQuery.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(quoteIdent(m_table))))
+    if (!m_rowQuery.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoteIdent(m_table), m_key)))
         throw DbError(m_rowQuery.lastError().text());
     refresh();
 }
 
 void RecordSet::readKeys()
 {
-    m_keys.clear();
-    // The keys are read straight from SQLite: a register of many thousand
-    // entries opens in a few milliseconds this way.
-    QVariant h = m_db.sql().driver()->handle();
-    sqlite3 *handle = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-                          ? *static_cast<sqlite3 *const *>(h.data()) : nullptr;
-    if (!handle) {
-        QSqlQuery q = m_db.exec(m_keysSql, m_keysValues);
-        while (q.next())
-            m_keys.push_back(q.value(0).toLongLong());
-        return;
-    }
-    const QByteArray utf8 = m_keysSql.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-        throw DbError(QStringLiteral("The table %1 cannot be read: %2")
-                          .arg(m_table, QString::fromUtf8(sqlite3_errmsg(handle))));
-    int n = 1;
-    for (const QVariant &v : m_keysValues) {
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            sqlite3_bind_int64(stmt, n++, v.toLongLong());
-        else {
-            const QByteArray b = v.toString().toUtf8();
-            sqlite3_bind_text(stmt, n++, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        m_keys.push_back(sqlite3_column_int64(stmt, 0));
-    const QString err = QString::fromUtf8(sqlite3_errmsg(handle));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw DbError(QStringLiteral("The table %1 cannot be read: %2").arg(m_table, err));
+    m_keys = m_db.dialect().readKeys(m_db, m_keysSql, m_keysValues);
 }
 
 void RecordSet::refresh()
@@ -189,26 +174,30 @@ bool RecordSet::hasCurrent() const
     return m_rowLoaded && !m_afterDelete;
 }
 
-QString RecordSet::value(const QString &column) const
-{
-    const QVariant v = rawValue(column);
-    if (!v.isValid() || v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    return v.toString();
-}
-
-QVariant RecordSet::rawValue(const QString &column) const
+int RecordSet::checkedIndex(const QString &column) const
 {
     const int idx = columnIndex(column);
     if (idx < 0)
         throw DbError(QStringLiteral("The table %1 has no column %2.").arg(m_table, column));
+    return idx;
+}
+
+QVariant RecordSet::value(const QString &column) const
+{
+    const int idx = checkedIndex(column);
     if (m_mode != EditMode::None && m_buffer.contains(idx))
         return m_buffer.value(idx);
     if (m_mode == EditMode::Adding || !hasCurrent())
         return QVariant();
     return m_row.value(idx);
+}
+
+QString RecordSet::text(const QString &column) const
+{
+    const QVariant v = value(column);
+    if (!v.isValid() || v.isNull())
+        return QString();
+    return v.toString();
 }
 
 void RecordSet::addNew()
@@ -229,9 +218,7 @@ void RecordSet::edit()
 
 void RecordSet::setValue(const QString &column, const QVariant &value)
 {
-    const int idx = columnIndex(column);
-    if (idx < 0)
-        throw DbError(QStringLiteral("The table %1 has no column %2.").arg(m_table, column));
+    const int idx = checkedIndex(column);
     if (m_mode == EditMode::None)
         throw DbError(QStringLiteral("Edit or AddNew must come before a value is set."));
     m_buffer.insert(idx, value);
@@ -243,18 +230,24 @@ void RecordSet::cancelUpdate()
     m_buffer.clear();
 }
 
-bool RecordSet::update()
+bool RecordSet::writeBuffer()
 {
-    const EditMode mode = m_mode;
-    if (mode == EditMode::None)
-        return true;
     QStringList cols;
     QVariantList values;
+    QList<QPair<QString, QString>> keys;   // sort key columns to write, with their texts
     for (auto it = m_buffer.constBegin(); it != m_buffer.constEnd(); ++it) {
         cols << quoteIdent(m_columns[it.key()]);
         values << it.value();
+        const QString key = m_db.sortKeyColumn(m_table, m_columns[it.key()]);
+        if (!key.isEmpty())
+            keys.append({key, it.value().toString()});
     }
-    if (mode == EditMode::Adding) {
+    auto writeKeys = [&](qint64 row) {
+        for (const auto &[key, text] : keys)
+            m_db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(quoteIdent(m_table), quoteIdent(key), m_key),
+                      {sortKeyOf(text), row});
+    };
+    if (m_mode == EditMode::Adding) {
         QString sql;
         if (cols.isEmpty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_table));
@@ -265,32 +258,109 @@ bool RecordSet::update()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteIdent(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
-        QSqlQuery q = m_db.exec(sql, values);
-        const qint64 key = q.lastInsertId().toLongLong();
+        const qint64 key = inTransaction(m_db, [&] {
+            QSqlQuery q = m_db.exec(sql, values);
+            const qint64 row = m_db.dialect().insertedKey(q.lastInsertId());
+            writeKeys(row);
+            return row;
+        });
         m_keys.push_back(key);
         m_lastModified = key;
-        m_mode = EditMode::None;
-        m_buffer.clear();
-        if (m_rowLoaded && !m_afterDelete)
-            loadRow();
         return true;
     }
-    bool exists = true;
-    if (!cols.isEmpty()) {
-        QStringList sets;
-        for (const QString &c : cols)
-            sets << c + QStringLiteral(" = ?");
-        values << m_editKey;
-        QSqlQuery q = m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                    .arg(quoteIdent(m_table), sets.join(QLatin1Char(','))), values);
-        exists = q.numRowsAffected() > 0;
+    if (cols.isEmpty())
+        return true;
+    QStringList sets;
+    for (const QString &c : cols)
+        sets << c + QStringLiteral(" = ?");
+    values << m_editKey;
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(quoteIdent(m_table), sets.join(QLatin1Char(',')), m_key);
+    if (keys.isEmpty())
+        return m_db.exec(sql, values).numRowsAffected() > 0;
+    // The title and its key change together (the schema's trigger empties
+    // the key whenever the title changes; the key is written after it).
+    return inTransaction(m_db, [&] {
+        const bool found = m_db.exec(sql, values).numRowsAffected() > 0;
+        if (found)
+            writeKeys(m_editKey);
+        return found;
+    });
+}
+
+bool RecordSet::update()
+{
+    if (m_mode == EditMode::None)
+        return true;
+    const EditMode mode = m_mode;
+    const bool exists = writeBuffer();
+    if (mode == EditMode::Editing)
+        m_lastModified = m_editKey;
+    m_mode = EditMode::None;
+    m_buffer.clear();
+    if (mode == EditMode::Adding) {
+        if (m_rowLoaded && !m_afterDelete)
+            loadRow();
+    } else if (m_pos >= 0 && m_pos < int(m_keys.size()) && m_keys[size_t(m_pos)] == m_editKey) {
+        loadRow();
     }
+    return exists;
+}
+
+std::optional<QHash<QString, QVariant>> RecordSet::storedValues(const QStringList &columns)
+{
+    const qint64 key = m_mode == EditMode::Editing ? m_editKey : currentKey();
+    if (key < 0)
+        return std::nullopt;
+    QStringList cols;
+    for (const QString &c : columns)
+        cols << quoteIdent(m_columns[checkedIndex(c)]);
+    if (cols.isEmpty())
+        cols << m_key;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(cols.join(QLatin1Char(',')), quoteIdent(m_table), m_key),
+                            {key});
+    if (!q.next())
+        return std::nullopt;
+    QHash<QString, QVariant> out;
+    for (int i = 0; i < columns.size(); ++i)
+        out.insert(columns[i], q.value(i));
+    return out;
+}
+
+RecordSet::Checked RecordSet::updateIfUnchanged(const QHash<QString, QVariant> &expected)
+{
+    Checked out;
+    if (m_mode != EditMode::Editing) {
+        update();
+        return out;
+    }
+    // The check and the write share one write lock: no other workstation
+    // can change the row in between.
+    inTransaction(m_db, [&] {
+        const auto now = storedValues(expected.keys());
+        if (!now) {
+            out.result = Checked::Result::Gone;
+            return;
+        }
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            if (!sameValue(it.value(), now->value(it.key()))) {
+                out.result = Checked::Result::Changed;
+                out.stored = *now;
+                return;
+            }
+        }
+        if (!writeBuffer())
+            out.result = Checked::Result::Gone;
+    });
+    if (out.result != Checked::Result::Written)
+        return out;     // the edit buffer stays for the caller to decide
     m_lastModified = m_editKey;
     m_mode = EditMode::None;
     m_buffer.clear();
     if (m_pos >= 0 && m_pos < int(m_keys.size()) && m_keys[size_t(m_pos)] == m_editKey)
         loadRow();
-    return exists;
+    return out;
 }
 
 void RecordSet::deleteCurrent()
@@ -298,7 +368,7 @@ void RecordSet::deleteCurrent()
     if (!hasCurrent())
         throw DbError(QStringLiteral("There is no current entry to delete."));
     const qint64 key = currentKey();
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(m_table)), {key});
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdent(m_table), m_key), {key});
     m_keys.erase(m_keys.begin() + m_pos);
     m_afterDelete = true;
     m_rowLoaded = false;
@@ -332,13 +402,13 @@ bool RecordSet::find(const Criteria &c, int from, int step)
     // One scan of the table for the matching keys, then a walk of the
     // set's order from the starting place.
     SqlPart part = criteriaSql(m_db, m_table, c);
-    QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE ").arg(quoteIdent(m_table));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(m_key, quoteIdent(m_table));
     QVariantList values;
     if (!m_where.sql.isEmpty()) {
         sql += QStringLiteral("(%1) AND ").arg(m_where.sql);
         values = m_where.values;
     }
-    sql += part.sql.isEmpty() ? QStringLiteral("1") : QStringLiteral("(%1)").arg(part.sql);
+    sql += part.sql.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("(%1)").arg(part.sql);
     values += part.values;
     std::unordered_set<qint64> matches;
     QSqlQuery q = m_db.exec(sql, values);

@@ -1,14 +1,20 @@
 #pragma once
 // A keyset cursor over one table: opening or Refresh reads the ordered keys
-// (rowids) of the query once; the current row is read when it is reached.
+// of the query once; the current row is read when it is reached. Values are
+// typed: text, whole numbers and binary values come back as they were stored.
 
 #include "db/query.h"
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 class Database;
+
+// Two stored values are the same: a missing value counts as empty text,
+// binary values compare byte for byte, others by their text.
+bool sameValue(const QVariant &a, const QVariant &b);
 
 class RecordSet {
 public:
@@ -35,10 +41,12 @@ public:
     int recordCount() const { return int(m_keys.size()); }
     int position() const { return m_pos; }
 
-    // Value of a column of the current row as text ("" when empty or when
-    // there is no current row). Column names ignore letter case.
-    QString value(const QString &column) const;
-    QVariant rawValue(const QString &column) const;
+    // A column of the current row (or of the edit buffer while editing):
+    // a null value when the column holds none or there is no current row.
+    // Column names ignore letter case; an unknown one throws DbError.
+    QVariant value(const QString &column) const;
+    // The same as text; a missing value is empty text.
+    QString text(const QString &column) const;
     bool hasColumn(const QString &column) const;
 
     // Editing: Edit or AddNew, then setValue, then Update (or CancelUpdate).
@@ -51,6 +59,19 @@ public:
     bool update();
     void cancelUpdate();
     EditMode editMode() const { return m_mode; }
+
+    // Writes the edit buffer only if the row still holds the expected values
+    // (by column), checking and writing under one write lock.
+    struct Checked {
+        enum class Result { Written, Gone, Changed };
+        Result result = Result::Written;
+        QHash<QString, QVariant> stored;   // the expected columns as stored now (Changed)
+    };
+    Checked updateIfUnchanged(const QHash<QString, QVariant> &expected);
+
+    // The current row's values as stored now, read again from the database
+    // (nothing when the row is gone).
+    std::optional<QHash<QString, QVariant>> storedValues(const QStringList &columns);
 
     // Deletes the current row; the caller then moves (normally MoveFirst).
     void deleteCurrent();
@@ -68,14 +89,17 @@ public:
 
 private:
     int columnIndex(const QString &column) const;
+    int checkedIndex(const QString &column) const;
     bool loadRow();                    // false when the current key's row is gone
     void settle(int direction);        // skip rows deleted elsewhere
     bool find(const Criteria &c, int from, int step);
     void readKeys();
+    bool writeBuffer();                // the UPDATE or INSERT of the edit buffer
 
     Database &m_db;
     RecordSource m_source;
     QString m_table;
+    QString m_key;                     // the dialect's row key column
     QStringList m_columns;
     QHash<QString, int> m_columnIndex;
     QString m_keysSql;

@@ -14,11 +14,13 @@ int compareNoCase(const char *a, int lenA, const char *b, int lenB);
 // A compiled Like pattern. "*" any run of characters, "?" one character,
 // "#" one digit, "[abc]" or "[a-z]" one character of a class, "[!...]" one
 // character outside it; every other character stands for itself, ignoring
-// letter case. The pattern must match the whole text.
+// letter case. The pattern must match the whole text. A pattern with a "["
+// that is never closed cannot be used: it matches nothing.
 class Pattern {
 public:
     explicit Pattern(std::string_view utf8Pattern);
     bool matches(std::string_view utf8Text) const;
+    bool isValid() const { return m_valid; }
 
 private:
     enum class Kind { Literal, AnyOne, Digit, Class, Star };
@@ -30,7 +32,12 @@ private:
     };
     bool matchClass(const Token &t, char32_t c) const;
     std::vector<Token> m_tokens;
+    bool m_valid = true;
 };
+
+// The text with letter case folded, as UTF-8: plain byte order of such keys
+// is the order compareNoCase gives the texts.
+std::string sortKey(std::string_view utf8);
 
 // Decodes UTF-8 and folds letter case (exposed for tests).
 void foldInto(std::string_view utf8, std::u32string &out);

@@ -1,5 +1,6 @@
 #include "register/loanpage.h"
 #include "app/keyfilters.h"
+#include "app/widgetbinding.h"
 #include "db/bounddatasource.h"
 #include "register/registerwidgets.h"
 
@@ -43,7 +44,7 @@ LoanPage::LoanPage(BoundDataSource *source, QWidget *parent) : QWidget(parent)
         grid->addWidget(label(text, this), row, col);
         grid->addWidget(e, row, col + 1);
         m_fields.insert(column.toLower(), e);
-        source->bind(e, column);
+        WidgetBinding::bind(*source, e, column);
         return e;
     };
     auto text = [&](const QString &column, const QString &labelText, int row, int rows) {
@@ -54,14 +55,15 @@ LoanPage::LoanPage(BoundDataSource *source, QWidget *parent) : QWidget(parent)
         grid->addWidget(l, row, 0);
         grid->addWidget(e, row, 1, rows, 2);
         m_fields.insert(column.toLower(), e);
-        source->bind(e, column);
+        WidgetBinding::bind(*source, e, column);
         return e;
     };
     // A date: a short field with its calendar button right beside it.
     auto date = [&](const QString &column, const QString &text, const QString &key, int row) {
         QLineEdit *e = lineField(column, text, this);
         e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00,Mmm,00000")) + 16);
-        QToolButton *b = pictureButton(Picture::Calendar, QStringLiteral("Calendar"), this);
+        QToolButton *b = pictureButton(Picture::Calendar, QStringLiteral("Calendar for ") + text, this);
+        b->setObjectName(key);
         auto *box = new QHBoxLayout;
         box->setSpacing(4);
         box->addWidget(e);
@@ -70,7 +72,7 @@ LoanPage::LoanPage(BoundDataSource *source, QWidget *parent) : QWidget(parent)
         grid->addWidget(label(text, this), row, 0);
         grid->addLayout(box, row, 1, 1, 2);
         m_fields.insert(column.toLower(), e);
-        source->bind(e, column);
+        WidgetBinding::bind(*source, e, column);
         m_calendarButtons.insert(key, b);
         connect(b, &QToolButton::clicked, this, [this, key] { emit calendarRequested(key); });
     };
@@ -107,7 +109,7 @@ LoanPage::LoanPage(BoundDataSource *source, QWidget *parent) : QWidget(parent)
         e->setFocusPolicy(Qt::NoFocus);
         KeyFilters::DiscardAllKeys::install(e);
         m_fields.insert(column.toLower(), e);
-        source->bind(e, column);
+        WidgetBinding::bind(*source, e, column);
     }
 
     grid->setColumnMinimumWidth(3, 16);

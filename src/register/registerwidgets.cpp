@@ -1,6 +1,6 @@
 #include "register/registerwidgets.h"
 #include "app/keyfilters.h"
-#include "register/documents.h"
+#include "db/catalog.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -192,7 +192,7 @@ QLineEdit *lineField(const QString &column, const QString &labelText, QWidget *p
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(column);
-    const int limit = Documents::limit(column);
+    const int limit = Catalog::limit(Catalog::documentsTable(), column);
     if (limit > 0)
         e->setMaxLength(limit);
     e->setAccessibleName(labelText);
@@ -207,7 +207,7 @@ QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidg
     e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     e->setTabChangesFocus(true);
     e->setAccessibleName(labelText);
-    const int limit = Documents::limit(column);
+    const int limit = Catalog::limit(Catalog::documentsTable(), column);
     if (limit > 0)
         KeyFilters::PlainTextLimit::install(e, limit);
     QFont f = e->font();

@@ -1,5 +1,5 @@
 #include "setup/markerpicker.h"
-#include "app/paths.h"
+#include "db/paths.h"
 #include <QFileDialog>
 
 QString pickMarkerFolder(QWidget *parent, const QString &startFolder)

@@ -1,5 +1,7 @@
 #include "users/roster.h"
+#include "db/catalog.h"
 #include "db/database.h"
+#include "db/datafolder.h"
 #include "db/recordset.h"
 #include "users/levels.h"
 #include "users/passwordhash.h"
@@ -10,16 +12,43 @@ namespace Roster {
 
 namespace {
 
+const QString kPasswords = QStringLiteral("Passwords");
+
 RecordSource passwordsById()
 {
-    return RecordSource::ofTable(QStringLiteral("Passwords"), QStringLiteral("ID"));
+    return RecordSource::ofTable(kPasswords, QStringLiteral("ID"));
 }
 
 } // namespace
 
-Loaded load(const QString &databasePath)
+int nameLimit()
 {
-    Database db(databasePath);
+    return Catalog::limit(kPasswords, QStringLiteral("User_Name"));
+}
+
+int passwordLimit()
+{
+    return Catalog::limit(kPasswords, QStringLiteral("User_Password"));
+}
+
+QList<Account> accounts(const DataFolder &folder)
+{
+    const auto db = folder.open(Catalog::DatabaseId::Users);
+    RecordSet rs(*db, passwordsById());
+    QList<Account> out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+        Account a{rs.text(QStringLiteral("User_Name")), rs.text(QStringLiteral("User_Password")),
+                  rs.text(QStringLiteral("User_Level"))};
+        if (!a.name.isEmpty() && !a.level.isEmpty())
+            out << a;
+    }
+    return out;
+}
+
+Loaded load(const DataFolder &folder)
+{
+    const auto dbp = folder.open(Catalog::DatabaseId::Users);
+    Database &db = *dbp;
     RecordSet rs(db, passwordsById());
     Loaded out;
     qint64 lastId = 0;
@@ -27,10 +56,10 @@ Loaded load(const QString &databasePath)
     while (!rs.eof() && out.entries.size() < EditorRows) {
         Entry e;
         e.key = rs.currentKey();
-        e.id = rs.rawValue(QStringLiteral("ID"));
-        e.name = rs.value(QStringLiteral("User_Name"));
-        e.passwordHash = rs.value(QStringLiteral("User_Password"));
-        e.level = rs.value(QStringLiteral("User_Level"));
+        e.id = rs.value(QStringLiteral("ID"));
+        e.name = rs.text(QStringLiteral("User_Name"));
+        e.passwordHash = rs.text(QStringLiteral("User_Password"));
+        e.level = rs.text(QStringLiteral("User_Level"));
         bool ok = false;
         const qint64 n = e.id.toLongLong(&ok);
         if (ok && n > lastId)
@@ -71,7 +100,7 @@ std::optional<QString> storedPassword(const Entry &entry, const Edit &edit)
     return entry.passwordHash;
 }
 
-void save(const QString &databasePath, const QList<Entry> &entries, const QList<Edit> &edits)
+void save(const DataFolder &folder, const QList<Entry> &entries, const QList<Edit> &edits)
 {
     if (entries.size() != edits.size())
         throw DbError(QStringLiteral("The roster to save does not match the one loaded."));
@@ -86,7 +115,8 @@ void save(const QString &databasePath, const QList<Entry> &entries, const QList<
         passwords << *p;
     }
 
-    Database db(databasePath);
+    const auto dbp = folder.open(Catalog::DatabaseId::Users);
+    Database &db = *dbp;
     RecordSet rs(db, passwordsById());
     db.beginTrans();
     try {

@@ -1,20 +1,33 @@
 #pragma once
-// The roster of user entries in table Passwords of User.mdb, as the password
-// editor loads and writes it.
+// The roster of user entries in table Passwords of the user database: the
+// accounts offered at sign-in, and the fifteen entries the password editor
+// loads and writes.
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
 
+class DataFolder;
+
 namespace Roster {
 
 // The editor shows and writes the first fifteen entries in ID order.
 constexpr int EditorRows = 15;
 
-// Longest name and password the editor takes.
-constexpr int NameLimit = 35;
-constexpr int PasswordLimit = 20;
+// Longest name and password the editor and the sign-in window take.
+int nameLimit();
+int passwordLimit();
+
+// An account one can sign in with: an entry with a name and a level.
+struct Account {
+    QString name;
+    QString passwordHash;   // as stored: a hash, or empty for no password
+    QString level;
+};
+// Every account in the roster, rows past the fifteenth included, in ID
+// order. Throws DbError when the file or table cannot be read.
+QList<Account> accounts(const DataFolder &folder);
 
 struct Entry {
     qint64 key = -1;        // the row's key; -1 for an entry that is not stored yet
@@ -33,7 +46,7 @@ struct Loaded {
 // filled in after the last one with the next numbers (and, if the table has
 // no entry at all, entry 1 with the administrator's level), to be added by
 // save(). Throws DbError when the file or table cannot be read.
-Loaded load(const QString &databasePath);
+Loaded load(const DataFolder &folder);
 
 // What the editor holds for one entry when it is saved.
 struct Edit {
@@ -52,6 +65,6 @@ std::optional<QString> storedPassword(const Entry &entry, const Edit &edit);
 // key (written again if another workstation has removed it meanwhile), every
 // missing entry added with its number. Nothing is written when anything
 // fails. Throws DbError.
-void save(const QString &databasePath, const QList<Entry> &entries, const QList<Edit> &edits);
+void save(const DataFolder &folder, const QList<Entry> &entries, const QList<Edit> &edits);
 
 } // namespace Roster

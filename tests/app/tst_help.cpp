@@ -1,11 +1,11 @@
-// The help window and the About window.
+// The help window and the AboutWindow window.
 
-#include "app/about.h"
+#include "app/aboutwindow.h"
 #include "app/help.h"
 #include "app/messages.h"
-#include "app/resources.h"
+#include "db/resources.h"
 #include "fixtures/fixture.h"
-#include "register/collect.h"
+#include "register/mainwindow.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -123,18 +123,18 @@ void TstHelp::menuCommandsOpenHelp()
     Fixture fx;
     RunState state = fx.state();
     ScriptedMessages messages;
-    Collect c(state, messages);
+    MainWindow c(state, messages);
     QVERIFY(c.openRegister());
     c.show();
     QVERIFY(QTest::qWaitForWindowActive(&c));
     QTest::keyClick(&c, Qt::Key_F1);
-    HelpWindow *h = c.helpWindow();
+    HelpWindow *h = c.findChild<HelpWindow *>();
     QVERIFY(h);
     QVERIFY(h->isVisible());
     QCOMPARE(h->browser()->source(), QUrl::fromLocalFile(fx.programFile(QStringLiteral("Document.html"))));
     QVERIFY(h->browser()->toPlainText().contains(QLatin1String("Working with the register")));
     c.action(QStringLiteral("&Help"), QStringLiteral("&How to Use Help"))->trigger();
-    QCOMPARE(c.helpWindow(), h);   // one help window, reused
+    QCOMPARE(c.findChild<HelpWindow *>(), h);   // one help window, reused
     QVERIFY(h->browser()->source().toString().endsWith(QLatin1String("DocumentHelp/usinghelp.html")));
     QVERIFY(h->browser()->toPlainText().contains(QLatin1String("Back")));
     QVERIFY(messages.shown.isEmpty());
@@ -142,7 +142,7 @@ void TstHelp::menuCommandsOpenHelp()
 
 void TstHelp::aboutWindow()
 {
-    About about;
+    AboutWindow about;
     QCOMPARE(about.windowTitle(), QStringLiteral("About"));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -160,7 +160,7 @@ void TstHelp::aboutWindow()
     QCOMPARE(about.closeButton()->text(), QStringLiteral("&Close"));
     bool publisherShown = false;
     for (QLabel *l : about.findChildren<QLabel *>())
-        publisherShown |= l->text() == About::publisher();
+        publisherShown |= l->text() == AboutWindow::publisher();
     QVERIFY(publisherShown);
     QTest::mouseClick(about.closeButton(), Qt::LeftButton);
     QVERIFY(!about.isVisible());

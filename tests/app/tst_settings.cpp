@@ -1,9 +1,10 @@
 // Settings files, data file paths and case-insensitive file names.
-#include "app/paths.h"
+#include "db/paths.h"
 #include "app/settingsfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,15 +91,24 @@ void TstSettings::writeFailureKeepsOldFile()
     QString missingError;
     QVERIFY(!SettingsFile::write(dir.filePath("no/such/folder/Document.dat"), {"/x/"}, &missingError));
     QVERIFY(!missingError.isEmpty());
-    // A folder that cannot be written to: the write fails and says so.
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    // A folder standing where the file should be (this fails for every
+    // user, the system's administrator included): the write says so and
+    // leaves the folder as it was.
+    const QString blocked = dir.filePath("user.dat");
+    QVERIFY(QDir().mkpath(blocked + "/inside"));
     QString error;
-    const bool ok = SettingsFile::write(path, {"/new/"}, &error);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (ok)
-        QSKIP("running as a user who can write anywhere");
+    QVERIFY(!SettingsFile::write(blocked, {"x", "Yes"}, &error));
     QVERIFY(!error.isEmpty());
+    QVERIFY(QFileInfo(blocked + "/inside").isDir());
+    // Several files as one change: the one written before the failure gets
+    // its old text back, and a new one is removed again.
+    const QString fresh = dir.filePath("WebB.dat");
+    QString allError;
+    QVERIFY(!SettingsFile::writeAll({{path, {"/new/"}}, {fresh, {"/usr/bin/browser"}}, {blocked, {"x", "No"}}},
+                                    &allError));
+    QVERIFY(allError.contains("user.dat"));
     QCOMPARE(*SettingsFile::read(path, 1), QStringList{"/old/"});
+    QVERIFY(!QFile::exists(fresh));
 }
 
 void TstSettings::join_data()

@@ -1,14 +1,16 @@
 // Start-up: the settings files, the data folder check, the sign-in seam,
 // the data path editor and the register opened on its first entry.
-#include "app/intro.h"
+#include "app/splashwindow.h"
 #include "app/messages.h"
-#include "app/paths.h"
+#include "db/paths.h"
+#include "app/program.h"
+#include <QSignalSpy>
 #include "app/settingsfile.h"
 #include "app/startup.h"
 #include "db/bounddatasource.h"
 #include "fixtures/fixture.h"
-#include "register/collect.h"
-#include "setup/pathform.h"
+#include "register/mainwindow.h"
+#include "setup/datapatheditor.h"
 
 #include <QApplication>
 #include <QFile>
@@ -157,9 +159,9 @@ void TstStartup::folderWithoutTrailingSeparatorIsUsable()
     startup.showSplash = false;
     QCOMPARE(startup.run(), Startup::Result::Continue);
     QCOMPARE(s.DataPath, folder + "/");
-    Collect w(s, msgs);
+    MainWindow w(s, msgs);
     QVERIFY(w.openRegister());
-    QVERIFY(!w.dataSource()->eof());
+    QVERIFY(!w.session().source().eof());
 }
 
 void TstStartup::splashRunsStepOnceWhileShown()
@@ -197,7 +199,7 @@ void TstStartup::pathEditorRealWindowEndsTheProgram()
     msgs.onShow = [&](const Messages::Box &box) {
         if (box.text.startsWith("Warning - Network Path"))
             QTimer::singleShot(0, [&] {
-                auto *form = qobject_cast<PathForm *>(QApplication::activeModalWidget());
+                auto *form = qobject_cast<DataPathEditor *>(QApplication::activeModalWidget());
                 if (!form)
                     return;
                 editorSeen = true;
@@ -209,10 +211,9 @@ void TstStartup::pathEditorRealWindowEndsTheProgram()
                         b->click();
             });
     };
-    Collect w(s, msgs);
-    QVERIFY(!w.startUp());
+    MainWindow w(s, msgs);
+    QVERIFY(!startProgram(w));
     QVERIFY(editorSeen);
-    QVERIFY(w.programEnded());
     QCOMPARE(msgs.shown.first().title, QString("Orbenn"));
     QCOMPARE(fileContent(fx.programFile("Document.dat")), before);   // Cancel writes nothing
 }
@@ -237,7 +238,7 @@ void TstStartup::pathEditorSaves()
     RunState s = freshState(fx);
     s.DataPath = "/old/place/";
     ScriptedMessages msgs;
-    PathForm form(s, msgs);
+    DataPathEditor form(s, msgs);
     form.show();
     QTRY_COMPARE(msgs.texts(), QStringList{"Warning - Network Path is Not Available - Check Network and Path"});
     QCOMPARE(form.pathField()->text(), QString("/old/place/"));
@@ -273,7 +274,7 @@ void TstStartup::pathEditorBrowseAndCancel()
     Fixture fx;
     RunState s = freshState(fx);
     ScriptedMessages msgs;
-    PathForm form(s, msgs);
+    DataPathEditor form(s, msgs);
     form.pickFolder = [] { return QString(); };       // cancelled dialog
     form.browse();
     QCOMPARE(form.pathField()->text(), QString());
@@ -293,14 +294,14 @@ void TstStartup::registerOpensInTitleOrder()
     RunState s = fx.state();
     s.OrderField.clear();
     ScriptedMessages msgs;
-    Collect w(s, msgs);
+    MainWindow w(s, msgs);
     QVERIFY(w.openRegister());
     QCOMPARE(s.OrderField, QString("Document_Title"));
-    QVERIFY(w.hasHeaderPicture());
+    QVERIFY(w.findChild<QWidget *>("HeaderBand")->property("hasPicture").toBool());
     Database db(fx.dataFile("Document.MDB"));
     QSqlQuery q = db.exec("SELECT Document_Title FROM Documents ORDER BY Document_Title COLLATE UNOCASE LIMIT 1");
     QVERIFY(q.next());
-    QCOMPARE(w.dataSource()->recordset()->value("Document_Title"), q.value(0).toString());
+    QCOMPARE(w.session().source().recordset()->text("Document_Title"), q.value(0).toString());
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -311,13 +312,13 @@ void TstStartup::missingPictureAndDamagedRegister()
     RunState s = fx.state();
     ScriptedMessages msgs;
     {
-        Collect w(s, msgs);
+        MainWindow w(s, msgs);
         QVERIFY(w.openRegister());        // the band stays plain, nothing is said
-        QVERIFY(!w.hasHeaderPicture());
+        QVERIFY(!w.findChild<QWidget *>("HeaderBand")->property("hasPicture").toBool());
         QVERIFY(msgs.shown.isEmpty());
     }
     writeRaw(fx.dataFile("Document.MDB"), QByteArray(8192, '\x7f'));
-    Collect w(s, msgs);
+    MainWindow w(s, msgs);
     QVERIFY(!w.openRegister());
     QCOMPARE(msgs.shown.size(), 1);
     QVERIFY2(msgs.lastText().contains("damaged"), qPrintable(msgs.lastText()));
@@ -328,9 +329,9 @@ void TstStartup::emptyRegisterOpens()
     Fixture fx(StarterData::Content::SchemaOnly);
     RunState s = fx.state();
     ScriptedMessages msgs;
-    Collect w(s, msgs);
+    MainWindow w(s, msgs);
     QVERIFY(w.openRegister());
-    QCOMPARE(w.dataSource()->recordCount(), 0);
+    QCOMPARE(w.session().source().recordCount(), 0);
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -339,24 +340,25 @@ void TstStartup::exitAndCloseSaveTheEntry()
     Fixture fx;
     RunState s = fx.state();
     ScriptedMessages msgs;
-    Collect w(s, msgs);
+    MainWindow w(s, msgs);
     QVERIFY(w.openRegister());
     w.nextEntry();
     QLineEdit *author = w.lineEdit("Author");
     QVERIFY(author);
-    const QString id = w.dataSource()->recordset()->value("ID");
+    const QString id = w.session().source().recordset()->text("ID");
     author->setText("Edited Before Exit");
 
     msgs.answers = {Messages::Answer::Cancel};
+    QSignalSpy ended(&w, &MainWindow::ended);
     w.exitProgram();
     QCOMPARE(msgs.lastText(), QString("Exit Pellory"));
     QCOMPARE(msgs.shown.last().icon, Messages::Icon::Query);
-    QVERIFY(!w.programEnded());
+    QVERIFY(ended.isEmpty());
     QCOMPARE(author->text(), QString("Edited Before Exit"));   // Cancel leaves all as it was
 
     msgs.answers = {Messages::Answer::Ok};
     w.exitProgram();
-    QVERIFY(w.programEnded());
+    QCOMPARE(ended.size(), 1);
     Database db(fx.dataFile("Document.MDB"));
     QSqlQuery q = db.exec("SELECT Author FROM Documents WHERE ID = ?", {id});
     QVERIFY(q.next());
@@ -364,11 +366,11 @@ void TstStartup::exitAndCloseSaveTheEntry()
     q.finish();     // an open read would hold the file against the next write
 
     // The close box saves without asking.
-    Collect w2(s, msgs);
+    MainWindow w2(s, msgs);
     QVERIFY(w2.openRegister());
     w2.show();
     w2.lastEntry();
-    const QString id2 = w2.dataSource()->recordset()->value("ID");
+    const QString id2 = w2.session().source().recordset()->text("ID");
     w2.lineEdit("Author")->setText("Closed With The Box");
     const int boxes = msgs.shown.size();
     w2.close();

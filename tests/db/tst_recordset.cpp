@@ -4,10 +4,9 @@
 #include "db/database.h"
 #include "db/recordset.h"
 #include "db/textmatch.h"
-#include "fixtures/fixture.h"
+#include "fixtures/datafixture.h"
 
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,7 +32,7 @@ QStringList walk(RecordSet &rs, const QString &column = "Name")
 {
     QStringList out;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-        out << rs.value(column);
+        out << rs.text(column);
     return out;
 }
 
@@ -82,18 +81,18 @@ void TstRecordSet::endsOfTheSet()
     RecordSet rs(db, RecordSource::parse("select * from Items order by Name"));
     QCOMPARE(rs.recordCount(), 3);
     QVERIFY(!rs.bof() && !rs.eof());
-    QCOMPARE(rs.value("name"), QString("a"));       // column names ignore case
+    QCOMPARE(rs.text("name"), QString("a"));       // column names ignore case
     rs.movePrevious();
     QVERIFY(rs.bof());
     rs.moveNext();
-    QCOMPARE(rs.value("Name"), QString("a"));
+    QCOMPARE(rs.text("Name"), QString("a"));
     rs.moveLast();
-    QCOMPARE(rs.value("Name"), QString("c"));
+    QCOMPARE(rs.text("Name"), QString("c"));
     rs.moveNext();
     QVERIFY(rs.eof());
-    QCOMPARE(rs.value("Name"), QString());
+    QCOMPARE(rs.text("Name"), QString());
     rs.movePrevious();
-    QCOMPARE(rs.value("Name"), QString("c"));
+    QCOMPARE(rs.text("Name"), QString("c"));
 }
 
 void TstRecordSet::emptySet()
@@ -119,16 +118,16 @@ void TstRecordSet::addedRowStandsLastUntilRefresh()
     rs.setValue("Name", "a");
     QVERIFY(rs.update());
     const qint64 added = rs.lastModified();
-    QCOMPARE(rs.value("Name"), QString("b"));      // the current row stays
+    QCOMPARE(rs.text("Name"), QString("b"));      // the current row stays
     rs.moveLast();
-    QCOMPARE(rs.value("Name"), QString("a"));
+    QCOMPARE(rs.text("Name"), QString("a"));
     QCOMPARE(rs.currentKey(), added);
-    QCOMPARE(rs.value("ID"), QString::number(added));
+    QCOMPARE(rs.text("ID"), QString::number(added));
     QCOMPARE(walk(rs), (QStringList{"b", "c", "a"}));
     rs.refresh();
     QCOMPARE(walk(rs), (QStringList{"a", "b", "c"}));
     QVERIFY(rs.moveToBookmark(added));
-    QCOMPARE(rs.value("Name"), QString("a"));
+    QCOMPARE(rs.text("Name"), QString("a"));
 }
 
 void TstRecordSet::deleteThenFirst()
@@ -140,15 +139,17 @@ void TstRecordSet::deleteThenFirst()
     rs.deleteCurrent();
     QVERIFY(!rs.hasCurrent());
     rs.moveFirst();
-    QCOMPARE(rs.value("Name"), QString("a"));
+    QCOMPARE(rs.text("Name"), QString("a"));
     QCOMPARE(rs.recordCount(), 2);
     QCOMPARE(walk(rs), (QStringList{"a", "c"}));
     // Next after a delete reaches the row that followed it.
     rs.moveFirst();
     rs.deleteCurrent();
     rs.moveNext();
-    QCOMPARE(rs.value("Name"), QString("c"));
-    QCOMPARE(db.exec("SELECT count(*) FROM Items").next(), true);
+    QCOMPARE(rs.text("Name"), QString("c"));
+    QSqlQuery count = db.exec("SELECT count(*) FROM Items");
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 1);
 }
 
 void TstRecordSet::rowDeletedByAnotherConnectionIsSkipped()
@@ -161,11 +162,11 @@ void TstRecordSet::rowDeletedByAnotherConnectionIsSkipped()
         other.exec("DELETE FROM Items WHERE Name IN ('b', 'd')");
     }
     rs.moveNext();
-    QCOMPARE(rs.value("Name"), QString("c"));
+    QCOMPARE(rs.text("Name"), QString("c"));
     rs.moveNext();
     QVERIFY(rs.eof());
     rs.moveLast();
-    QCOMPARE(rs.value("Name"), QString("c"));
+    QCOMPARE(rs.text("Name"), QString("c"));
     QCOMPARE(rs.recordCount(), 2);
     // An edit of a row deleted elsewhere reports that nothing was kept.
     {
@@ -185,22 +186,22 @@ void TstRecordSet::findsFollowTheSetOrder()
     // Order: apple apricot peach pear plum
     const Criteria p = Criteria::parse("Name Like 'p*'");
     QVERIFY(rs.findFirst(p));
-    QCOMPARE(rs.value("Name"), QString("peach"));
+    QCOMPARE(rs.text("Name"), QString("peach"));
     QVERIFY(rs.findNext(p));
-    QCOMPARE(rs.value("Name"), QString("pear"));
+    QCOMPARE(rs.text("Name"), QString("pear"));
     QVERIFY(rs.findNext(p));
-    QCOMPARE(rs.value("Name"), QString("plum"));
+    QCOMPARE(rs.text("Name"), QString("plum"));
     QVERIFY(!rs.findNext(p));
     QVERIFY(rs.noMatch());
-    QCOMPARE(rs.value("Name"), QString("plum"));    // stays where it was
+    QCOMPARE(rs.text("Name"), QString("plum"));    // stays where it was
     QVERIFY(rs.findPrevious(p));
-    QCOMPARE(rs.value("Name"), QString("pear"));
+    QCOMPARE(rs.text("Name"), QString("pear"));
     QVERIFY(rs.findPrevious(Criteria::parse("Name Like 'a*' or Name = 'PLUM'")));
-    QCOMPARE(rs.value("Name"), QString("apricot"));
+    QCOMPARE(rs.text("Name"), QString("apricot"));
     QVERIFY(!rs.findFirst(Criteria::parse("Name = 'kiwi'")));
-    QCOMPARE(rs.value("Name"), QString("apricot"));
+    QCOMPARE(rs.text("Name"), QString("apricot"));
     QVERIFY(rs.findFirst(Criteria::parse("ID = 3")));
-    QCOMPARE(rs.value("Name"), QString("plum"));
+    QCOMPARE(rs.text("Name"), QString("plum"));
 }
 
 void TstRecordSet::criteria_data()
@@ -234,7 +235,7 @@ void TstRecordSet::criteria()
     const Criteria c = Criteria::where("Name", op, value);
     QStringList found;
     for (bool ok = rs.findFirst(c); ok; ok = rs.findNext(c))
-        found << rs.value("Name");
+        found << rs.text("Name");
     QCOMPARE(found, matches);
     // The same through the text form, which doubles the quotes.
     RecordSet again(db, RecordSource::ofTable("Items"));
@@ -242,9 +243,12 @@ void TstRecordSet::criteria()
     QCOMPARE(parsed.terms.first().value.toString(), value);
     QStringList found2;
     for (bool ok = again.findFirst(parsed); ok; ok = again.findNext(parsed))
-        found2 << again.value("Name");
+        found2 << again.text("Name");
     QCOMPARE(found2, matches);
-    QCOMPARE(db.exec("SELECT count(*) FROM Items").next(), true);
+    // Finding never changes the table.
+    QSqlQuery count = db.exec("SELECT count(*) FROM Items");
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 8);
 }
 
 void TstRecordSet::criteriaTextRoundTrip()
@@ -273,7 +277,7 @@ void TstRecordSet::unknownColumnsAndTablesAreRefused()
     QVERIFY_THROWS_EXCEPTION(DbError, RecordSet(db, RecordSource::ofTable("Items", "Name; DROP TABLE Items")));
     RecordSet rs(db, RecordSource::ofTable("Items"));
     QVERIFY_THROWS_EXCEPTION(DbError, rs.findFirst(Criteria::where("Name = 'a' OR 1", Term::Op::Equal, "a")));
-    QVERIFY_THROWS_EXCEPTION(DbError, rs.value("Nope"));
+    QVERIFY_THROWS_EXCEPTION(DbError, rs.text("Nope"));
     QCOMPARE(walk(rs), QStringList{"a"});
 }
 
@@ -291,7 +295,7 @@ void TstRecordSet::likePatterns_data()
     QTest::newRow("negated class refuses") << "[!a-c]x" << "ax" << false;
     QTest::newRow("digit") << "##" << "42" << true;
     QTest::newRow("digit refuses letter") << "#" << "a" << false;
-    QTest::newRow("unclosed bracket is literal") << "[ab" << "[ab" << true;
+    QTest::newRow("unclosed bracket matches nothing") << "[ab" << "[ab" << false;
     QTest::newRow("accents fold") << "ÉCOLE*" << "école normale" << true;
     QTest::newRow("greek folds") << "σοφία" << "ΣΟΦΊΑ" << true;
 }
@@ -334,9 +338,9 @@ void TstRecordSet::boundSourceLoadsAndSaves()
 {
     Items t({"a", "b", "c"});
     BoundDataSource src;
-    QLineEdit name, code;
-    src.bind(&name, "Name");
-    src.bind(&code, "Code");
+    TestField name, code;
+    name.bind(src, "Name");
+    code.bind(src, "Code");
     src.setDatabaseName(t.path);
     src.setRecordSource("select * from Items order by Name");
     int arrivals = 0;
@@ -373,8 +377,8 @@ void TstRecordSet::boundSourceAddsThroughMoves()
 {
     Items t({"b"});
     BoundDataSource src;
-    QLineEdit name;
-    src.bind(&name, "Name");
+    TestField name;
+    name.bind(src, "Name");
     src.setDatabaseName(t.path);
     src.setRecordSource("select * from Items order by Name");
     src.refresh();
@@ -394,8 +398,8 @@ void TstRecordSet::boundSourceAddsThroughMoves()
     // An empty table opens and takes a first row.
     Items empty({});
     BoundDataSource src2;
-    QLineEdit name2;
-    src2.bind(&name2, "Name");
+    TestField name2;
+    name2.bind(src2, "Name");
     src2.setDatabaseName(empty.path);
     src2.setRecordSource("select * from Items order by Name");
     src2.refresh();
@@ -411,8 +415,8 @@ void TstRecordSet::boundSourceKeepsEditsWhenSaveFails()
 {
     Items t({"a", "b"});
     BoundDataSource src;
-    QLineEdit name;
-    src.bind(&name, "Name");
+    TestField name;
+    name.bind(src, "Name");
     src.setDatabaseName(t.path);
     src.setRecordSource("select * from Items order by Name");
     src.refresh();
@@ -439,13 +443,13 @@ void TstRecordSet::boundSourceKeepsEditsWhenSaveFails()
 
 void TstRecordSet::twoConnectionsSaveDifferentEntries()
 {
-    Fixture fx;
+    DataFixture fx;
     const QString path = fx.dataFile("Document.MDB");
     BoundDataSource one, two;
-    QLineEdit title1, title2, author2;
-    one.bind(&title1, "Document_Title");
-    two.bind(&title2, "Document_Title");
-    two.bind(&author2, "Author");
+    TestField title1, title2, author2;
+    title1.bind(one, "Document_Title");
+    title2.bind(two, "Document_Title");
+    author2.bind(two, "Author");
     for (BoundDataSource *s : {&one, &two}) {
         s->setDatabaseName(path);
         s->setRecordSource("select * from Documents order by Document_Title");
@@ -470,16 +474,16 @@ void TstRecordSet::twoConnectionsSaveDifferentEntries()
 
 void TstRecordSet::valueTooLongIsRefused()
 {
-    Fixture fx;
+    DataFixture fx;
     Database db(fx.dataFile("Document.MDB"));
     RecordSet rs(db, RecordSource::parse("select * from Documents order by Document_Title"));
-    const QString before = rs.value("Revision");
+    const QString before = rs.text("Revision");
     rs.edit();
     rs.setValue("Revision", "123456");                  // the limit is 5
     QVERIFY_THROWS_EXCEPTION(DbError, rs.update());
     rs.cancelUpdate();
     rs.refresh();
-    QCOMPARE(rs.value("Revision"), before);
+    QCOMPARE(rs.text("Revision"), before);
 }
 
 QTEST_MAIN(TstRecordSet)

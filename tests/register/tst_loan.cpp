@@ -2,7 +2,7 @@
 
 #include "register/registertestsupport.h"
 #include "register/loanpage.h"
-#include "calendar/frmcal.h"
+#include "calendar/calendardialog.h"
 
 #include <QLabel>
 #include <QCalendarWidget>
@@ -47,22 +47,22 @@ void TstLoan::statusFollowsTyping()
 {
     const QStringList titles = {QStringLiteral("Alpha")};
     RegisterEnv env(&titles);
-    Collect &w = env.w();
+    MainWindow &w = env.w();
     QVERIFY(showActive(&w));
     QVERIFY(w.showLoan());
     QLineEdit *name = env.line(QStringLiteral("On_Loan_To_Name"));
     QCOMPARE(QApplication::focusWidget(), name);
-    QCOMPARE(w.loanStatus()->text(), QStringLiteral("Off Loan"));
+    QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), QStringLiteral("Off Loan"));
     QTest::keyClick(name, 'J');
-    QCOMPARE(w.loanStatus()->text(), QStringLiteral("On Loan"));
-    QVERIFY(isYellow(w.loanStatus()));
-    const QString id = w.entryNumber()->text();
+    QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), QStringLiteral("On Loan"));
+    QVERIFY(isYellow(w.findChild<QLabel *>("LoanStatus")));
+    const QString id = w.findChild<QLabel *>("EntryNumber")->text();
     w.saveEntry();
     QCOMPARE(env.stored(id, QStringLiteral("On_Loan")), QStringLiteral("On Loan"));
     QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Name")), QStringLiteral("J"));
     QTest::keyClick(name, Qt::Key_Backspace);
-    QCOMPARE(w.loanStatus()->text(), QStringLiteral("Off Loan"));
-    QVERIFY(isWhite(w.loanStatus()));
+    QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), QStringLiteral("Off Loan"));
+    QVERIFY(isWhite(w.findChild<QLabel *>("LoanStatus")));
     w.nextEntry();   // only one entry: saved all the same
     QCOMPARE(env.stored(id, QStringLiteral("On_Loan")), QStringLiteral("Off Loan"));
     QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Name")), QString());
@@ -72,13 +72,13 @@ void TstLoan::statusFollowsProgrammaticWrites()
 {
     const QStringList titles = {QStringLiteral("Alpha")};
     RegisterEnv env(&titles);
-    Collect &w = env.w();
+    MainWindow &w = env.w();
     // As a paste would write it, with the Loan page never opened.
     env.line(QStringLiteral("On_Loan_To_Name"))->setText(QStringLiteral(" "));
-    QCOMPARE(w.loanStatus()->text(), QStringLiteral("On Loan"));
-    QVERIFY(isYellow(w.loanStatus()));
+    QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), QStringLiteral("On Loan"));
+    QVERIFY(isYellow(w.findChild<QLabel *>("LoanStatus")));
     env.line(QStringLiteral("On_Loan_To_Name"))->clear();
-    QCOMPARE(w.loanStatus()->text(), QStringLiteral("Off Loan"));
+    QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), QStringLiteral("Off Loan"));
 }
 
 void TstLoan::statusFollowsMoves()
@@ -93,15 +93,15 @@ void TstLoan::statusFollowsMoves()
         db.exec(QStringLiteral("UPDATE Documents SET On_Loan = 'On Loan', On_Loan_To_Return_Date_ = '1990,01,01' "
                                "WHERE Document_Title = 'B kept'"));
     }
-    env.w().dataSource()->refresh();
-    Collect &w = env.w();
+    env.w().session().source().refresh();
+    MainWindow &w = env.w();
     const QStringList expect = {QStringLiteral("On Loan"), QStringLiteral("Off Loan"), QStringLiteral("On Loan")};
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
             w.nextEntry();
         QCOMPARE(env.current(), titles[i]);
-        QCOMPARE(w.loanStatus()->text(), expect[i]);
-        QCOMPARE(isYellow(w.loanStatus()), expect[i] == QLatin1String("On Loan"));
+        QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), expect[i]);
+        QCOMPARE(isYellow(w.findChild<QLabel *>("LoanStatus")), expect[i] == QLatin1String("On Loan"));
     }
     w.firstEntry();
     // What was shown is what was stored when each entry was left.
@@ -113,13 +113,13 @@ void TstLoan::editLevelSeesStatusOnly()
 {
     const QStringList titles = {QStringLiteral("Alpha")};
     RegisterEnv env(&titles);
-    Collect &w = env.w();
+    MainWindow &w = env.w();
     env.state.CurrentLevel = QStringLiteral("Edit");
     env.line(QStringLiteral("On_Loan_To_Name"))->setText(QStringLiteral("Sam"));
     QVERIFY(!w.showLoan());
-    QVERIFY(!w.loanPageShown());
-    QCOMPARE(w.loanStatus()->text(), QStringLiteral("On Loan"));
-    QVERIFY(w.loanStatus()->isVisibleTo(&w));
+    QVERIFY(!loanPageShown(w));
+    QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), QStringLiteral("On Loan"));
+    QVERIFY(w.findChild<QLabel *>("LoanStatus")->isVisibleTo(&w));
     QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("  - Your password does not allow access to loans")});
 }
 
@@ -127,9 +127,9 @@ void TstLoan::loanFieldsSaved()
 {
     const QStringList titles = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
     RegisterEnv env(&titles);
-    Collect &w = env.w();
+    MainWindow &w = env.w();
     QVERIFY(w.showLoan());
-    const QString id = w.entryNumber()->text();
+    const QString id = w.findChild<QLabel *>("EntryNumber")->text();
     const QList<QPair<QString, QString>> typed = {
         {"On_Loan_To_Name", "Tom O'Brien"}, {"On_Loan_To_Telephone", "01632 960 000"},
         {"On_Loan_To_Fax", "01632 960 001"}, {"On_Loan_To_EMail", "tom@example.org"},
@@ -141,7 +141,7 @@ void TstLoan::loanFieldsSaved()
     QTest::keyClicks(w.textEdit(QStringLiteral("On_Loan_To_Company")), QStringLiteral("Quarry Ltd"));
     QTest::keyClicks(w.textEdit(QStringLiteral("Order_Details_Company")), QStringLiteral("Books Direct"));
     w.nextEntry();
-    QVERIFY(w.loanPageShown());
+    QVERIFY(loanPageShown(w));
     for (const auto &[column, text] : typed)
         QCOMPARE(env.stored(id, column), text);
     QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Company")), QStringLiteral("Quarry Ltd"));
@@ -166,20 +166,20 @@ void TstLoan::calendarButtonsTarget()
     QFETCH(QString, twin);
     const QStringList titles = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
     RegisterEnv env(&titles);
-    Collect &w = env.w();
+    MainWindow &w = env.w();
     QVERIFY(showActive(&w));
     if (key != QLatin1String("DATE1"))
         QVERIFY(w.showLoan());
-    const QString id = w.entryNumber()->text();
+    const QString id = w.findChild<QLabel *>("EntryNumber")->text();
     const QStringList all = {"Date_Issue", "Date_Issue_", "On_Loan_To_Date", "On_Loan_To_Date_",
                              "On_Loan_To_Return_Date", "On_Loan_To_Return_Date_"};
     for (const QString &c : all)
         env.line(c)->setText(QStringLiteral("keep"));
-    whenModal<frmcal>([](frmcal *d) {
+    whenModal<CalendarDialog>([](CalendarDialog *d) {
         d->calendar()->setSelectedDate(QDate(1998, 3, 5));
         QTest::mouseClick(d->okButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(w.calendarButton(key), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QToolButton *>(key), Qt::LeftButton);
     QCOMPARE(env.state.DateTarget, key);
     w.nextEntry();
     for (const QString &c : all) {

@@ -2,7 +2,7 @@
 // named by line.
 
 #include "reports/engine/layout.h"
-#include "app/resources.h"
+#include "db/resources.h"
 
 #include <QDirIterator>
 #include <QtTest>

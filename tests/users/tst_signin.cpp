@@ -4,7 +4,7 @@
 #include "app/startup.h"
 #include "db/database.h"
 #include "fixtures/fixture.h"
-#include "users/password.h"
+#include "users/signindialog.h"
 #include "users/passwordhash.h"
 
 #include <QApplication>
@@ -65,7 +65,7 @@ private:
     QTimer m_timer;
 };
 
-void pick(Password &w, const QString &name, int occurrence = 0)
+void pick(SignInDialog &w, const QString &name, int occurrence = 0)
 {
     int index = -1;
     for (int i = 0, seen = 0; i < w.nameList()->count(); ++i) {
@@ -137,7 +137,7 @@ void TstSignIn::startUpTable()
     ScriptedMessages msgs;
     Startup startup(s, msgs);
     bool shown = false;
-    WhenModal driver(std::function<void(Password *)>([&](Password *w) {
+    WhenModal driver(std::function<void(SignInDialog *)>([&](SignInDialog *w) {
         shown = true;
         QCOMPARE(w->windowTitle(), QString("Pellory User Password"));
         if (action == "exit") {
@@ -165,7 +165,7 @@ void TstSignIn::listOffersAccountsInOrder()
                    {"Bea", "b", "Administrator"}, {"ben", "b", "Edit"}});
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     QStringList names;
     for (int i = 0; i < w.nameList()->count(); ++i)
@@ -181,7 +181,7 @@ void TstSignIn::nameListKeys()
     Fixture fx;
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -208,7 +208,7 @@ void TstSignIn::signsInAtTheMatchingKey()
     setRoster(fx, {{"Admin", "boss", "Administrator"}, {"Ann", "abc", "Edit Delete"}});
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     pick(w, "Ann");
@@ -235,7 +235,8 @@ void TstSignIn::wrongPassword_data()
     QTest::newRow("other letter case") << "ABC" << 0 << false << 3;
     QTest::newRow("other letter case, Enter") << "ABC" << int(Qt::Key_Return) << true << 0;
     QTest::newRow("two right, three wrong") << "abxyz" << 0 << false << 5;
-    QTest::newRow("22 characters still typed") << long22 << 0 << false << 22;
+    // The field shows at most 20 characters; what is typed goes on.
+    QTest::newRow("22 characters still typed") << long22 << 0 << false << 20;
     QTest::newRow("the 23rd character") << long22 + "q" << 0 << true << 0;
     QTest::newRow("Enter on nothing typed") << "" << int(Qt::Key_Enter) << true << 0;
     QTest::newRow("keys that add nothing") << "a-b." << 0 << false << 2;
@@ -251,7 +252,7 @@ void TstSignIn::wrongPassword()
     setRoster(fx, {{"Admin", "boss", "Administrator"}, {"Ann", "abc", "Edit Delete"}});
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     pick(w, "Ann");
@@ -280,7 +281,7 @@ void TstSignIn::backspaceAndDeleteClearAll()
     setRoster(fx, {{"Ann", "abc", "Edit"}});
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     pick(w, "Ann");
@@ -302,7 +303,7 @@ void TstSignIn::nameFirst()
     Fixture fx;
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -323,7 +324,7 @@ void TstSignIn::nameChangedAfterTyping()
     Fixture fx;
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     pick(w, "Administrator");
@@ -342,7 +343,7 @@ void TstSignIn::duplicateNames()
     setRoster(fx, {{"Admin", "boss", "Administrator"}, {"Sam", "first", "Edit"}, {"Sam", "second", "Edit Delete"}});
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     QCOMPARE(w.nameList()->count(), 3);
@@ -363,7 +364,7 @@ void TstSignIn::namesDifferingInCase()
     for (const QString &name : {QString("Sam"), QString("sam")}) {
         RunState s = signInState(fx);
         ScriptedMessages msgs;
-        Password w(s, msgs);
+        SignInDialog w(s, msgs);
         QVERIFY(w.Open_Password_Database());
         w.show();
         pick(w, name);
@@ -380,7 +381,7 @@ void TstSignIn::emptyPassword()
     setRoster(fx, {{"Admin", "boss", "Administrator"}, {"Guest", "", "Edit"}});
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     pick(w, "Guest");
@@ -399,7 +400,7 @@ void TstSignIn::apostropheName()
     Fixture fx;
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     pick(w, "Tom O'Brien");
@@ -419,7 +420,7 @@ void TstSignIn::plainTextStoredPasswordNeverMatches()
     }
     RunState s = signInState(fx);
     ScriptedMessages msgs;
-    Password w(s, msgs);
+    SignInDialog w(s, msgs);
     QVERIFY(w.Open_Password_Database());
     w.show();
     pick(w, "Roro");
@@ -475,12 +476,12 @@ void TstSignIn::exitEndsTheProgram()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     bool escapeKeptOpen = false;
-    WhenModal driver(std::function<void(Password *)>([&](Password *w) {
+    WhenModal driver(std::function<void(SignInDialog *)>([&](SignInDialog *w) {
         QTest::keyClick(w, Qt::Key_Escape);
         escapeKeptOpen = w->isVisible();
         QTest::keyClick(w, 'e', Qt::AltModifier);
     }));
-    QVERIFY(!Password::signIn(s, msgs));
+    QVERIFY(!SignInDialog::signIn(s, msgs));
     QVERIFY(escapeKeptOpen);
     QCOMPARE(s.CurrentUser, QString());
     QCOMPARE(s.CurrentLevel, QString());
@@ -502,7 +503,7 @@ void TstSignIn::nothingLogsThePassword()
     logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     {
-        Password w(s, msgs);
+        SignInDialog w(s, msgs);
         QVERIFY(w.Open_Password_Database());
         w.show();
         pick(w, "Mary Jones");

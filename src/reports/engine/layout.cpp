@@ -1,6 +1,6 @@
 #include "reports/engine/layout.h"
 #include "reports/engine/formula.h"
-#include "app/paths.h"
+#include "db/paths.h"
 
 #include <QFile>
 #include <QFileInfo>

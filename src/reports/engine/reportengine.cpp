@@ -5,7 +5,7 @@
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportoutput.h"
 #include "reports/engine/reportwindow.h"
-#include "app/paths.h"
+#include "db/paths.h"
 #include "db/database.h"
 
 #include <QApplication>

@@ -1,0 +1,129 @@
+#pragma once
+// The main register window: one entry of the register at a time, on its
+// Details and Loan pages, with the menus that open every other window. The
+// register itself is the session's; the window shows it and runs the
+// session's commands through its command guard.
+
+#include "app/commandguard.h"
+#include "register/registersession.h"
+#include "register/windowfactory.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class HelpWindow;
+class LoanPage;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class QToolButton;
+class Messages;
+struct RunState;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Windows are made by factory (the program's own when none is given).
+    MainWindow(RunState &state, Messages &messages, std::unique_ptr<WindowFactory> factory = nullptr,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The header picture, the register open on its first entry in title
+    // order, the Details page. Returns false when the register cannot be
+    // opened (the user has been told).
+    bool openRegister();
+
+    RegisterSession &session() { return m_session; }
+    RunState &state() { return m_state; }
+    Messages &messages() { return m_messages; }
+    CommandGuard &guard() { return m_guard; }
+    WindowFactory &windows() { return *m_factory; }
+
+    // The widget bound to a column (a QLineEdit, QPlainTextEdit or QLabel).
+    QWidget *field(const QString &column) const { return m_fields.value(column.toLower()); }
+    QLineEdit *lineEdit(const QString &column) const;
+    QPlainTextEdit *textEdit(const QString &column) const;
+    // The field a pick list fills for a PickTarget key of this window.
+    QWidget *pickTargetField(const QString &key) const;
+    // A menu command by its caption (with its "&"), e.g. "&Loan Tab".
+    QAction *action(const QString &menu, const QString &caption) const;
+
+    // Runs a command through the guard; false when it failed (and was told).
+    bool guarded(const std::function<void()> &work) { return m_guard.run(work); }
+    // The answer of a command that later versions will carry.
+    void notAvailable(const QString &what, QWidget *parent = nullptr);
+    // Opens the pick list for the key already stored in PickTarget, over
+    // caller (this window or the Add Entry dialog).
+    void openPickList(QWidget *caller);
+
+signals:
+    // The run is over (Exit or the close box): the application quits on it.
+    void ended();
+
+public slots:
+    void firstEntry();
+    void lastEntry();
+    void nextEntry();
+    void previousEntry();
+    void exitProgram();
+    // Writes the current entry's edits; true when nothing was left unsaved.
+    bool saveEntry();
+    void showDetails();
+    // The gate, then the Loan page; false when refused.
+    bool showLoan();
+    void countEntries();
+    void addEntry();
+    void deleteEntry();
+    void setup();
+    void pick(const QString &key);
+    void openCalendar(const QString &key);
+    void showHelpContents();
+    void showHelpOnHelp();
+    void showAbout();
+
+protected:
+    void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildDetailsPage();
+    QWidget *buildBottomBar();
+    void buildMenus();
+    // Opens a window of the factory modally; false when there is none.
+    bool runWindow(WindowKind kind, QWidget *caller, const QString &what);
+    void endProgram();
+    void updateLoanStatus();
+    void rowArrived();
+    void setTabStyles(bool details);
+    void showHelpPage(const QString &page);
+    void dateFieldClicked();
+    void bindField(QWidget *w, const QString &column);
+
+    RunState &m_state;
+    Messages &m_messages;
+    std::unique_ptr<WindowFactory> m_factory;
+    RegisterSession m_session;
+    CommandGuard m_guard;
+    QHash<QString, QWidget *> m_fields;
+    QList<QWidget *> m_editable;          // fields locked while there is no entry
+    QList<QWidget *> m_rowButtons;        // pick and calendar buttons, likewise
+    QHash<QString, QString> m_pickColumns;
+    QList<QKeySequence> m_shortcuts;
+    QWidget *m_header = nullptr;
+    QLabel *m_number = nullptr;
+    QLabel *m_status = nullptr;
+    QLabel *m_detailsTab = nullptr;
+    QLabel *m_loanTab = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    QWidget *m_details = nullptr;
+    LoanPage *m_loan = nullptr;
+    QPointer<HelpWindow> m_help;
+    bool m_closing = false;
+};

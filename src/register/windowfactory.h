@@ -1,0 +1,31 @@
+#pragma once
+// Every window the main window opens is made here, so that tests can put
+// their own in place of any of them.
+
+#include <QDialog>
+#include <memory>
+
+class MainWindow;
+
+enum class WindowKind {
+    AddEntry,          // Add Entry (AddDoc)
+    Calendar,          // the calendar (frmcal), for DateTarget
+    PickList,          // the pick list (ListD), for PickTarget
+    Setup,             // the setup window (USER)
+    About,             // the About window
+    Objects,           // the object window (OLEForm)
+    Viewer,            // the document viewer (DocViewer)
+    PrintSupervisor,   // the Print Supervisor (Printing)
+    SearchOptions,     // the search window (search), kept hidden between uses
+    Goto,              // goto (gotorec)
+    ChangeOrder,       // change entry order (changeor)
+    CopyPasteOptions,  // copy and paste options (copys), kept hidden between uses
+};
+
+class WindowFactory {
+public:
+    virtual ~WindowFactory() = default;
+    // A new window of the kind, over caller (the main window or one of its
+    // dialogs). Nothing when this version has no such window.
+    virtual std::unique_ptr<QDialog> create(WindowKind kind, MainWindow &main, QWidget *caller);
+};
