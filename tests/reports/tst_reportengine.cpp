@@ -85,6 +85,7 @@ private slots:
     void sortOrder_data();
     void sortOrder();
     void csvMatchesDatabase();
+    void groupedCsvCarriesTheGroup();
     void pdfTextMatchesDatabase();
     void faults_data();
     void faults();
@@ -269,6 +270,28 @@ void TestReportEngine::csvMatchesDatabase()
         QCOMPARE(records[i + 1], rows[i].mid(0, 7));
     QCOMPARE(records[1][0], QStringLiteral("Valve, \"Type A\" manual"));
     QCOMPARE(records[1][3], QStringLiteral("Line one\nLine two, \"quoted\""));
+}
+
+void TestReportEngine::groupedCsvCarriesTheGroup()
+{
+    ReportEngine engine;
+    engine.setReportFileName(m_fx->dataDir() + QStringLiteral("DocumentOverdue.rpt"));
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    QList<QStringList> records;
+    QVERIFY(parseCsv(ReportOutput::csv(*doc), records));
+    QCOMPARE(records.first(), (QStringList{"On Loan To Name", "Company", "Telephone", "Fax", "E-mail", "Title",
+                                           "Code / ISBN", "From", "Lent", "Due back"}));
+    QList<QStringList> rows = entries(*m_fx, {"On_Loan_To_Name", "On_Loan_To_Company", "On_Loan_To_Telephone",
+                                              "On_Loan_To_Fax", "On_Loan_To_EMail", "Document_Title",
+                                              "Document_Code_ISBN", "Location_Building", "On_Loan_To_Date",
+                                              "On_Loan_To_Return_Date", "On_Loan_To_Return_Date_"},
+                                      QStringLiteral("On_Loan = 'On Loan' AND On_Loan_To_Return_Date_ <> '' "
+                                                     "AND On_Loan_To_Return_Date_ < ?"), {todayTwin()});
+    sortRows(rows, 10, false);   // within a group: by due date
+    sortRows(rows, 0, false);    // groups by borrower
+    QCOMPARE(records.size(), rows.size() + 1);
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(records[i + 1], rows[i].mid(0, 10));
 }
 
 void TestReportEngine::pdfTextMatchesDatabase()

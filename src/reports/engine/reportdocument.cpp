@@ -385,9 +385,8 @@ void ReportDocument::startPage()
 }
 
 void ReportDocument::placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad,
-                                double reserveAfter, double minFirst)
+                                double reserveAfter)
 {
-    Q_UNUSED(minFirst);
     const double whole = totalLines * lineH + 2 * pad;
     const double freshSpace = bodyBottom() - bodyTop(1) - headingsHeight()
                               - (m_layout.grouped() ? groupHeaderHeight(0, true) : 0);
@@ -413,7 +412,7 @@ void ReportDocument::placeLines(Kind kind, int index, int sub, int totalLines, d
 
 void ReportDocument::placeRow(int position, double reserveAfter)
 {
-    placeLines(Kind::Row, position, 0, rowLines(position), m_lineSpacing, m_pad, reserveAfter, 0);
+    placeLines(Kind::Row, position, 0, rowLines(position), m_lineSpacing, m_pad, reserveAfter);
 }
 
 void ReportDocument::cardFieldLayout(double &labelWidth, double &valueX, double &valueWidth) const
@@ -459,7 +458,7 @@ void ReportDocument::placeCard(int position, double reserveAfter)
     place(Kind::CardTitle, position, 0, 0, 0, titleH);
     for (int i = 0; i < shown.size(); ++i) {
         const double reserve = i + 1 == shown.size() ? mm(3) + reserveAfter : 0;
-        placeLines(Kind::CardField, position, shown[i], lines[i], m_lineSpacing, gap, reserve, 0);
+        placeLines(Kind::CardField, position, shown[i], lines[i], m_lineSpacing, gap, reserve);
     }
     m_y += mm(3);
 }
@@ -564,32 +563,42 @@ QString ReportDocument::groupFooterText(int group) const
 
 QVector<ReportDocument::ExportColumn> ReportDocument::exportColumns() const
 {
+    // The group field and the details of its heading first (when the detail
+    // does not show them), then what the detail shows, each column once.
     QVector<ExportColumn> out;
     const RegisterRows &rows = m_data.rows;
-    bool groupShown = false;
+    QStringList shown;
     if (m_layout.detail == ReportLayout::Detail::Table) {
         for (const LayoutColumn &c : m_layout.columns)
-            groupShown = groupShown || c.field == m_layout.groupField;
-        if (m_layout.grouped() && !groupShown) {
-            QString heading = m_layout.groupField;
-            out.push_back({m_layout.groupField, heading.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed(),
-                           rows.indexOf(m_layout.groupField)});
-        }
-        for (const LayoutColumn &c : m_layout.columns)
-            out.push_back({c.field, c.heading, rows.indexOf(c.field)});
+            shown << c.field;
     } else {
-        if (m_layout.grouped()) {
-            QString heading = m_layout.groupField;
-            out.push_back({m_layout.groupField, heading.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed(),
-                           rows.indexOf(m_layout.groupField)});
-        }
-        if (!m_layout.cardTitle.isEmpty() && m_layout.cardTitle != m_layout.groupField) {
-            QString heading = m_layout.cardTitle;
-            out.push_back({m_layout.cardTitle, heading.replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed(),
-                           rows.indexOf(m_layout.cardTitle)});
-        }
+        shown << m_layout.cardTitle;
         for (const LayoutField &f : m_layout.cardFields)
-            out.push_back({f.field, f.label, rows.indexOf(f.field)});
+            shown << f.field;
+    }
+    auto add = [&](const QString &field, QString heading) {
+        for (const ExportColumn &c : out)
+            if (c.field == field)
+                return;
+        if (heading.isEmpty())
+            heading = QString(field).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
+        out.push_back({field, heading, rows.indexOf(field)});
+    };
+    if (m_layout.grouped()) {
+        if (!shown.contains(m_layout.groupField))
+            add(m_layout.groupField, QString());
+        for (const LayoutField &f : m_layout.groupFields)
+            if (!shown.contains(f.field))
+                add(f.field, f.label);
+    }
+    if (m_layout.detail == ReportLayout::Detail::Table) {
+        for (const LayoutColumn &c : m_layout.columns)
+            add(c.field, c.heading);
+    } else {
+        if (!m_layout.cardTitle.isEmpty())
+            add(m_layout.cardTitle, QString());
+        for (const LayoutField &f : m_layout.cardFields)
+            add(f.field, f.label);
     }
     return out;
 }

@@ -51,8 +51,9 @@ public:
     // page's top left corner at the origin.
     void paintPage(QPainter &p, int page) const;
 
-    // The columns of a CSV export: the group field (when the table does not
-    // show it) and the fields the detail shows, with their headings.
+    // The columns of a CSV export: the group field and its heading's details
+    // (when the detail does not show them), then the fields the detail
+    // shows, with their headings.
     struct ExportColumn {
         QString field;
         QString heading;
@@ -122,8 +123,9 @@ private:
     double lineHeight() const { return m_lineSpacing; }
     void placeRow(int position, double reserveAfter);
     void placeCard(int position, double reserveAfter);
-    void placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad, double reserveAfter,
-                    double minFirst);
+    // Places a band of text lines, on a new page when it would fit there
+    // whole but not here, split over pages when it is taller than a page.
+    void placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad, double reserveAfter);
     void cardFieldLayout(double &labelWidth, double &valueX, double &valueWidth) const;
     QVector<int> cardFieldsShown(int position) const;
 
