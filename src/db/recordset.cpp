@@ -50,9 +50,22 @@ RecordSet::RecordSet(Database &db, const RecordSource &source)
     m_keysSql = sql;
     m_keysValues = m_where.values;
 
+    // Binary columns (objects of many megabytes) are read only when asked
+    // for, not with every row a window passes on its way.
+    QStringList read;
+    const QList<ColumnDesc> descs = db.columnDescs(m_table);
+    for (int i = 0; i < descs.size(); ++i) {
+        if (descs[i].type.contains(QLatin1String("BLOB")))
+            m_lazy.insert(i);
+        else
+            read << quoteIdent(descs[i].name);
+    }
+    if (read.isEmpty())
+        read << m_key;
     m_rowQuery = QSqlQuery(db.sql());
     m_rowQuery.setForwardOnly(true);
-    if (!m_rowQuery.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoteIdent(m_table), m_key)))
+    if (!m_rowQuery.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(read.join(QLatin1Char(',')), quoteIdent(m_table), m_key)))
         throw DbError(m_rowQuery.lastError().text());
     refresh();
 }
@@ -94,9 +107,10 @@ bool RecordSet::loadRow()
         m_rowQuery.finish();
         return false;
     }
-    for (int i = 0; i < m_columns.size(); ++i)
-        m_row << m_rowQuery.value(i);
+    for (int i = 0, read = 0; i < m_columns.size(); ++i)
+        m_row << (m_lazy.contains(i) ? QVariant() : m_rowQuery.value(read++));
     m_rowQuery.finish();
+    m_lazyRead.clear();
     m_rowLoaded = true;
     return true;
 }
@@ -189,6 +203,13 @@ QVariant RecordSet::value(const QString &column) const
         return m_buffer.value(idx);
     if (m_mode == EditMode::Adding || !hasCurrent())
         return QVariant();
+    if (m_lazy.contains(idx) && !m_lazyRead.contains(idx)) {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(quoteIdent(m_columns[idx]), quoteIdent(m_table), m_key),
+                                {m_keys[size_t(m_pos)]});
+        m_row[idx] = q.next() ? q.value(0) : QVariant();
+        m_lazyRead.insert(idx);
+    }
     return m_row.value(idx);
 }
 

@@ -8,6 +8,7 @@
 #include "db/catalog.h"
 #include "register/loanpage.h"
 #include "register/registerwidgets.h"
+#include "register/weblink.h"
 #include "users/gates.h"
 
 #include <QApplication>
@@ -296,7 +297,7 @@ QWidget *MainWindow::buildDetailsPage()
     QToolButton *viewer = pictureButton(Picture::Viewer, QStringLiteral("View Document Information"), page);
     viewer->setObjectName(QStringLiteral("ViewerButton"));
     connect(viewer, &QToolButton::clicked, this,
-            [this] { runWindow(WindowKind::Viewer, this, QStringLiteral("The document viewer")); });
+            [this] { runWindow(WindowKind::Viewer, this); });
     grid->addWidget(viewer, 0, 8);
 
     // One label of two lines beside the web site and the revision.
@@ -312,7 +313,8 @@ QWidget *MainWindow::buildDetailsPage()
         ->setToolTip(QStringLiteral("Type the site without http:// in front, for example www.example.com"));
     QToolButton *web = pictureButton(Picture::Web, QStringLiteral("Go To Web Site"), page);
     web->setObjectName(QStringLiteral("WebButton"));
-    connect(web, &QToolButton::clicked, this, [this] { notAvailable(QStringLiteral("The web link")); });
+    connect(web, &QToolButton::clicked, this,
+            [this] { WebLink::open(m_state, m_messages, this, lineEdit(QStringLiteral("WebSite"))->text()); });
     grid->addWidget(web, 2, 8);
 
     // The issue date: from the calendar only.
@@ -413,19 +415,17 @@ void MainWindow::buildMenus()
         connect(a, &QAction::triggered, this, [slot = std::move(slot)] { slot(); });
         return a;
     };
-    auto window = [this](WindowKind kind, const QString &what) {
-        return [this, kind, what] { runWindow(kind, this, what); };
-    };
+    auto window = [this](WindowKind kind) { return [this, kind] { runWindow(kind, this); }; };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("&Details Tab"), QKeySequence(Qt::Key_F2), [this] { showDetails(); });
     add(file, QStringLiteral("&Loan Tab"), QKeySequence(Qt::Key_F3), [this] { showLoan(); });
     file->addSeparator();
     add(file, QStringLiteral("&Objects (Pictures / Sounds etc.)"), QKeySequence(Qt::Key_F4),
-        window(WindowKind::Objects, QStringLiteral("Objects (pictures, sounds etc.)")));
+        window(WindowKind::Objects));
     file->addSeparator();
     add(file, QStringLiteral("&Print/View Reports"), QKeySequence(Qt::Key_F11),
-        window(WindowKind::PrintSupervisor, QStringLiteral("Printing and viewing reports")));
+        window(WindowKind::PrintSupervisor));
     file->addSeparator();
     add(file, QStringLiteral("&Exit Pellory"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exitProgram(); });
 
@@ -441,7 +441,7 @@ void MainWindow::buildMenus()
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     const QString copyPaste = QStringLiteral("Copy and paste of entries");
-    add(edit, QStringLiteral("&Options"), QKeySequence(), window(WindowKind::CopyPasteOptions, copyPaste));
+    add(edit, QStringLiteral("&Options"), QKeySequence(), window(WindowKind::CopyPasteOptions));
     edit->addSeparator();
     add(edit, QStringLiteral("&Copy Entry"), QKeySequence(), [this, copyPaste] { notAvailable(copyPaste); });
     edit->addSeparator();
@@ -449,12 +449,12 @@ void MainWindow::buildMenus()
 
     QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
     const QString searching = QStringLiteral("Search");
-    add(search, QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), window(WindowKind::SearchOptions, searching));
+    add(search, QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), window(WindowKind::SearchOptions));
     search->addSeparator();
     add(search, QStringLiteral("&Previous Entry"), QKeySequence(Qt::Key_F8), [this, searching] { notAvailable(searching); });
     add(search, QStringLiteral("&Next Entry"), QKeySequence(Qt::Key_F9), [this, searching] { notAvailable(searching); });
     search->addSeparator();
-    add(search, QStringLiteral("&Goto"), QKeySequence(Qt::CTRL | Qt::Key_G), window(WindowKind::Goto, QStringLiteral("Goto")));
+    add(search, QStringLiteral("&Goto"), QKeySequence(Qt::CTRL | Qt::Key_G), window(WindowKind::Goto));
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     add(tools, QStringLiteral("&Setup"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { setup(); });
@@ -462,7 +462,7 @@ void MainWindow::buildMenus()
     add(tools, QStringLiteral("&Number of Entries"), QKeySequence(), [this] { countEntries(); });
     tools->addSeparator();
     add(tools, QStringLiteral("&Change Entry Order"), QKeySequence(),
-        window(WindowKind::ChangeOrder, QStringLiteral("Changing the entry order")));
+        window(WindowKind::ChangeOrder));
     add(tools, QStringLiteral("&Update Entry Order"), QKeySequence(Qt::CTRL | Qt::Key_U),
         [this] { notAvailable(QStringLiteral("Updating the entry order")); });
 
@@ -488,13 +488,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-bool MainWindow::runWindow(WindowKind kind, QWidget *caller, const QString &what)
+bool MainWindow::runWindow(WindowKind kind, QWidget *caller)
 {
     std::unique_ptr<QDialog> w = m_factory->create(kind, *this, caller);
-    if (!w) {
-        notAvailable(what, caller);
+    if (!w)
         return false;
-    }
     w->exec();
     return true;
 }
@@ -604,7 +602,7 @@ void MainWindow::countEntries()
 
 void MainWindow::addEntry()
 {
-    runWindow(WindowKind::AddEntry, this, QStringLiteral("Adding entries"));
+    runWindow(WindowKind::AddEntry, this);
 }
 
 void MainWindow::deleteEntry()
@@ -619,7 +617,7 @@ void MainWindow::setup()
 {
     if (!Gates::pass(m_state, m_messages, Gates::Command::Setup, this))
         return;
-    runWindow(WindowKind::Setup, this, QStringLiteral("The setup window"));
+    runWindow(WindowKind::Setup, this);
 }
 
 void MainWindow::pick(const QString &key)
@@ -630,13 +628,13 @@ void MainWindow::pick(const QString &key)
 
 void MainWindow::openPickList(QWidget *caller)
 {
-    runWindow(WindowKind::PickList, caller, QStringLiteral("The pick list"));
+    runWindow(WindowKind::PickList, caller);
 }
 
 void MainWindow::openCalendar(const QString &key)
 {
     m_state.DateTarget = key;
-    runWindow(WindowKind::Calendar, this, QStringLiteral("The calendar"));
+    runWindow(WindowKind::Calendar, this);
 }
 
 void MainWindow::dateFieldClicked()
@@ -665,7 +663,7 @@ void MainWindow::showHelpOnHelp()
 
 void MainWindow::showAbout()
 {
-    runWindow(WindowKind::About, this, QStringLiteral("The About window"));
+    runWindow(WindowKind::About, this);
 }
 
 void MainWindow::endProgram()

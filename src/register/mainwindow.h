@@ -96,8 +96,8 @@ private:
     QWidget *buildDetailsPage();
     QWidget *buildBottomBar();
     void buildMenus();
-    // Opens a window of the factory modally; false when there is none.
-    bool runWindow(WindowKind kind, QWidget *caller, const QString &what);
+    // Opens a window of the factory modally; false when none opened.
+    bool runWindow(WindowKind kind, QWidget *caller);
     void endProgram();
     void updateLoanStatus();
     void rowArrived();

@@ -2,8 +2,13 @@
 #include "app/aboutwindow.h"
 #include "calendar/calendardialog.h"
 #include "register/addentrydialog.h"
+#include "register/docviewer.h"
+#include "register/objects/objectwindow.h"
 #include "register/mainwindow.h"
 #include "setup/setupwindow.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main, QWidget *caller)
 {
@@ -22,14 +27,30 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
     }
     case WindowKind::About:
         return std::make_unique<AboutWindow>(parent);
-    case WindowKind::PickList:
     case WindowKind::Objects:
+        return objectWindowFor(main.state(), main.messages(), parent, main.session().entryNumber());
     case WindowKind::Viewer:
+        return std::make_unique<DocViewer>(main.lineEdit(QStringLiteral("Document_Title"))->text(),
+                                           main.textEdit(QStringLiteral("Document_Description"))->toPlainText(),
+                                           main.textEdit(QStringLiteral("Document_Contents_Summary"))->toPlainText(),
+                                           parent);
+    case WindowKind::PickList:
+        main.notAvailable(QStringLiteral("The pick list"), parent);
+        break;
     case WindowKind::PrintSupervisor:
+        main.notAvailable(QStringLiteral("Printing and viewing reports"), parent);
+        break;
     case WindowKind::SearchOptions:
+        main.notAvailable(QStringLiteral("Search"), parent);
+        break;
     case WindowKind::Goto:
+        main.notAvailable(QStringLiteral("Goto"), parent);
+        break;
     case WindowKind::ChangeOrder:
+        main.notAvailable(QStringLiteral("Changing the entry order"), parent);
+        break;
     case WindowKind::CopyPasteOptions:
+        main.notAvailable(QStringLiteral("Copy and paste of entries"), parent);
         break;
     }
     return nullptr;

@@ -354,7 +354,7 @@ void TstMainWindow::laterCommandsAnswer()
     RegisterEnv env(&kThree);
     MainWindow &w = env.w();
     const QList<QPair<QString, QString>> later = {
-        {"&File", "&Objects (Pictures / Sounds etc.)"}, {"&File", "&Print/View Reports"},
+        {"&File", "&Print/View Reports"},
         {"&Edit", "&Options"}, {"&Edit", "&Copy Entry"}, {"&Edit", "&Paste Entry"},
         {"&Search", "&Options"}, {"&Search", "&Previous Entry"}, {"&Search", "&Next Entry"},
         {"&Search", "&Goto"}, {"&Tools", "&Change Entry Order"}, {"&Tools", "&Update Entry Order"},
@@ -377,11 +377,6 @@ void TstMainWindow::laterCommandsAnswer()
     w.setup();
     QCOMPARE(setupTitle, QStringLiteral("User Information"));
     QVERIFY(env.messages.shown.isEmpty());
-    for (QToolButton *b : {w.findChild<QToolButton *>("ViewerButton"), w.findChild<QToolButton *>("WebButton")}) {
-        env.messages.clear();
-        QTest::mouseClick(b, Qt::LeftButton);
-        QVERIFY(env.messages.lastText().contains(QLatin1String("not available yet")));
-    }
     QCOMPARE(w.findChild<QToolButton *>("ViewerButton")->toolTip(), QStringLiteral("View Document Information"));
     QCOMPARE(w.findChild<QToolButton *>("WebButton")->toolTip(), QStringLiteral("Go To Web Site"));
 
