@@ -10,6 +10,7 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-pulseaudio gstreamer1.0-alsa
   xvfb xauth fonts-dejavu-core
+  cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
