@@ -93,6 +93,7 @@ private:
     bool loadRow();                    // false when the current key's row is gone
     void settle(int direction);        // skip rows deleted elsewhere
     bool find(const Criteria &c, int from, int step);
+    bool landOn(int pos);              // makes pos current unless its row is gone
     void readKeys();
     bool writeBuffer();                // the UPDATE or INSERT of the edit buffer
 
