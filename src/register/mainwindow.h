@@ -85,6 +85,18 @@ public slots:
     void showHelpContents();
     void showHelpOnHelp();
     void showAbout();
+    // Search: the search window, and the previous and next entries that
+    // meet its conditions.
+    void showSearch();
+    void findPrevious();
+    void findNext();
+    void gotoEntry();
+    void changeOrder();
+    void updateOrder();
+    // Copy and paste: the options window and the two commands.
+    void showCopyOptions();
+    void copyEntry();
+    void pasteEntry();
 
 protected:
     void changeEvent(QEvent *e) override;
@@ -98,6 +110,10 @@ private:
     void buildMenus();
     // Opens a window of the factory modally; false when there is none.
     bool runWindow(WindowKind kind, QWidget *caller, const QString &what);
+    // A window kept for the run: made by the factory on first use, then
+    // only hidden (nullptr when there is none).
+    QDialog *keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind, const QString &what);
+    void findAgain(bool forward);
     void endProgram();
     void updateLoanStatus();
     void rowArrived();
@@ -126,4 +142,7 @@ private:
     LoanPage *m_loan = nullptr;
     QPointer<HelpWindow> m_help;
     bool m_closing = false;
+    // Only hidden between uses: their settings last for the run.
+    std::unique_ptr<QDialog> m_searchWindow;
+    std::unique_ptr<QDialog> m_copyOptions;
 };

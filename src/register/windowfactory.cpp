@@ -2,7 +2,11 @@
 #include "app/aboutwindow.h"
 #include "calendar/calendardialog.h"
 #include "register/addentrydialog.h"
+#include "register/copypasteoptions.h"
 #include "register/mainwindow.h"
+#include "search/changeorderdialog.h"
+#include "search/gotodialog.h"
+#include "search/searchwindow.h"
 #include "setup/setupwindow.h"
 
 std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main, QWidget *caller)
@@ -22,14 +26,18 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
     }
     case WindowKind::About:
         return std::make_unique<AboutWindow>(parent);
+    case WindowKind::SearchOptions:
+        return std::make_unique<SearchWindow>(main.session(), parent);
+    case WindowKind::Goto:
+        return std::make_unique<GotoDialog>(main.session(), parent);
+    case WindowKind::ChangeOrder:
+        return std::make_unique<ChangeOrderDialog>(main.session(), parent);
+    case WindowKind::CopyPasteOptions:
+        return std::make_unique<CopyPasteOptions>(parent);
     case WindowKind::PickList:
     case WindowKind::Objects:
     case WindowKind::Viewer:
     case WindowKind::PrintSupervisor:
-    case WindowKind::SearchOptions:
-    case WindowKind::Goto:
-    case WindowKind::ChangeOrder:
-    case WindowKind::CopyPasteOptions:
         break;
     }
     return nullptr;
