@@ -378,12 +378,12 @@ namespace {
 // A find tests the entries ahead of it a batch at a time, the batches
 // growing as it walks on, so that a match close by costs a few row reads.
 constexpr int kFirstBatch = 16;
-constexpr int kLargestBatch = 512;
-// Once this many entries ahead have been tested in batches without a
-// match, the rest is tested by one pass over the table, which reads every
-// row once in the table's own order: far cheaper than reading each of the
-// remaining rows by its key.
-constexpr int kNearEntries = 1008;   // 16 + 32 + ... + 512
+constexpr int kLargestBatch = 128;
+// Reading rows one by one by their keys costs some twenty times what one
+// pass over the table costs a row. So once this many entries ahead have
+// been tested without a match, the rest is tested by one pass over the
+// table, and the walk goes on through the keys in memory.
+constexpr int kNearEntries = 240;   // 16 + 32 + 64 + 128
 
 } // namespace
 
