@@ -28,6 +28,8 @@ ChangeOrderDialog::ChangeOrderDialog(RegisterSession &session, QWidget *parent)
     m_column = new QComboBox(this);
     m_column->setObjectName(QStringLiteral("OrderField"));
     m_column->addItems(RegisterSession::orderColumns());
+    // Wide enough for the window's title in its frame.
+    m_column->setMinimumWidth(240);
     m_column->setCurrentText(session.state().OrderField);
     KeyFilters::ChoiceByUpDownOnly::install(m_column);
     caption->setBuddy(m_column);

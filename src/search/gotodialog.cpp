@@ -26,7 +26,8 @@ GotoDialog::GotoDialog(RegisterSession &session, QWidget *parent)
     m_number->setMaxLength(RegisterSearch::maxEntryNumberLength());
     m_number->setAccessibleName(QStringLiteral("ID Number"));
     m_number->setToolTip(QStringLiteral("The entry number shown at the top left of the main window"));
-    m_number->setMinimumWidth(m_number->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 16);
+    // Wide enough for the window's title in its frame.
+    m_number->setMinimumWidth(220);
 
     m_goto = new QPushButton(QStringLiteral("&Goto"), this);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
