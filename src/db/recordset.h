@@ -77,6 +77,8 @@ public:
     void deleteCurrent();
 
     // Finds in the set's order; the current row stays where it was on no match.
+    // Next and Previous walk on from the current row and stop at the first
+    // match, reading only the rows they pass while the match is near.
     bool findFirst(const Criteria &c);
     bool findNext(const Criteria &c);
     bool findPrevious(const Criteria &c);

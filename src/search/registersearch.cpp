@@ -21,7 +21,7 @@ QString problemText(const SearchConditions &c)
     case P::UnknownColumn:
         return QStringLiteral("The field %1 cannot be searched - choose a field from the list").arg(row.field);
     case P::UnknownOperator:
-        return QStringLiteral("Choose Like or = to compare %1 with").arg(row.field);
+        return QStringLiteral("The field %1 can only be compared with Like, =, < or >").arg(row.field);
     case P::ValueTooLong:
         return QStringLiteral("A search string may hold at most %1 characters - shorten it")
             .arg(SearchConditions::maxValueLength());

@@ -94,6 +94,7 @@ private slots:
     void criteriaText();
     void refused_data();
     void refused();
+    void refusedWithoutTheWindow();
     void searchWindow();
     void findFirstFromTheWindow();
     void findNextAndPreviousAtBothEnds();
@@ -252,6 +253,26 @@ void TstSearch::refused()
     QVERIFY(opened);
     QCOMPARE(env.messages.texts(), QStringList{message});
     QCOMPARE(env.current(), before);
+}
+
+void TstSearch::refusedWithoutTheWindow()
+{
+    // What the window's own limits keep out is refused by the search too.
+    SearchEnv env;
+    env.w().nextEntry();
+    SearchConditions c;
+    c.top = row(QStringLiteral("Author"), QStringLiteral("Like"), QString(31, QLatin1Char('x')));
+    QCOMPARE(RegisterSearch::findFirst(env.session(), c), Outcome::Refused);
+    c.top = row(QStringLiteral("Author; DROP TABLE Documents"), QStringLiteral("="), QStringLiteral("x"));
+    QCOMPARE(RegisterSearch::findNext(env.session(), c), Outcome::Refused);
+    c.top = row(QStringLiteral("WebSite"), QStringLiteral("="), QStringLiteral("x"));
+    QCOMPARE(RegisterSearch::findPrevious(env.session(), c), Outcome::Refused);
+    QCOMPARE(env.messages.texts(),
+             (QStringList{QStringLiteral("A search string may hold at most 30 characters - shorten it"),
+                          QStringLiteral("The field Author; DROP TABLE Documents cannot be searched - choose a field from the list"),
+                          QStringLiteral("The field WebSite cannot be searched - choose a field from the list")}));
+    QCOMPARE(env.current(), QStringLiteral("O'Brien report"));
+    QCOMPARE(env.storedCount(), 5);
 }
 
 void TstSearch::searchWindow()
