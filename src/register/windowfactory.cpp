@@ -13,6 +13,14 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
 {
     QWidget *parent = caller ? caller : &main;
     switch (kind) {
+    case WindowKind::SearchOptions:
+        return std::make_unique<SearchWindow>(main.session(), parent);
+    case WindowKind::Goto:
+        return std::make_unique<GotoDialog>(main.session(), parent);
+    case WindowKind::ChangeOrder:
+        return std::make_unique<ChangeOrderDialog>(main.session(), parent);
+    case WindowKind::CopyPasteOptions:
+        return std::make_unique<CopyPasteOptions>(parent);
     case WindowKind::AddEntry:
         return std::make_unique<AddEntryDialog>(
             main.session(), [&main](QWidget *c) { main.openPickList(c); }, parent);
@@ -26,14 +34,6 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
     }
     case WindowKind::About:
         return std::make_unique<AboutWindow>(parent);
-    case WindowKind::SearchOptions:
-        return std::make_unique<SearchWindow>(main.session(), parent);
-    case WindowKind::Goto:
-        return std::make_unique<GotoDialog>(main.session(), parent);
-    case WindowKind::ChangeOrder:
-        return std::make_unique<ChangeOrderDialog>(main.session(), parent);
-    case WindowKind::CopyPasteOptions:
-        return std::make_unique<CopyPasteOptions>(parent);
     case WindowKind::PickList:
     case WindowKind::Objects:
     case WindowKind::Viewer:
