@@ -11,7 +11,7 @@ const Column kDocuments[] = {
     {"On_Loan", T::Text, 0, "Loan status"},
     {"Vorne", T::Text},
     {"OLE_Picture", T::Blob},
-    {"Document_Title", T::Text, 150, "Document Title"},
+    {"Document_Title", T::Text, 150, "Document Title", false, true, "Title_Key"},
     {"Document_Type", T::Text, 20, "Document Type"},
     {"Document_File_Number", T::Text, 35, "Doc. File Number"},
     {"Database_Reference_Number", T::Text, 20, "Database Ref. Number"},
@@ -51,6 +51,7 @@ const Column kDocuments[] = {
     {"Order_EMail", T::Text, 40, "E-Mail"},
     {"Order_Account_Number", T::Text, 30, "Account Number"},
     {"Order_Number", T::Text, 15, "Order No."},
+    {"Title_Key", T::Text, 0, "", false, true, nullptr, true},
 };
 
 // The twelve lookup tables differ only in the length of their values.

@@ -1,13 +1,60 @@
 #include "db/database.h"
+#include "db/catalog.h"
 #include "db/paths.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QMutex>
+#include <future>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
 static QAtomicInt connectionCounter;
+
+namespace {
+
+// The look for damage of each file, once a run: started when the file is
+// first opened, waited for before its first write.
+struct DamageChecks {
+    QMutex mutex;
+    QHash<QString, std::shared_future<std::optional<QString>>> byPath;
+
+    std::shared_future<std::optional<QString>> start(const QString &path, const Dialect &dialect)
+    {
+        QMutexLocker lock(&mutex);
+        auto it = byPath.constFind(path);
+        if (it != byPath.constEnd())
+            return *it;
+        auto f = std::async(std::launch::async, [path, &dialect] { return dialect.checkForDamage(path); }).share();
+        byPath.insert(path, f);
+        return f;
+    }
+    void forget(const QString &path)
+    {
+        QMutexLocker lock(&mutex);
+        byPath.remove(path);
+    }
+};
+
+DamageChecks &damageChecks()
+{
+    static DamageChecks checks;
+    return checks;
+}
+
+bool writes(const QString &sql)
+{
+    static const char *const verbs[] = {"INSERT", "UPDATE", "DELETE", "REPLACE", "CREATE", "DROP", "ALTER", "BEGIN"};
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0);
+    for (const char *v : verbs)
+        if (head.compare(QLatin1String(v), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
 
 QString Database::describe(const QString &path, const QString &engineText)
 {
@@ -41,6 +88,7 @@ Database::Database(const QString &path, const Dialect &dialect)
     }
     try {
         m_dialect.configure(*this);
+        damageChecks().start(m_path, m_dialect);
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -64,6 +112,7 @@ Database::~Database()
 
 void Database::create(const QString &path)
 {
+    damageChecks().forget(path);
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw DbError(QStringLiteral("The file %1 is in the way and cannot be removed.").arg(path));
     const QString conn = QStringLiteral("pellory-create-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -87,8 +136,28 @@ void Database::create(const QString &path)
         throw DbError(error);
 }
 
+void Database::ensureSound()
+{
+    if (m_sound)
+        return;
+    const std::optional<QString> found = damageChecks().start(m_path, m_dialect).get();
+    if (!found) {
+        // Not looked at (the file was busy): look again before the next write.
+        damageChecks().forget(m_path);
+        return;
+    }
+    if (!found->isEmpty())
+        throw DbError(QStringLiteral("The database %1 is damaged, so nothing is written into it (%2). "
+                                     "It can still be read where it is whole. Restore it from a backup "
+                                     "in the Backup folder of the data folder.")
+                          .arg(QDir::toNativeSeparators(m_path), *found));
+    m_sound = true;
+}
+
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
+    if (writes(sql))
+        ensureSound();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -144,6 +213,25 @@ const QList<ColumnDesc> &Database::columnDescs(const QString &table)
     else
         return *m_columnCache.insert(QStringLiteral("\x01missing"), {});
     return *m_columnCache.insert(key, cols);
+}
+
+QString Database::sortKeyColumn(const QString &table, const QString &column)
+{
+    const QString key = table.toLower();
+    auto it = m_sortKeys.constFind(key);
+    if (it == m_sortKeys.constEnd()) {
+        QHash<QString, QString> keys;
+        if (const Catalog::Table *t = Catalog::table(table)) {
+            bool any = false;
+            for (const Catalog::Column &c : t->columns)
+                any = any || c.sortKey;
+            if (any)
+                keys = m_dialect.keepSortKeys(*this, *t);
+        }
+        it = m_sortKeys.insert(key, keys);
+        m_columnCache.remove(key);   // the keeping may have added a column
+    }
+    return it->value(column.toLower());
 }
 
 QStringList Database::columns(const QString &table)

@@ -49,6 +49,10 @@ public:
     const QList<ColumnDesc> &columnDescs(const QString &table);
     // The table's name as stored, or empty when it does not exist.
     QString tableName(const QString &table);
+    // The column that holds the sort keys of a text column, when the order
+    // by that column can use them (kept up to date on first use; see
+    // Dialect::keepSortKeys); empty otherwise.
+    QString sortKeyColumn(const QString &table, const QString &column);
 
     // Transactions. beginTrans takes the write lock at once; nested calls
     // become savepoints, so a service may wrap work that wraps its own.
@@ -60,13 +64,20 @@ public:
     // A readable message for an engine's error text about a file.
     static QString describe(const QString &path, const QString &engineText);
 
+    // Waits for the look for damage that opening the file started (once a
+    // run for each file), and throws DbError when the file is damaged.
+    // Every statement that writes calls it first.
+    void ensureSound();
+
 private:
     QString m_path;
     const Dialect &m_dialect;
     QString m_connection;
     QSqlDatabase m_db;
     QHash<QString, QList<ColumnDesc>> m_columnCache;
+    QHash<QString, QHash<QString, QString>> m_sortKeys;   // by lower-case table
     int m_depth = 0;
+    bool m_sound = false;
 };
 
 // Runs work inside a transaction: committed when work returns, rolled back

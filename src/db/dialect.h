@@ -4,12 +4,15 @@
 // key, text order and comparison that ignore letter case, Like, and the
 // reading of table and column descriptions. Each engine is one file.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 class Database;
+namespace Catalog { struct Table; }
 
 struct ColumnDesc {
     QString name;   // as stored
@@ -40,6 +43,18 @@ public:
     // A comparison of the column's text with one bound value, ignoring
     // letter case; op is one of = < > <> <= >=.
     virtual QString compareTerm(const QString &quotedColumn, const QString &op) const = 0;
+    // An ORDER BY term for a column of sort keys (plain byte order).
+    virtual QString keyOrderTerm(const QString &quotedColumn, bool descending) const
+    {
+        return quotedColumn + (descending ? QStringLiteral(" DESC") : QString());
+    }
+    // Makes a table's sort key columns ready for use: present, indexed, and
+    // filled in for rows another program has added or changed. Returns the
+    // text columns whose order can use their keys (by lower-case name, the
+    // key column as value); none when the keys cannot be kept (a read-only
+    // file, say), and the order then falls back to orderTerm.
+    virtual QHash<QString, QString> keepSortKeys(Database &, const Catalog::Table &) const { return {}; }
+
     // Starts a transaction that takes the write lock at once, so that a
     // check followed by a write cannot be overtaken by another writer.
     virtual QString beginWrite() const = 0;
@@ -53,9 +68,18 @@ public:
     // path than Qt's row-by-row reading override this.
     virtual std::vector<qint64> readKeys(Database &db, const QString &sql, const QVariantList &values) const;
 
+    // Looks a database file over for damage, on a connection of its own (it
+    // runs on a thread of its own while the program goes on): nothing when
+    // the file could not be looked at now, an empty text when it is sound,
+    // else what is wrong with it.
+    virtual std::optional<QString> checkForDamage(const QString &) const { return QString(); }
+
     // The key of the row just inserted by query.
     virtual qint64 insertedKey(const QVariant &lastInsertId) const { return lastInsertId.toLongLong(); }
 };
+
+// The sort key of a text: its letter case folded (see TextMatch::sortKey).
+QString sortKeyOf(const QString &text);
 
 // The engine of the shared data folders: one SQLite file per database.
 const Dialect &sqliteDialect();

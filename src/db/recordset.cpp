@@ -38,18 +38,35 @@ RecordSet::RecordSet(Database &db, const RecordSource &source)
         const int idx = columnIndex(source.orderBy);
         if (idx < 0)
             throw DbError(QStringLiteral("The table %1 has no column %2.").arg(m_table, source.orderBy));
-        // Ties keep key order in both directions.
-        sql += QStringLiteral(" ORDER BY %1, %2")
-                   .arg(db.dialect().orderTerm(quoteIdent(m_columns[idx]), source.descending), m_key);
+        // Ties keep key order in both directions. A column with sort keys
+        // is ordered by them, through their index.
+        const QString sortKey = db.sortKeyColumn(m_table, m_columns[idx]);
+        const QString term = sortKey.isEmpty()
+                                 ? db.dialect().orderTerm(quoteIdent(m_columns[idx]), source.descending)
+                                 : db.dialect().keyOrderTerm(quoteIdent(sortKey), source.descending);
+        sql += QStringLiteral(" ORDER BY %1, %2").arg(term, m_key);
     } else {
         sql += QStringLiteral(" ORDER BY ") + m_key;
     }
     m_keysSql = sql;
     m_keysValues = m_where.values;
 
+    // Binary columns (objects of many megabytes) are read only when asked
+    // for, not with every row a window passes on its way.
+    QStringList read;
+    const QList<ColumnDesc> descs = db.columnDescs(m_table);
+    for (int i = 0; i < descs.size(); ++i) {
+        if (descs[i].type.contains(QLatin1String("BLOB")))
+            m_lazy.insert(i);
+        else
+            read << quoteIdent(descs[i].name);
+    }
+    if (read.isEmpty())
+        read << m_key;
     m_rowQuery = QSqlQuery(db.sql());
     m_rowQuery.setForwardOnly(true);
-    if (!m_rowQuery.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoteIdent(m_table), m_key)))
+    if (!m_rowQuery.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                .arg(read.join(QLatin1Char(',')), quoteIdent(m_table), m_key)))
         throw DbError(m_rowQuery.lastError().text());
     refresh();
 }
@@ -91,9 +108,10 @@ bool RecordSet::loadRow()
         m_rowQuery.finish();
         return false;
     }
-    for (int i = 0; i < m_columns.size(); ++i)
-        m_row << m_rowQuery.value(i);
+    for (int i = 0, read = 0; i < m_columns.size(); ++i)
+        m_row << (m_lazy.contains(i) ? QVariant() : m_rowQuery.value(read++));
     m_rowQuery.finish();
+    m_lazyRead.clear();
     m_rowLoaded = true;
     return true;
 }
@@ -186,6 +204,13 @@ QVariant RecordSet::value(const QString &column) const
         return m_buffer.value(idx);
     if (m_mode == EditMode::Adding || !hasCurrent())
         return QVariant();
+    if (m_lazy.contains(idx) && !m_lazyRead.contains(idx)) {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                    .arg(quoteIdent(m_columns[idx]), quoteIdent(m_table), m_key),
+                                {m_keys[size_t(m_pos)]});
+        m_row[idx] = q.next() ? q.value(0) : QVariant();
+        m_lazyRead.insert(idx);
+    }
     return m_row.value(idx);
 }
 
@@ -231,10 +256,19 @@ bool RecordSet::writeBuffer()
 {
     QStringList cols;
     QVariantList values;
+    QList<QPair<QString, QString>> keys;   // sort key columns to write, with their texts
     for (auto it = m_buffer.constBegin(); it != m_buffer.constEnd(); ++it) {
         cols << quoteIdent(m_columns[it.key()]);
         values << it.value();
+        const QString key = m_db.sortKeyColumn(m_table, m_columns[it.key()]);
+        if (!key.isEmpty())
+            keys.append({key, it.value().toString()});
     }
+    auto writeKeys = [&](qint64 row) {
+        for (const auto &[key, text] : keys)
+            m_db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(quoteIdent(m_table), quoteIdent(key), m_key),
+                      {sortKeyOf(text), row});
+    };
     if (m_mode == EditMode::Adding) {
         QString sql;
         if (cols.isEmpty()) {
@@ -246,8 +280,12 @@ bool RecordSet::writeBuffer()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteIdent(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
-        QSqlQuery q = m_db.exec(sql, values);
-        const qint64 key = m_db.dialect().insertedKey(q.lastInsertId());
+        const qint64 key = inTransaction(m_db, [&] {
+            QSqlQuery q = m_db.exec(sql, values);
+            const qint64 row = m_db.dialect().insertedKey(q.lastInsertId());
+            writeKeys(row);
+            return row;
+        });
         m_keys.push_back(key);
         m_lastModified = key;
         return true;
@@ -258,10 +296,18 @@ bool RecordSet::writeBuffer()
     for (const QString &c : cols)
         sets << c + QStringLiteral(" = ?");
     values << m_editKey;
-    QSqlQuery q = m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                .arg(quoteIdent(m_table), sets.join(QLatin1Char(',')), m_key),
-                            values);
-    return q.numRowsAffected() > 0;
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(quoteIdent(m_table), sets.join(QLatin1Char(',')), m_key);
+    if (keys.isEmpty())
+        return m_db.exec(sql, values).numRowsAffected() > 0;
+    // The title and its key change together (the schema's trigger empties
+    // the key whenever the title changes; the key is written after it).
+    return inTransaction(m_db, [&] {
+        const bool found = m_db.exec(sql, values).numRowsAffected() > 0;
+        if (found)
+            writeKeys(m_editKey);
+        return found;
+    });
 }
 
 bool RecordSet::update()

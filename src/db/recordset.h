@@ -5,6 +5,7 @@
 
 #include "db/query.h"
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 #include <optional>
@@ -112,7 +113,9 @@ private:
     std::vector<qint64> m_keys;
     int m_pos = -1;
     bool m_afterDelete = false;
-    QVariantList m_row;
+    mutable QVariantList m_row;
+    QSet<int> m_lazy;                  // binary columns, read when asked for
+    mutable QSet<int> m_lazyRead;      // of those, the ones read for this row
     bool m_rowLoaded = false;
     QSqlQuery m_rowQuery;
 

@@ -1,6 +1,8 @@
 // SQLite: every database is one file of the data folder, opened shared.
 #include "db/sqlitedialect.h"
+#include "db/catalog.h"
 #include "db/database.h"
+#include "db/query.h"
 #include "db/dialect.h"
 #include "db/textmatch.h"
 
@@ -55,6 +57,9 @@ sqlite3 *handleOf(Database &db)
 }
 
 class SqliteDialect final : public Dialect {
+    static void prepareKeyColumn(Database &db, const QString &table, const QString &column, const QString &key);
+    static void fillKeys(Database &db, const QString &table, const QString &column, const QString &key);
+
 public:
     QString name() const override { return QStringLiteral("SQLite"); }
     QString driver() const override { return QStringLiteral("QSQLITE"); }
@@ -91,6 +96,67 @@ public:
     }
 
     QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    std::optional<QString> checkForDamage(const QString &path) const override
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray name = path.toUtf8();
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return std::nullopt;
+        }
+        sqlite3_busy_timeout(db, 5000);
+        // The program's own collation, in case an index of an older layout
+        // still names it.
+        registerTextFunctions(db);
+        sqlite3_stmt *stmt = nullptr;
+        std::optional<QString> result;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &stmt, nullptr) == SQLITE_OK) {
+            QStringList problems;
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+                const QString line = QString::fromUtf8(t ? t : "");
+                if (line != QLatin1String("ok"))
+                    problems << line;
+            }
+            if (rc == SQLITE_DONE)
+                result = problems.join(QStringLiteral("; "));
+            else if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+                result = QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            const int rc = sqlite3_errcode(db);
+            if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+                result = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return result;
+    }
+
+    QHash<QString, QString> keepSortKeys(Database &db, const Catalog::Table &t) const override
+    {
+        QHash<QString, QString> usable;
+        const QString table = db.tableName(t.nameText());
+        if (table.isEmpty())
+            return usable;
+        try {
+            for (const Catalog::Column &c : t.columns) {
+                if (!c.sortKey)
+                    continue;
+                const QString column = QString::fromLatin1(c.name);
+                const QString key = QString::fromLatin1(c.sortKey);
+                prepareKeyColumn(db, table, column, key);
+                fillKeys(db, table, column, key);
+                usable.insert(column.toLower(), key);
+            }
+        } catch (const DbError &) {
+            // Keys that cannot be kept are not used: the order falls back
+            // to comparing the texts themselves.
+            return {};
+        }
+        return usable;
+    }
 
     QString tableName(Database &db, const QString &table) const override
     {
@@ -142,7 +208,69 @@ public:
     }
 };
 
+void SqliteDialect::prepareKeyColumn(Database &db, const QString &table, const QString &column, const QString &key)
+{
+    const QString index = table + QLatin1Char('_') + key;
+    const QString trigger = index + QStringLiteral("_Reset");
+    bool hasKey = false;
+    for (const ColumnDesc &c : db.columnDescs(table))
+        hasKey = hasKey || c.name.compare(key, Qt::CaseInsensitive) == 0;
+    auto exists = [&](const char *type, const QString &name) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"),
+                              {QString::fromLatin1(type), name});
+        return q.next();
+    };
+    QStringList collated;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                         "AND sql LIKE '%UNOCASE%'"),
+                          {table});
+    while (q.next())
+        collated << q.value(0).toString();
+    q.finish();
+    if (hasKey && collated.isEmpty() && exists("index", index) && exists("trigger", trigger))
+        return;
+    // A register laid out by an older version: its title index needed the
+    // program's own collation, which other tools lack. The key column and a
+    // plain index take its place.
+    const QString t = quoteIdent(table), k = quoteIdent(key), c = quoteIdent(column);
+    inTransaction(db, [&] {
+        for (const QString &name : collated)
+            db.exec(QStringLiteral("DROP INDEX %1").arg(quoteIdent(name)));
+        if (!hasKey)
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(t, k));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoteIdent(index), t, k));
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON %3 BEGIN "
+                               "UPDATE %3 SET %4 = NULL WHERE rowid = new.rowid; END")
+                    .arg(quoteIdent(trigger), c, t, k));
+    });
+}
+
+void SqliteDialect::fillKeys(Database &db, const QString &table, const QString &column, const QString &key)
+{
+    // Rows whose key is missing: added or retitled by another program.
+    QList<QPair<qint64, QString>> missing;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL")
+                              .arg(quoteIdent(column), quoteIdent(table), quoteIdent(key)));
+    while (q.next())
+        missing.append({q.value(0).toLongLong(), q.value(1).toString()});
+    q.finish();
+    if (missing.isEmpty())
+        return;
+    inTransaction(db, [&] {
+        for (const auto &[rowid, text] : missing)
+            db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(quoteIdent(table), quoteIdent(key)),
+                    {sortKeyOf(text), rowid});
+    });
+}
+
 } // namespace
+
+QString sortKeyOf(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const std::string key = TextMatch::sortKey(std::string_view(utf8.constData(), size_t(utf8.size())));
+    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
 
 void registerTextFunctions(sqlite3 *handle)
 {

@@ -10,6 +10,7 @@
 #include "register/copypasteoptions.h"
 #include "register/loanpage.h"
 #include "register/registerwidgets.h"
+#include "register/weblink.h"
 #include "search/registersearch.h"
 #include "search/searchwindow.h"
 #include "users/gates.h"
@@ -300,7 +301,7 @@ QWidget *MainWindow::buildDetailsPage()
     QToolButton *viewer = pictureButton(Picture::Viewer, QStringLiteral("View Document Information"), page);
     viewer->setObjectName(QStringLiteral("ViewerButton"));
     connect(viewer, &QToolButton::clicked, this,
-            [this] { runWindow(WindowKind::Viewer, this, QStringLiteral("The document viewer")); });
+            [this] { runWindow(WindowKind::Viewer, this); });
     grid->addWidget(viewer, 0, 8);
 
     // One label of two lines beside the web site and the revision.
@@ -316,7 +317,8 @@ QWidget *MainWindow::buildDetailsPage()
         ->setToolTip(QStringLiteral("Type the site without http:// in front, for example www.example.com"));
     QToolButton *web = pictureButton(Picture::Web, QStringLiteral("Go To Web Site"), page);
     web->setObjectName(QStringLiteral("WebButton"));
-    connect(web, &QToolButton::clicked, this, [this] { notAvailable(QStringLiteral("The web link")); });
+    connect(web, &QToolButton::clicked, this,
+            [this] { WebLink::open(m_state, m_messages, this, lineEdit(QStringLiteral("WebSite"))->text()); });
     grid->addWidget(web, 2, 8);
 
     // The issue date: from the calendar only.
@@ -417,19 +419,17 @@ void MainWindow::buildMenus()
         connect(a, &QAction::triggered, this, [slot = std::move(slot)] { slot(); });
         return a;
     };
-    auto window = [this](WindowKind kind, const QString &what) {
-        return [this, kind, what] { runWindow(kind, this, what); };
-    };
+    auto window = [this](WindowKind kind) { return [this, kind] { runWindow(kind, this); }; };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("&Details Tab"), QKeySequence(Qt::Key_F2), [this] { showDetails(); });
     add(file, QStringLiteral("&Loan Tab"), QKeySequence(Qt::Key_F3), [this] { showLoan(); });
     file->addSeparator();
     add(file, QStringLiteral("&Objects (Pictures / Sounds etc.)"), QKeySequence(Qt::Key_F4),
-        window(WindowKind::Objects, QStringLiteral("Objects (pictures, sounds etc.)")));
+        window(WindowKind::Objects));
     file->addSeparator();
     add(file, QStringLiteral("&Print/View Reports"), QKeySequence(Qt::Key_F11),
-        window(WindowKind::PrintSupervisor, QStringLiteral("Printing and viewing reports")));
+        window(WindowKind::PrintSupervisor));
     file->addSeparator();
     add(file, QStringLiteral("&Exit Pellory"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exitProgram(); });
 
@@ -488,35 +488,31 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-bool MainWindow::runWindow(WindowKind kind, QWidget *caller, const QString &what)
+bool MainWindow::runWindow(WindowKind kind, QWidget *caller)
 {
     std::unique_ptr<QDialog> w = m_factory->create(kind, *this, caller);
-    if (!w) {
-        notAvailable(what, caller);
+    if (!w)
         return false;
-    }
     w->exec();
     return true;
 }
 
-QDialog *MainWindow::keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind, const QString &what)
+QDialog *MainWindow::keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind)
 {
     if (!kept)
         kept = m_factory->create(kind, *this, this);
-    if (!kept)
-        notAvailable(what);
     return kept.get();
 }
 
 void MainWindow::showSearch()
 {
-    if (QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions, QStringLiteral("Search")))
+    if (QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions))
         w->exec();
 }
 
 void MainWindow::findAgain(bool forward)
 {
-    QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions, QStringLiteral("Search"));
+    QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions);
     if (!w)
         return;
     const auto *searchWindow = qobject_cast<SearchWindow *>(w);
@@ -544,12 +540,12 @@ void MainWindow::findNext()
 
 void MainWindow::gotoEntry()
 {
-    runWindow(WindowKind::Goto, this, QStringLiteral("Goto"));
+    runWindow(WindowKind::Goto, this);
 }
 
 void MainWindow::changeOrder()
 {
-    runWindow(WindowKind::ChangeOrder, this, QStringLiteral("Changing the entry order"));
+    runWindow(WindowKind::ChangeOrder, this);
 }
 
 void MainWindow::updateOrder()
@@ -562,13 +558,13 @@ void MainWindow::updateOrder()
 
 void MainWindow::showCopyOptions()
 {
-    if (QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions, QStringLiteral("Copy and paste of entries")))
+    if (QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions))
         w->exec();
 }
 
 void MainWindow::copyEntry()
 {
-    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions, QStringLiteral("Copy and paste of entries"));
+    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
     if (!w)
         return;
     const auto *options = qobject_cast<CopyPasteOptions *>(w);
@@ -580,7 +576,7 @@ void MainWindow::copyEntry()
 
 void MainWindow::pasteEntry()
 {
-    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions, QStringLiteral("Copy and paste of entries"));
+    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
     if (!w)
         return;
     const auto *options = qobject_cast<CopyPasteOptions *>(w);
@@ -695,7 +691,7 @@ void MainWindow::countEntries()
 
 void MainWindow::addEntry()
 {
-    runWindow(WindowKind::AddEntry, this, QStringLiteral("Adding entries"));
+    runWindow(WindowKind::AddEntry, this);
 }
 
 void MainWindow::deleteEntry()
@@ -710,7 +706,7 @@ void MainWindow::setup()
 {
     if (!Gates::pass(m_state, m_messages, Gates::Command::Setup, this))
         return;
-    runWindow(WindowKind::Setup, this, QStringLiteral("The setup window"));
+    runWindow(WindowKind::Setup, this);
 }
 
 void MainWindow::pick(const QString &key)
@@ -721,13 +717,13 @@ void MainWindow::pick(const QString &key)
 
 void MainWindow::openPickList(QWidget *caller)
 {
-    runWindow(WindowKind::PickList, caller, QStringLiteral("The pick list"));
+    runWindow(WindowKind::PickList, caller);
 }
 
 void MainWindow::openCalendar(const QString &key)
 {
     m_state.DateTarget = key;
-    runWindow(WindowKind::Calendar, this, QStringLiteral("The calendar"));
+    runWindow(WindowKind::Calendar, this);
 }
 
 void MainWindow::dateFieldClicked()
@@ -756,7 +752,7 @@ void MainWindow::showHelpOnHelp()
 
 void MainWindow::showAbout()
 {
-    runWindow(WindowKind::About, this, QStringLiteral("The About window"));
+    runWindow(WindowKind::About, this);
 }
 
 void MainWindow::endProgram()

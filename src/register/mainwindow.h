@@ -108,11 +108,11 @@ private:
     QWidget *buildDetailsPage();
     QWidget *buildBottomBar();
     void buildMenus();
-    // Opens a window of the factory modally; false when there is none.
-    bool runWindow(WindowKind kind, QWidget *caller, const QString &what);
+    // Opens a window of the factory modally; false when none opened.
+    bool runWindow(WindowKind kind, QWidget *caller);
     // A window kept for the run: made by the factory on first use, then
     // only hidden (nullptr when there is none).
-    QDialog *keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind, const QString &what);
+    QDialog *keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind);
     void findAgain(bool forward);
     void endProgram();
     void updateLoanStatus();

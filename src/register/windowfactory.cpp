@@ -3,11 +3,16 @@
 #include "calendar/calendardialog.h"
 #include "register/addentrydialog.h"
 #include "register/copypasteoptions.h"
+#include "register/docviewer.h"
+#include "register/objects/objectwindow.h"
 #include "register/mainwindow.h"
 #include "search/changeorderdialog.h"
 #include "search/gotodialog.h"
 #include "search/searchwindow.h"
 #include "setup/setupwindow.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main, QWidget *caller)
 {
@@ -34,10 +39,18 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
     }
     case WindowKind::About:
         return std::make_unique<AboutWindow>(parent);
-    case WindowKind::PickList:
     case WindowKind::Objects:
+        return objectWindowFor(main.state(), main.messages(), parent, main.session().entryNumber());
     case WindowKind::Viewer:
+        return std::make_unique<DocViewer>(main.lineEdit(QStringLiteral("Document_Title"))->text(),
+                                           main.textEdit(QStringLiteral("Document_Description"))->toPlainText(),
+                                           main.textEdit(QStringLiteral("Document_Contents_Summary"))->toPlainText(),
+                                           parent);
+    case WindowKind::PickList:
+        main.notAvailable(QStringLiteral("The pick list"), parent);
+        break;
     case WindowKind::PrintSupervisor:
+        main.notAvailable(QStringLiteral("Printing and viewing reports"), parent);
         break;
     }
     return nullptr;

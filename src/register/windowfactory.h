@@ -26,6 +26,8 @@ class WindowFactory {
 public:
     virtual ~WindowFactory() = default;
     // A new window of the kind, over caller (the main window or one of its
-    // dialogs). Nothing when this version has no such window.
+    // dialogs). Nothing when no window is to open: the user has then been
+    // told why (this version has no such window, or the window could not
+    // find what it shows).
     virtual std::unique_ptr<QDialog> create(WindowKind kind, MainWindow &main, QWidget *caller);
 };

@@ -23,8 +23,8 @@
 #include <memory>
 
 // The windows of the main window as a test wants them: a kind may be
-// replaced by a hook, which sees the request and gives the window to open;
-// a hook that gives none has done all the test needs, and nothing opens.
+// replaced by a hook, which sees the request and gives the window to open,
+// or none (nothing opens).
 class TestWindows : public WindowFactory {
 public:
     using Hook = std::function<std::unique_ptr<QDialog>(MainWindow &, QWidget *caller)>;
@@ -34,13 +34,8 @@ public:
     std::unique_ptr<QDialog> create(WindowKind kind, MainWindow &main, QWidget *caller) override
     {
         opened << kind;
-        if (const Hook hook = hooks.value(kind)) {
-            if (auto d = hook(main, caller))
-                return d;
-            auto none = std::make_unique<QDialog>();
-            QTimer::singleShot(0, none.get(), &QDialog::reject);
-            return none;
-        }
+        if (const Hook hook = hooks.value(kind))
+            return hook(main, caller);
         return WindowFactory::create(kind, main, caller);
     }
 };

@@ -73,7 +73,7 @@ void TstMainWindow::windowFrame()
     QCOMPARE(byName(QStringLiteral("Document  Content Summary")), w.field(QStringLiteral("Document_Contents_Summary")));
     // Every column but the object has a field; the entry number is read only.
     for (const Catalog::Column &c : Catalog::documents().columns)
-        if (c.type != Catalog::Type::Blob)
+        if (c.type != Catalog::Type::Blob && !c.internal)
             QVERIFY2(w.field(QString::fromLatin1(c.name)), c.name);
     QCOMPARE(w.findChild<QLabel *>("EntryNumber")->text(), env.current(QStringLiteral("ID")));
     for (const char *hidden : {"Vorne", "Date_Issue_", "On_Loan_To_Date_", "On_Loan_To_Return_Date_"})
@@ -354,7 +354,7 @@ void TstMainWindow::laterCommandsAnswer()
     RegisterEnv env(&kThree);
     MainWindow &w = env.w();
     const QList<QPair<QString, QString>> later = {
-        {"&File", "&Objects (Pictures / Sounds etc.)"}, {"&File", "&Print/View Reports"},
+        {"&File", "&Print/View Reports"},
     };
     for (const auto &[menu, caption] : later) {
         env.messages.clear();
@@ -374,11 +374,6 @@ void TstMainWindow::laterCommandsAnswer()
     w.setup();
     QCOMPARE(setupTitle, QStringLiteral("User Information"));
     QVERIFY(env.messages.shown.isEmpty());
-    for (QToolButton *b : {w.findChild<QToolButton *>("ViewerButton"), w.findChild<QToolButton *>("WebButton")}) {
-        env.messages.clear();
-        QTest::mouseClick(b, Qt::LeftButton);
-        QVERIFY(env.messages.lastText().contains(QLatin1String("not available yet")));
-    }
     QCOMPARE(w.findChild<QToolButton *>("ViewerButton")->toolTip(), QStringLiteral("View Document Information"));
     QCOMPARE(w.findChild<QToolButton *>("WebButton")->toolTip(), QStringLiteral("Go To Web Site"));
 
