@@ -1,10 +1,16 @@
 // Measures the register on 100,000 synthetic entries: opening in title order,
 // moving, finding, counting and re-reading, each beside the same query run
-// straight on SQLite, and the process's peak memory with the register open.
+// straight on SQLite; the search's finds near by and far away, re-ordering
+// by each order column and goto; and the process's peak memory with the
+// register open.
 //
 //   build/bench_register [entries]
 
+#include "app/messages.h"
+#include "app/runstate.h"
 #include "app/widgetbinding.h"
+#include "register/registersession.h"
+#include "search/registersearch.h"
 #include "db/catalog.h"
 #include "db/sqlitedialect.h"
 #include "db/starterfolder.h"
@@ -18,7 +24,9 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -55,8 +63,9 @@ void fill(const QString &path, int n)
         q.addBindValue(title);
         q.addBindValue(QStringLiteral("Manual"));
         q.addBindValue(QStringLiteral("Author %1").arg(i % 500));
-        q.addBindValue(QStringLiteral("05,Mar,1998"));
-        q.addBindValue(QStringLiteral("1998,03,05"));
+        const int year = 1980 + rng->bounded(40), month = 1 + rng->bounded(12), day = 1 + rng->bounded(28);
+        q.addBindValue(QStringLiteral("%1,Mar,%2").arg(day, 2, 10, QLatin1Char('0')).arg(year));
+        q.addBindValue(QStringLiteral("%1,%2,%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')));
         q.addBindValue(QStringLiteral("Synthetic entry number %1 for measuring.").arg(i));
         q.addBindValue(QStringLiteral("bench synthetic"));
         q.addBindValue(QStringLiteral("Off Loan"));
@@ -64,7 +73,11 @@ void fill(const QString &path, int n)
         q.exec();
     }
     // One entry that sorts near the end and is found by its unusual word.
-    db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, KeyWords) VALUES ('Öl zzneedle report', 'x')"));
+    db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, KeyWords, Date_Issue_) "
+                           "VALUES ('Öl zzneedle report', 'x', '2001,02,03')"));
+    // And one that sorts at the start.
+    db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, KeyWords, Date_Issue_) "
+                           "VALUES ('aaa zzearly report', 'x', '2001,02,03')"));
     db.commitTrans();
 }
 
@@ -77,12 +90,14 @@ struct Raw {
     }
     ~Raw() { sqlite3_close(db); }
     // Runs a query to its end; returns the number of rows.
-    long run(const char *sql, const char *param = nullptr)
+    long run(const char *sql, const char *param = nullptr, const char *param2 = nullptr)
     {
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         if (param)
             sqlite3_bind_text(st, 1, param, -1, SQLITE_TRANSIENT);
+        if (param2)
+            sqlite3_bind_text(st, 2, param2, -1, SQLITE_TRANSIENT);
         long rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW)
             ++rows;
@@ -90,6 +105,125 @@ struct Raw {
         return rows;
     }
 };
+
+// The middle of several runs of work, in milliseconds; setup runs before
+// each, untimed.
+template <typename F>
+double medianMs(int runs, F work, const std::function<void()> &setup = {})
+{
+    std::vector<double> times;
+    QElapsedTimer t;
+    for (int i = 0; i < runs; ++i) {
+        if (setup)
+            setup();
+        t.restart();
+        work();
+        times.push_back(ms(t));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+SearchConditions twoTerms(const QString &title)
+{
+    SearchConditions c;
+    c.top = {QStringLiteral("Document_Title"), Term::Op::Like, title};
+    c.join = Criteria::Join::And;
+    c.bottom = {QStringLiteral("Date_Issue_"), Term::Op::Greater, QStringLiteral("2000,01,01")};
+    return c;
+}
+
+// The search, goto and entry order as the main window runs them, through a
+// register session with every column bound to a field.
+void searchAndOrder(const QString &folder, Raw &raw)
+{
+    RunState state;
+    state.DataPath = folder + QLatin1Char('/');
+    ScriptedMessages messages;
+    RegisterSession session(state, messages);
+    QList<QLineEdit *> fields;
+    for (const Catalog::Column &c : Catalog::documents().columns) {
+        if (c.type == Catalog::Type::Blob)
+            continue;
+        auto *e = new QLineEdit;
+        fields << e;
+        WidgetBinding::bind(session.source(), e, QString::fromLatin1(c.name));
+    }
+    session.open();
+    RecordSet *rs = session.source().recordset();
+    const int n = rs->recordCount();
+    std::printf("\nsearch: Document_Title Like '*V*' and Date_Issue_ > '2000,01,01', on the register in title order\n");
+
+    using namespace RegisterSearch;
+    // Titles holding 42 in their number: one entry in 40 or so, spread over
+    // every order.
+    const SearchConditions near = twoTerms(QStringLiteral("42"));
+    int missed = 0;
+    auto found = [&](Outcome o) { missed += o != Outcome::Found; };
+
+    // How far each find moved, to show the matches were near.
+    int farthest = 0;
+    int from = 0;
+    auto mark = [&] { from = rs->position(); };
+    auto moved = [&] { farthest = std::max(farthest, std::abs(rs->position() - from)); };
+
+    const double firstNear = medianMs(21, [&] { found(findFirst(session, near)); }, mark);
+    moved();
+    // Next and Previous from the middle of the register.
+    while (rs->position() < n / 2)
+        found(findNext(session, near));
+    const int middle = rs->position();
+    const double nextNear = medianMs(51, [&] { mark(); found(findNext(session, near)); moved(); });
+    const double previousNear = medianMs(51, [&] { mark(); found(findPrevious(session, near)); moved(); });
+    std::printf("Find First, match near                    %8.2f ms\n", firstNear);
+    std::printf("Find Next, match near (from %d)        %8.2f ms a press\n", middle + 1, nextNear);
+    std::printf("Find Previous, match near                 %8.2f ms a press\n", previousNear);
+    std::printf("   (each of these matches lay at most %d entries away)\n", farthest);
+
+    // Matches at the far end of the register: one entry sorts last, one first.
+    const SearchConditions last = twoTerms(QStringLiteral("zzneedle"));
+    const SearchConditions first = twoTerms(QStringLiteral("zzearly"));
+    const double rawFar = medianMs(5, [&] {
+        raw.run("SELECT rowid FROM Documents WHERE pellory_like(?, coalesce(Document_Title,'')) "
+                "AND coalesce(Date_Issue_,'') > ? COLLATE UNOCASE", "*zzneedle*", "2000,01,01");
+    });
+    const auto toFirst = [&] { session.first(); };
+    const auto toLast = [&] { session.last(); };
+    const double firstFar = medianMs(5, [&] { found(findFirst(session, last)); }, toFirst);
+    const int farAt = rs->position();
+    const double nextFar = medianMs(5, [&] { found(findNext(session, last)); }, toFirst);
+    const double previousFar = medianMs(5, [&] { found(findPrevious(session, first)); }, toLast);
+    std::printf("Find First, match at the far end (%d)  %8.2f ms   (SQLite alone %.2f ms, ratio %.2f)\n",
+                farAt + 1, firstFar, rawFar, firstFar / rawFar);
+    std::printf("Find Next, match at the far end           %8.2f ms   (ratio %.2f)\n", nextFar, nextFar / rawFar);
+    std::printf("Find Previous, match at the far end       %8.2f ms   (ratio %.2f)\n", previousFar, previousFar / rawFar);
+
+    std::printf("\nre-order to the first entry, by each column:\n");
+    double slowest = 0;
+    for (const QString &column : RegisterSession::orderColumns()) {
+        const double t = medianMs(3, [&] { session.reorder(column); });
+        slowest = std::max(slowest, t);
+        std::printf("   %-28s %8.2f ms\n", qPrintable(column), t);
+    }
+    QElapsedTimer t;
+    t.start();
+    session.updateOrder();
+    std::printf("Update Entry Order                        %8.2f ms\n", ms(t));
+    session.reorder(RegisterSession::titleOrder());
+
+    // Goto entry numbers spread over the register, the far end included.
+    QStringList numbers;
+    for (int k = 0; k < 21; ++k)
+        numbers << QString::number(1 + qint64(n - 1) * k / 20);
+    int which = 0;
+    const double gotoMs = medianMs(21, [&] { found(gotoEntry(session, numbers[which++ % numbers.size()])); });
+    std::printf("goto an entry number                      %8.2f ms\n", gotoMs);
+    if (missed)
+        std::printf("   %d finds MISSED\n", missed);
+    std::printf("\ntargets: find within 100 entries < 2 ms, find across the register < 1.5 x SQLite alone,\n"
+                "         re-order < 300 ms (slowest %.0f ms), goto < 5 ms\n", slowest);
+    qDeleteAll(fields);
+}
 
 } // namespace
 
@@ -188,6 +322,8 @@ int main(int argc, char *argv[])
     source.refresh();
     const double refreshMs = ms(t);
     std::printf("re-read the set                           %8.2f ms\n", refreshMs);
+
+    searchAndOrder(dir.path(), raw);
 
     std::printf("\npeak memory with the register open       %8.1f MB\n", peakKiB() / 1024.0);
     std::printf("\ntargets: open < 300 ms, move < 1 ms, find < 50 ms, checked save < 2 ms, peak memory < 120 MB\n");

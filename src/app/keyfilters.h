@@ -38,6 +38,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 };
 
+// A drop-down choice that cannot be typed into: of all keys only Up and
+// Down act, stepping through the choices; characters and every other key
+// are discarded, and so is the mouse wheel. Tab and Backtab still move the
+// focus; the mouse opens the list as usual.
+class ChoiceByUpDownOnly : public QObject {
+    Q_OBJECT
+public:
+    explicit ChoiceByUpDownOnly(QObject *parent = nullptr) : QObject(parent) {}
+    static ChoiceByUpDownOnly *install(QWidget *w);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+};
+
 // Calls an action when the left mouse button is pressed on the widget. The
 // press itself still reaches the widget.
 class OnClick : public QObject {

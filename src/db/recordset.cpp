@@ -419,35 +419,97 @@ bool RecordSet::moveToBookmark(qint64 key)
     return false;
 }
 
+namespace {
+
+// A find tests the entries ahead of it a batch at a time, the batches
+// growing as it walks on, so that a match close by costs a few row reads.
+constexpr int kFirstBatch = 16;
+constexpr int kLargestBatch = 128;
+// Reading rows one by one by their keys costs some twenty times what one
+// pass over the table costs a row. So once this many entries ahead have
+// been tested without a match, the rest is tested by one pass over the
+// table, and the walk goes on through the keys in memory.
+constexpr int kNearEntries = 240;   // 16 + 32 + 64 + 128
+
+} // namespace
+
+bool RecordSet::landOn(int pos)
+{
+    const int saved = m_pos;
+    const bool savedDelete = m_afterDelete;
+    m_pos = pos;
+    m_afterDelete = false;
+    if (loadRow()) {
+        m_noMatch = false;
+        return true;
+    }
+    // Deleted elsewhere since it matched: the walk goes on.
+    m_pos = saved;
+    m_afterDelete = savedDelete;
+    return false;
+}
+
 bool RecordSet::find(const Criteria &c, int from, int step)
 {
-    // One scan of the table for the matching keys, then a walk of the
-    // set's order from the starting place.
-    SqlPart part = criteriaSql(m_db, m_table, c);
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(m_key, quoteIdent(m_table));
-    QVariantList values;
+    // Walks the set's order from the starting place and stops at the first
+    // entry that meets the criteria. The test reads the rows as stored now,
+    // so an entry changed since the keys were read is judged by what it
+    // holds, at the place it had when they were read.
+    const SqlPart part = criteriaSql(m_db, m_table, c);
+    QString condition;
+    QVariantList conditionValues;
     if (!m_where.sql.isEmpty()) {
-        sql += QStringLiteral("(%1) AND ").arg(m_where.sql);
-        values = m_where.values;
+        condition += QStringLiteral(" AND (%1)").arg(m_where.sql);
+        conditionValues = m_where.values;
     }
-    sql += part.sql.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("(%1)").arg(part.sql);
-    values += part.values;
-    std::unordered_set<qint64> matches;
-    QSqlQuery q = m_db.exec(sql, values);
-    while (q.next())
-        matches.insert(q.value(0).toLongLong());
-    for (int i = from; i >= 0 && i < int(m_keys.size()); i += step) {
-        if (matches.count(m_keys[size_t(i)])) {
-            const int saved = m_pos;
-            const bool savedDelete = m_afterDelete;
-            m_pos = i;
-            m_afterDelete = false;
-            if (loadRow()) {
-                m_noMatch = false;
-                return true;
+    if (!part.sql.isEmpty()) {
+        condition += QStringLiteral(" AND (%1)").arg(part.sql);
+        conditionValues += part.values;
+    }
+    const int count = int(m_keys.size());
+    auto inSet = [count](int i) { return i >= 0 && i < count; };
+    auto remaining = [&](int i) { return step > 0 ? count - i : i + 1; };
+
+    int i = from;
+    int batch = kFirstBatch;
+    int tested = 0;
+    while (inSet(i) && (tested < kNearEntries || remaining(i) <= kLargestBatch)) {
+        const int n = std::min(batch, remaining(i));
+        QVariantList values;
+        values.reserve(n + conditionValues.size());
+        QString marks;
+        marks.reserve(2 * n);
+        for (int k = 0; k < n; ++k) {
+            values << m_keys[size_t(i + k * step)];
+            marks += k ? QStringLiteral(",?") : QStringLiteral("?");
+        }
+        values += conditionValues;
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)%4")
+                                .arg(m_key, quoteIdent(m_table), marks, condition);
+        const std::vector<qint64> found = m_db.dialect().readKeys(m_db, sql, values);
+        if (!found.empty()) {
+            const std::unordered_set<qint64> matches(found.begin(), found.end());
+            for (int k = 0; k < n; ++k) {
+                const int pos = i + k * step;
+                if (matches.count(m_keys[size_t(pos)]) && landOn(pos))
+                    return true;
             }
-            m_pos = saved;
-            m_afterDelete = savedDelete;
+        }
+        i += n * step;
+        tested += n;
+        batch = std::min(2 * batch, kLargestBatch);
+    }
+    if (inSet(i)) {
+        // Far from here: one pass over the table names the matches, and the
+        // walk goes on through the keys in memory.
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 1%3").arg(m_key, quoteIdent(m_table), condition);
+        const std::vector<qint64> found = m_db.dialect().readKeys(m_db, sql, conditionValues);
+        if (!found.empty()) {
+            const std::unordered_set<qint64> matches(found.begin(), found.end());
+            for (; inSet(i); i += step) {
+                if (matches.count(m_keys[size_t(i)]) && landOn(i))
+                    return true;
+            }
         }
     }
     m_noMatch = true;

@@ -82,6 +82,8 @@ public:
     void deleteCurrent();
 
     // Finds in the set's order; the current row stays where it was on no match.
+    // Next and Previous walk on from the current row and stop at the first
+    // match, reading only the rows they pass while the match is near.
     bool findFirst(const Criteria &c);
     bool findNext(const Criteria &c);
     bool findPrevious(const Criteria &c);
@@ -98,6 +100,7 @@ private:
     bool loadRow();                    // false when the current key's row is gone
     void settle(int direction);        // skip rows deleted elsewhere
     bool find(const Criteria &c, int from, int step);
+    bool landOn(int pos);              // makes pos current unless its row is gone
     void readKeys();
     bool writeBuffer();                // the UPDATE or INSERT of the edit buffer
 

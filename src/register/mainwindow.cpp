@@ -7,9 +7,13 @@
 #include "app/waitcursor.h"
 #include "app/widgetbinding.h"
 #include "db/catalog.h"
+#include "register/copypaste.h"
+#include "register/copypasteoptions.h"
 #include "register/loanpage.h"
 #include "register/registerwidgets.h"
 #include "register/weblink.h"
+#include "search/registersearch.h"
+#include "search/searchwindow.h"
 #include "users/gates.h"
 
 #include <QApplication>
@@ -444,31 +448,27 @@ void MainWindow::buildMenus()
     add(controls, QStringLiteral("&Delete entry"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { deleteEntry(); });
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    const QString copyPaste = QStringLiteral("Copy and paste of entries");
-    add(edit, QStringLiteral("&Options"), QKeySequence(), window(WindowKind::CopyPasteOptions));
+    add(edit, QStringLiteral("&Options"), QKeySequence(), [this] { showCopyOptions(); });
     edit->addSeparator();
-    add(edit, QStringLiteral("&Copy Entry"), QKeySequence(), [this, copyPaste] { notAvailable(copyPaste); });
+    add(edit, QStringLiteral("&Copy Entry"), QKeySequence(), [this] { copyEntry(); });
     edit->addSeparator();
-    add(edit, QStringLiteral("&Paste Entry"), QKeySequence(), [this, copyPaste] { notAvailable(copyPaste); });
+    add(edit, QStringLiteral("&Paste Entry"), QKeySequence(), [this] { pasteEntry(); });
 
     QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
-    const QString searching = QStringLiteral("Search");
-    add(search, QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), window(WindowKind::SearchOptions));
+    add(search, QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { showSearch(); });
     search->addSeparator();
-    add(search, QStringLiteral("&Previous Entry"), QKeySequence(Qt::Key_F8), [this, searching] { notAvailable(searching); });
-    add(search, QStringLiteral("&Next Entry"), QKeySequence(Qt::Key_F9), [this, searching] { notAvailable(searching); });
+    add(search, QStringLiteral("&Previous Entry"), QKeySequence(Qt::Key_F8), [this] { findPrevious(); });
+    add(search, QStringLiteral("&Next Entry"), QKeySequence(Qt::Key_F9), [this] { findNext(); });
     search->addSeparator();
-    add(search, QStringLiteral("&Goto"), QKeySequence(Qt::CTRL | Qt::Key_G), window(WindowKind::Goto));
+    add(search, QStringLiteral("&Goto"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { gotoEntry(); });
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     add(tools, QStringLiteral("&Setup"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { setup(); });
     tools->addSeparator();
     add(tools, QStringLiteral("&Number of Entries"), QKeySequence(), [this] { countEntries(); });
     tools->addSeparator();
-    add(tools, QStringLiteral("&Change Entry Order"), QKeySequence(),
-        window(WindowKind::ChangeOrder));
-    add(tools, QStringLiteral("&Update Entry Order"), QKeySequence(Qt::CTRL | Qt::Key_U),
-        [this] { notAvailable(QStringLiteral("Updating the entry order")); });
+    add(tools, QStringLiteral("&Change Entry Order"), QKeySequence(), [this] { changeOrder(); });
+    add(tools, QStringLiteral("&Update Entry Order"), QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateOrder(); });
     tools->addSeparator();
     add(tools, QStringLiteral("&Back Up Now"), QKeySequence(), [this] { backUpNow(); });
 
@@ -501,6 +501,95 @@ bool MainWindow::runWindow(WindowKind kind, QWidget *caller)
         return false;
     w->exec();
     return true;
+}
+
+QDialog *MainWindow::keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind)
+{
+    if (!kept)
+        kept = m_factory->create(kind, *this, this);
+    return kept.get();
+}
+
+void MainWindow::showSearch()
+{
+    if (QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions))
+        w->exec();
+}
+
+void MainWindow::findAgain(bool forward)
+{
+    QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions);
+    if (!w)
+        return;
+    const auto *searchWindow = qobject_cast<SearchWindow *>(w);
+    const SearchConditions conditions = searchWindow ? searchWindow->conditions() : SearchConditions();
+    RegisterSearch::Outcome outcome = RegisterSearch::Outcome::NotFound;
+    const bool ran = m_guard.run([&] {
+        WaitCursor wait;
+        outcome = forward ? RegisterSearch::findNext(m_session, conditions, this)
+                          : RegisterSearch::findPrevious(m_session, conditions, this);
+    });
+    // Conditions that cannot be searched with: the window, to change them.
+    if (ran && outcome == RegisterSearch::Outcome::Refused)
+        w->exec();
+}
+
+void MainWindow::findPrevious()
+{
+    findAgain(false);
+}
+
+void MainWindow::findNext()
+{
+    findAgain(true);
+}
+
+void MainWindow::gotoEntry()
+{
+    runWindow(WindowKind::Goto, this);
+}
+
+void MainWindow::changeOrder()
+{
+    runWindow(WindowKind::ChangeOrder, this);
+}
+
+void MainWindow::updateOrder()
+{
+    m_guard.run([this] {
+        WaitCursor wait;
+        m_session.updateOrder();
+    });
+}
+
+void MainWindow::showCopyOptions()
+{
+    if (QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions))
+        w->exec();
+}
+
+void MainWindow::copyEntry()
+{
+    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
+    if (!w)
+        return;
+    const auto *options = qobject_cast<CopyPasteOptions *>(w);
+    CopyPaste::Outcome outcome = CopyPaste::Outcome::Done;
+    m_guard.run([&] { outcome = CopyPaste::copy(m_session, options ? options->sections() : CopyPaste::Sections(), this); });
+    if (outcome == CopyPaste::Outcome::NoSections)
+        w->exec();
+}
+
+void MainWindow::pasteEntry()
+{
+    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
+    if (!w)
+        return;
+    const auto *options = qobject_cast<CopyPasteOptions *>(w);
+    CopyPaste::Outcome outcome = CopyPaste::Outcome::Done;
+    m_guard.run([&] { outcome = CopyPaste::paste(m_session, options ? options->sections() : CopyPaste::Sections(), this); });
+    if (outcome == CopyPaste::Outcome::NoSections)
+        w->exec();
 }
 
 void MainWindow::notAvailable(const QString &what, QWidget *parent)

@@ -92,6 +92,18 @@ public slots:
     void showAbout();
     // Tools, Back Up Now (gated): a backup now, waited for, and its outcome.
     void backUpNow();
+    // Search: the search window, and the previous and next entries that
+    // meet its conditions.
+    void showSearch();
+    void findPrevious();
+    void findNext();
+    void gotoEntry();
+    void changeOrder();
+    void updateOrder();
+    // Copy and paste: the options window and the two commands.
+    void showCopyOptions();
+    void copyEntry();
+    void pasteEntry();
 
 protected:
     void changeEvent(QEvent *e) override;
@@ -105,6 +117,10 @@ private:
     void buildMenus();
     // Opens a window of the factory modally; false when none opened.
     bool runWindow(WindowKind kind, QWidget *caller);
+    // A window kept for the run: made by the factory on first use, then
+    // only hidden (nullptr when there is none).
+    QDialog *keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind);
+    void findAgain(bool forward);
     void endProgram();
     void updateLoanStatus();
     void rowArrived();
@@ -134,4 +150,7 @@ private:
     QPointer<HelpWindow> m_help;
     BackupRunner *m_backups;
     bool m_closing = false;
+    // Only hidden between uses: their settings last for the run.
+    std::unique_ptr<QDialog> m_searchWindow;
+    std::unique_ptr<QDialog> m_copyOptions;
 };

@@ -44,6 +44,47 @@ void RegisterSession::open()
     m_state.OrderField = titleOrder();
 }
 
+QStringList RegisterSession::orderColumns()
+{
+    return {QStringLiteral("Author"), QStringLiteral("Document_Code_ISBN"), QStringLiteral("Document_Title"),
+            QStringLiteral("Document_Type"), QStringLiteral("Issuing_Authority"), QStringLiteral("Location_Building"),
+            QStringLiteral("Office_Department"), QStringLiteral("On_Loan"), QStringLiteral("On_Loan_To_Company"),
+            QStringLiteral("On_Loan_To_Name")};
+}
+
+void RegisterSession::readInOrder(const QString &column)
+{
+    m_source.saveBoundFields();
+    m_source.moveFirst();
+    const RecordSource before = m_source.recordSource();
+    m_source.setRecordSource(orderQuery(column));
+    try {
+        m_source.refresh();
+    } catch (const DbError &) {
+        // Back to the order the register had, if it can still be read.
+        m_source.setRecordSource(before);
+        try {
+            m_source.refresh();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    m_source.moveFirst();
+    m_state.OrderField = column;
+}
+
+void RegisterSession::reorder(const QString &column)
+{
+    if (!orderColumns().contains(column))
+        throw DbError(QStringLiteral("The register cannot be ordered by %1.").arg(column));
+    readInOrder(column);
+}
+
+void RegisterSession::updateOrder()
+{
+    readInOrder(m_source.recordSource().orderBy.isEmpty() ? titleOrder() : m_source.recordSource().orderBy);
+}
+
 void RegisterSession::first()
 {
     m_source.moveFirst();

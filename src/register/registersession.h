@@ -32,6 +32,16 @@ public:
     // Opens the register in title order on its first entry. Throws DbError.
     void open();
 
+    // The columns the register may be ordered by, in alphabetical order.
+    static QStringList orderColumns();
+    // Saves the entry shown, reads the register again ordered by column and
+    // shows its first entry; OrderField names the column. On failure the
+    // order stays as it was.
+    void reorder(const QString &column);
+    // Reads the register again in the current order (entries added or
+    // changed since take their places) and shows its first entry.
+    void updateOrder();
+
     // Navigation: each saves the entry being left.
     void first();
     void last();
@@ -70,6 +80,7 @@ public:
     QString entryNumber() const;
 
 private:
+    void readInOrder(const QString &column);
     BoundDataSource::Choice resolve(const BoundDataSource::Conflict &conflict);
 
     RunState &m_state;

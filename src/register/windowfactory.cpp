@@ -3,9 +3,13 @@
 #include "calendar/calendardialog.h"
 #include "lookup/picklistdialog.h"
 #include "register/addentrydialog.h"
+#include "register/copypasteoptions.h"
 #include "register/docviewer.h"
 #include "register/objects/objectwindow.h"
 #include "register/mainwindow.h"
+#include "search/changeorderdialog.h"
+#include "search/gotodialog.h"
+#include "search/searchwindow.h"
 #include "setup/setupwindow.h"
 
 #include <QLineEdit>
@@ -15,6 +19,14 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
 {
     QWidget *parent = caller ? caller : &main;
     switch (kind) {
+    case WindowKind::SearchOptions:
+        return std::make_unique<SearchWindow>(main.session(), parent);
+    case WindowKind::Goto:
+        return std::make_unique<GotoDialog>(main.session(), parent);
+    case WindowKind::ChangeOrder:
+        return std::make_unique<ChangeOrderDialog>(main.session(), parent);
+    case WindowKind::CopyPasteOptions:
+        return std::make_unique<CopyPasteOptions>(parent);
     case WindowKind::AddEntry:
         return std::make_unique<AddEntryDialog>(
             main.session(), [&main](QWidget *c) { main.openPickList(c); }, parent);
@@ -44,18 +56,6 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
                                            parent);
     case WindowKind::PrintSupervisor:
         main.notAvailable(QStringLiteral("Printing and viewing reports"), parent);
-        break;
-    case WindowKind::SearchOptions:
-        main.notAvailable(QStringLiteral("Search"), parent);
-        break;
-    case WindowKind::Goto:
-        main.notAvailable(QStringLiteral("Goto"), parent);
-        break;
-    case WindowKind::ChangeOrder:
-        main.notAvailable(QStringLiteral("Changing the entry order"), parent);
-        break;
-    case WindowKind::CopyPasteOptions:
-        main.notAvailable(QStringLiteral("Copy and paste of entries"), parent);
         break;
     }
     return nullptr;

@@ -7,8 +7,10 @@
 #include "fixtures/datafixture.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -48,6 +50,8 @@ private slots:
     void deleteThenFirst();
     void rowDeletedByAnotherConnectionIsSkipped();
     void findsFollowTheSetOrder();
+    void findsWalkOnFromTheCurrentEntry();
+    void nearFindReadsOnlyNearRows();
     void criteria_data();
     void criteria();
     void criteriaTextRoundTrip();
@@ -202,6 +206,113 @@ void TstRecordSet::findsFollowTheSetOrder()
     QCOMPARE(rs.text("Name"), QString("apricot"));
     QVERIFY(rs.findFirst(Criteria::parse("ID = 3")));
     QCOMPARE(rs.text("Name"), QString("plum"));
+}
+
+namespace {
+
+// Items "n0000" to "n<count-1>", with Code "m" at the given places.
+struct Numbered : Items {
+    Numbered(int count, const QList<int> &marked) : Items({})
+    {
+        Database db(path);
+        db.beginTrans();
+        for (int i = 0; i < count; ++i)
+            db.exec("INSERT INTO Items (Name, Code) VALUES (?, ?)",
+                    {QString("n%1").arg(i, 4, 10, QChar('0')), marked.contains(i) ? "m" : ""});
+        db.commitTrans();
+    }
+};
+
+int place(RecordSet &rs) { return rs.text("Name").mid(1).toInt(); }
+
+// Counts the engine's steps while it runs a statement.
+int countSteps(void *steps)
+{
+    ++*static_cast<qint64 *>(steps);
+    return 0;
+}
+
+sqlite3 *handleOf(Database &db)
+{
+    const QVariant h = db.sql().driver()->handle();
+    return *static_cast<sqlite3 *const *>(h.data());
+}
+
+} // namespace
+
+void TstRecordSet::findsWalkOnFromTheCurrentEntry()
+{
+    // Matches close by, beyond the entries a find tests one by one, and at
+    // both ends of the set.
+    const QList<int> marked = {0, 5, 300, 1500, 1999};
+    Numbered t(2000, marked);
+    Database db(t.path);
+    RecordSet rs(db, RecordSource::parse("select * from Items order by Name"));
+    const Criteria m = Criteria::where("Code", Term::Op::Equal, "M");
+    QList<int> forward, backward;
+    for (bool ok = rs.findFirst(m); ok; ok = rs.findNext(m))
+        forward << place(rs);
+    QCOMPARE(forward, marked);
+    QCOMPARE(place(rs), 1999);                     // no match: stays on the last one
+    for (bool ok = true; ok; ok = rs.findPrevious(m))
+        backward.prepend(place(rs));
+    QCOMPARE(backward, marked);
+    QCOMPARE(place(rs), 0);
+
+    // From an entry that does not match, in both directions.
+    rs.moveFirst();
+    while (place(rs) != 1000)
+        rs.moveNext();
+    QVERIFY(rs.findNext(m));
+    QCOMPARE(place(rs), 1500);
+    rs.movePrevious();
+    QVERIFY(rs.findPrevious(m));
+    QCOMPARE(place(rs), 300);
+
+    // Rows changed elsewhere are judged by what they hold now, at the place
+    // they had when the keys were read; rows deleted elsewhere are passed.
+    {
+        Database other(t.path);
+        other.exec("UPDATE Items SET Code = 'm', Name = 'a moved' WHERE Name = 'n0310'");
+        other.exec("DELETE FROM Items WHERE Name IN ('n1500', 'n0005')");
+    }
+    QVERIFY(rs.findNext(m));
+    QCOMPARE(rs.text("Name"), QString("a moved"));
+    QVERIFY(rs.findNext(m));
+    QCOMPARE(place(rs), 1999);
+    rs.moveFirst();
+    QVERIFY(rs.findNext(m));
+    QCOMPARE(place(rs), 300);
+    QVERIFY(!rs.findNext(Criteria::where("Code", Term::Op::Equal, "none")));
+    QCOMPARE(place(rs), 300);
+}
+
+void TstRecordSet::nearFindReadsOnlyNearRows()
+{
+    // A find whose match is a few entries on reads a few rows, not the
+    // table: far fewer engine steps than one pass over the table takes.
+    Numbered t(5000, {2497, 2503});
+    Database db(t.path);
+    RecordSet rs(db, RecordSource::parse("select * from Items order by Name"));
+    const Criteria m = Criteria::where("Code", Term::Op::Like, "m*");
+    while (place(rs) != 2500)
+        rs.moveNext();
+    qint64 steps = 0;
+    sqlite3_progress_handler(handleOf(db), 1, countSteps, &steps);
+    QVERIFY(rs.findNext(m));
+    const qint64 nextSteps = steps;
+    steps = 0;
+    QVERIFY(rs.findPrevious(m));
+    const qint64 previousSteps = steps;
+    steps = 0;
+    QSqlQuery whole = db.exec("SELECT rowid FROM Items WHERE pellory_like(?, coalesce(Code,''))", {"m*"});
+    while (whole.next()) {
+    }
+    const qint64 wholeSteps = steps;
+    sqlite3_progress_handler(handleOf(db), 0, nullptr, nullptr);
+    QCOMPARE(place(rs), 2497);
+    QVERIFY2(nextSteps * 20 < wholeSteps, qPrintable(QString("%1 steps against %2").arg(nextSteps).arg(wholeSteps)));
+    QVERIFY2(previousSteps * 20 < wholeSteps, qPrintable(QString("%1 steps against %2").arg(previousSteps).arg(wholeSteps)));
 }
 
 void TstRecordSet::criteria_data()

@@ -356,9 +356,6 @@ void TstMainWindow::laterCommandsAnswer()
     MainWindow &w = env.w();
     const QList<QPair<QString, QString>> later = {
         {"&File", "&Print/View Reports"},
-        {"&Edit", "&Options"}, {"&Edit", "&Copy Entry"}, {"&Edit", "&Paste Entry"},
-        {"&Search", "&Options"}, {"&Search", "&Previous Entry"}, {"&Search", "&Next Entry"},
-        {"&Search", "&Goto"}, {"&Tools", "&Change Entry Order"}, {"&Tools", "&Update Entry Order"},
     };
     for (const auto &[menu, caption] : later) {
         env.messages.clear();
@@ -429,10 +426,16 @@ void TstMainWindow::shortcutsWinInFields()
     QCOMPARE(env.current(), QStringLiteral("Charlie"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(env.current(), QStringLiteral("Alpha"));
-    // Ctrl+U in a field would empty it on this platform; here it is the menu's.
+    // Ctrl+U in a field would empty it on this platform; here it is the
+    // menu's Update Entry Order, which keeps what was typed.
+    w.lastEntry();
+    const QString id = w.findChild<QLabel *>("EntryNumber")->text();
     w.textEdit(QStringLiteral("Reviewer_Comments"))->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("kept"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
-    QVERIFY(env.messages.lastText().contains(QLatin1String("not available yet")));
+    QCOMPARE(env.current(), QStringLiteral("Alpha"));
+    QCOMPARE(env.stored(id, QStringLiteral("Reviewer_Comments")), QStringLiteral("kept"));
+    QVERIFY(env.messages.shown.isEmpty());
 }
 
 void TstMainWindow::guardedDateFields()
