@@ -32,13 +32,16 @@ void BoundDataSource::close()
 
 void BoundDataSource::refresh()
 {
-    if (!m_db || m_db->path() != Paths::resolve(m_path)) {
-        m_rs.reset();
-        m_db.reset();
-        m_db = std::make_unique<Database>(m_path);
-    }
+    // The new set is read before the old one goes, so a failure leaves the
+    // fields on the set they showed.
+    std::unique_ptr<Database> db;
+    if (!m_db || m_db->path() != Paths::resolve(m_path))
+        db = std::make_unique<Database>(m_path);
+    auto rs = std::make_unique<RecordSet>(db ? *db : *m_db, m_source);
     m_rs.reset();
-    m_rs = std::make_unique<RecordSet>(*m_db, m_source);
+    if (db)
+        m_db = std::move(db);
+    m_rs = std::move(rs);
     m_adding = false;
     load();
 }
