@@ -11,6 +11,7 @@ packages=(
   gstreamer1.0-pulseaudio gstreamer1.0-alsa
   xvfb xauth fonts-dejavu-core
   cups cups-client printer-driver-cups-pdf poppler-utils
+  postgresql libqt6sql6-psql libpq-dev
 )
 
 missing=()

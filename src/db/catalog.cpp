@@ -114,7 +114,7 @@ const Column kReportSelections[] = {
 
 using D = DatabaseId;
 const Table kTables[] = {
-    {D::Register, "Documents", kDocuments},
+    {D::Register, "Documents", kDocuments, true},
     {D::Lookup, "Type", kType},
     {D::Lookup, "Author", kAuthor},
     {D::Lookup, "Criticality", kCriticality},
@@ -129,7 +129,7 @@ const Table kTables[] = {
     {D::Lookup, "Keywords", kKeywords},
     {D::Users, "Passwords", kPasswords},
     {D::Users, "User", kUser},
-    {D::Reports, "Report_Selections", kReportSelections},
+    {D::Reports, "Report_Selections", kReportSelections, true},
 };
 
 } // namespace

@@ -33,6 +33,9 @@ struct Table {
     DatabaseId database;
     const char *name;
     std::span<const Column> columns;
+    // Rows are numbered by the table's ID column, handed out by the database
+    // (the entry number); other tables' rows have only the hidden row number.
+    bool numbered = false;
 
     QString nameText() const { return QString::fromLatin1(name); }
     const Column *column(const QString &name) const;

@@ -59,20 +59,29 @@ bool writes(const QString &sql)
 QString Database::describe(const QString &path, const QString &engineText)
 {
     const QString t = engineText.toLower();
-    if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")))
+    if (t.contains(QLatin1String("server closed the connection")) || t.contains(QLatin1String("no connection to the server"))
+        || t.contains(QLatin1String("could not connect")) || t.contains(QLatin1String("connection to server")))
+        return QStringLiteral("The database %1 cannot be reached now: %2").arg(path, engineText.trimmed());
+    if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")) || t.contains(QLatin1String("lock timeout")))
         return QStringLiteral("The database %1 is in use by another program and cannot be used now.").arg(path);
     if (t.contains(QLatin1String("not a database")) || t.contains(QLatin1String("malformed")))
         return QStringLiteral("The file %1 is damaged or is not a Pellory database.").arg(path);
     if (t.contains(QLatin1String("readonly")) || t.contains(QLatin1String("read-only")))
         return QStringLiteral("The database %1 cannot be changed: the file or its folder is read-only.").arg(path);
-    if (t.contains(QLatin1String("constraint failed")))
+    if (t.contains(QLatin1String("constraint failed")) || t.contains(QLatin1String("violates check constraint"))
+        || t.contains(QLatin1String("violates not-null constraint")))
         return QStringLiteral("A value does not fit the database %1: %2").arg(path, engineText);
     return QStringLiteral("The database %1 cannot be used: %2").arg(path, engineText);
 }
 
 Database::Database(const QString &path, const Dialect &dialect)
-    : m_path(Paths::resolve(path)), m_dialect(dialect)
+    : m_path(Paths::resolve(path)), m_server(ServerAddress::ofDatabasePath(m_path)),
+      m_dialect(m_server ? postgresDialect() : dialect)
 {
+    if (m_server) {
+        openServer();
+        return;
+    }
     QFileInfo fi(m_path);
     if (!fi.exists() || !fi.isFile())
         throw DbError(QStringLiteral("The database %1 cannot be found.").arg(m_path));
@@ -95,6 +104,92 @@ Database::Database(const QString &path, const Dialect &dialect)
         QSqlDatabase::removeDatabase(m_connection);
         throw;
     }
+}
+
+Database::Database(const ServerAddress &address, bool requireTables)
+    : m_path(address.label() + QLatin1Char('/') + address.schema), m_server(address),
+      m_requireTables(requireTables), m_dialect(postgresDialect())
+{
+    openServer();
+}
+
+namespace {
+
+QString serverOpenError(const ServerAddress &a, const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed().isEmpty() ? error.text().trimmed()
+                                                                   : error.databaseText().trimmed();
+    const QString t = text.toLower();
+    if (t.contains(QLatin1String("no password supplied")))
+        return QStringLiteral("The database server %1 asks for the password of %2, and none was given. Put it in "
+                              "the PostgreSQL password file (~/.pgpass) or enter it when Pellory starts.")
+            .arg(a.label(), a.user);
+    if (t.contains(QLatin1String("authentication failed")) || t.contains(QLatin1String("pg_hba.conf"))
+        || (t.contains(QLatin1String("role")) && t.contains(QLatin1String("does not exist")))
+        || t.contains(QLatin1String("permission denied")))
+        return QStringLiteral("The database server %1 refused the login of %2: %3").arg(a.label(), a.user, text);
+    if (t.contains(QLatin1String("database")) && t.contains(QLatin1String("does not exist")))
+        return QStringLiteral("The database server %1 has no database %2.").arg(a.label(), a.database);
+    return QStringLiteral("The database server %1 cannot be reached: %2").arg(a.label(), text);
+}
+
+} // namespace
+
+void Database::openServer()
+{
+    const ServerAddress &a = *m_server;
+    m_connection = QStringLiteral("pellory-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    m_db = QSqlDatabase::addDatabase(m_dialect.driver(), m_connection);
+    auto drop = [&] {
+        if (m_db.isOpen())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+        m_connection.clear();
+    };
+    if (!m_db.isValid()) {
+        drop();
+        throw DbError(QStringLiteral("The database server %1 cannot be reached: the PostgreSQL driver of Qt "
+                                     "(package libqt6sql6-psql) is not installed.").arg(a.label()));
+    }
+    m_db.setHostName(a.host);
+    m_db.setPort(a.port);
+    m_db.setDatabaseName(a.database);
+    m_db.setUserName(a.user);
+    QString options = m_dialect.connectOptions();
+    if (!a.sslmode.isEmpty())
+        options += QStringLiteral(";sslmode=") + a.sslmode;
+    m_db.setConnectOptions(options);
+    if (const auto known = ServerLogin::password(a))
+        m_db.setPassword(*known);
+    bool open = m_db.open();
+    if (!open && m_db.lastError().databaseText().contains(QLatin1String("no password supplied"))) {
+        // Neither the password file nor the environment has it: asked for
+        // once a run.
+        if (const auto given = ServerLogin::ask(a)) {
+            m_db.setPassword(*given);
+            open = m_db.open();
+        }
+    }
+    if (!open) {
+        const QString msg = serverOpenError(a, m_db.lastError());
+        drop();
+        throw DbError(msg);
+    }
+    try {
+        m_dialect.configure(*this);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    m_sound = true;   // the server looks after its own pages
+}
+
+QString Database::displayName() const
+{
+    if (m_server)
+        return QStringLiteral("%1 on the server %2").arg(m_server->schema, m_server->label());
+    return m_path;
 }
 
 Database::~Database()
@@ -163,14 +258,19 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
     if (writes(sql))
         ensureSound();
-    QSqlQuery q(m_db);
+    return m_dialect.run(*this, sql, values);
+}
+
+QSqlQuery Dialect::run(Database &db, const QString &sql, const QVariantList &values) const
+{
+    QSqlQuery q(db.sql());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(describe(m_path, q.lastError().text()));
+        throw DbError(Database::describe(db.displayName(), q.lastError().text()));
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(describe(m_path, q.lastError().text()));
+        throw DbError(Database::describe(db.displayName(), q.lastError().text()));
     return q;
 }
 
@@ -179,11 +279,16 @@ void Database::execScript(const QString &script)
     QString statement;
     const QStringList lines = script.split(QLatin1Char('\n'));
     bool inTrigger = false;
+    bool inBody = false;   // a function body between $$ marks holds statements of its own
     for (const QString &line : lines) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith(QLatin1String("--")) && statement.trimmed().isEmpty())
             continue;
         statement += line + QLatin1Char('\n');
+        if (line.count(QLatin1String("$$")) % 2)
+            inBody = !inBody;
+        if (inBody)
+            continue;
         // A trigger's body holds statements of its own; it ends at END;.
         if (statement.trimmed().startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive))
             inTrigger = true;

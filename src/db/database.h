@@ -3,6 +3,7 @@
 // uses it. What differs between engines sits in its Dialect.
 
 #include "db/dialect.h"
+#include "db/serveraddress.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -25,7 +26,14 @@ public:
     // Opens an existing database file (the name is matched without regard to
     // letter case). Throws DbError when the file is missing, locked or not a
     // database; never creates a file.
+    //
+    // A path into a data folder that holds a connection file opens that
+    // database's schema on the server instead (see ServerAddress): the
+    // server must be reachable, accept the login and hold the tables.
     explicit Database(const QString &path, const Dialect &dialect = sqliteDialect());
+    // Opens a schema of a server database; with requireTables false, one
+    // that may be empty or missing (to lay it out).
+    explicit Database(const ServerAddress &address, bool requireTables = true);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -36,6 +44,10 @@ public:
     static void forgetDamageCheck(const QString &path);
 
     QString path() const { return m_path; }
+    // How messages name the database: its file, or its schema on the server.
+    QString displayName() const;
+    const std::optional<ServerAddress> &server() const { return m_server; }
+    bool requiresTables() const { return m_requireTables; }
     const Dialect &dialect() const { return m_dialect; }
     QSqlDatabase &sql() { return m_db; }
 
@@ -72,7 +84,11 @@ public:
     void ensureSound();
 
 private:
+    void openServer();
+
     QString m_path;
+    std::optional<ServerAddress> m_server;
+    bool m_requireTables = true;
     const Dialect &m_dialect;
     QString m_connection;
     QSqlDatabase m_db;

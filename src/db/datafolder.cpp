@@ -2,6 +2,7 @@
 #include "db/paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QString DataFolder::filePath(const QString &name) const
 {
@@ -24,6 +25,16 @@ bool DataFolder::hasMarker() const
         return false;
     marker.close();
     return true;
+}
+
+QString DataFolder::connectionFilePath() const
+{
+    return filePath(connectionFileName());
+}
+
+bool DataFolder::onServer() const
+{
+    return !m_text.isEmpty() && QFileInfo(connectionFilePath()).isFile();
 }
 
 QString DataFolder::path(Catalog::DatabaseId id) const

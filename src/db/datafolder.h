@@ -17,6 +17,11 @@ public:
     QString text() const { return m_text; }
 
     static QString markerName() { return QStringLiteral("Document.PDP"); }
+    // Beside the marker, the connection file puts the four databases on a
+    // database server (see ServerAddress); without it they are files here.
+    static QString connectionFileName() { return QStringLiteral("Server.conf"); }
+    QString connectionFilePath() const;
+    bool onServer() const;
     QString markerPath() const;
     // True when the marker file can be opened for reading.
     bool hasMarker() const;
@@ -26,7 +31,7 @@ public:
     // Any other file of the folder (a report layout), resolved likewise.
     QString filePath(const QString &name) const;
 
-    // Opens a database shared. Throws DbError (missing, locked, damaged).
+    // Opens a database shared (on the server when the folder names one). Throws DbError (missing, locked, damaged).
     std::unique_ptr<Database> open(Catalog::DatabaseId id) const;
 
 private:

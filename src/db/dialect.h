@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -55,6 +56,16 @@ public:
     // file, say), and the order then falls back to orderTerm.
     virtual QHash<QString, QString> keepSortKeys(Database &, const Catalog::Table &) const { return {}; }
 
+    // Runs one statement with its bound values ("?" marks them); throws
+    // DbError. Through Qt's driver unless the engine has a faster path.
+    virtual QSqlQuery run(Database &db, const QString &sql, const QVariantList &values) const;
+    // The value bound against likeTerm for a pattern of the program's
+    // pattern language.
+    virtual QVariant likeValue(const QString &pattern) const { return pattern; }
+    // Text after a SELECT of rows that the same transaction goes on to write:
+    // other writers wait until it ends.
+    virtual QString lockRows() const { return {}; }
+
     // Starts a transaction that takes the write lock at once, so that a
     // check followed by a write cannot be overtaken by another writer.
     virtual QString beginWrite() const = 0;
@@ -79,8 +90,16 @@ public:
     // DbError.
     virtual void copyDatabase(const QString &from, const QString &to) const = 0;
 
-    // The key of the row just inserted by query.
-    virtual qint64 insertedKey(const QVariant &lastInsertId) const { return lastInsertId.toLongLong(); }
+    // Text after an INSERT that makes it yield the new row's key, and the
+    // key of the row just inserted by the query.
+    virtual QString insertReturning() const { return {}; }
+    virtual qint64 insertedKey(QSqlQuery &query) const { return query.lastInsertId().toLongLong(); }
+
+    // The highest number a numbered table has handed out (deleted rows'
+    // numbers included, which are never handed out again), and setting it
+    // after rows were copied in with their numbers.
+    virtual qint64 lastNumber(Database &db, const QString &storedTable) const = 0;
+    virtual void setLastNumber(Database &db, const QString &storedTable, qint64 number) const = 0;
 };
 
 // The sort key of a text: its letter case folded (see TextMatch::sortKey).
@@ -88,3 +107,9 @@ QString sortKeyOf(const QString &text);
 
 // The engine of the shared data folders: one SQLite file per database.
 const Dialect &sqliteDialect();
+// A PostgreSQL server: the four databases as schemas of one server database.
+const Dialect &postgresDialect();
+
+// Fills in the sort keys of a table's rows that lack one (added or retitled
+// by another program), in one transaction.
+void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key);

@@ -268,7 +268,7 @@ SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
         const QString col = quoteIdent(storedColumn(db, table, t.column, &type));
         if (t.op == Term::Op::Like) {
             part.sql += dialect.likeTerm(col);
-            part.values << t.value.toString();
+            part.values << dialect.likeValue(t.value.toString());
             continue;
         }
         const QString op = Term::opText(t.op);

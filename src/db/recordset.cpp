@@ -280,9 +280,10 @@ bool RecordSet::writeBuffer()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoteIdent(m_table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
+        sql += m_db.dialect().insertReturning();
         const qint64 key = inTransaction(m_db, [&] {
             QSqlQuery q = m_db.exec(sql, values);
-            const qint64 row = m_db.dialect().insertedKey(q.lastInsertId());
+            const qint64 row = m_db.dialect().insertedKey(q);
             writeKeys(row);
             return row;
         });
@@ -331,6 +332,11 @@ bool RecordSet::update()
 
 std::optional<QHash<QString, QVariant>> RecordSet::storedValues(const QStringList &columns)
 {
+    return readStored(columns, false);
+}
+
+std::optional<QHash<QString, QVariant>> RecordSet::readStored(const QStringList &columns, bool forWrite)
+{
     const qint64 key = m_mode == EditMode::Editing ? m_editKey : currentKey();
     if (key < 0)
         return std::nullopt;
@@ -339,8 +345,9 @@ std::optional<QHash<QString, QVariant>> RecordSet::storedValues(const QStringLis
         cols << quoteIdent(m_columns[checkedIndex(c)]);
     if (cols.isEmpty())
         cols << m_key;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                .arg(cols.join(QLatin1Char(',')), quoteIdent(m_table), m_key),
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+                                .arg(cols.join(QLatin1Char(',')), quoteIdent(m_table), m_key,
+                                     forWrite ? m_db.dialect().lockRows() : QString()),
                             {key});
     if (!q.next())
         return std::nullopt;
@@ -360,7 +367,7 @@ RecordSet::Checked RecordSet::updateIfUnchanged(const QHash<QString, QVariant> &
     // The check and the write share one write lock: no other workstation
     // can change the row in between.
     inTransaction(m_db, [&] {
-        const auto now = storedValues(expected.keys());
+        const auto now = readStored(expected.keys(), true);
         if (!now) {
             out.result = Checked::Result::Gone;
             return;

@@ -103,6 +103,7 @@ private:
     bool landOn(int pos);              // makes pos current unless its row is gone
     void readKeys();
     bool writeBuffer();                // the UPDATE or INSERT of the edit buffer
+    std::optional<QHash<QString, QVariant>> readStored(const QStringList &columns, bool forWrite);
 
     Database &m_db;
     RecordSource m_source;

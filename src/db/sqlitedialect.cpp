@@ -58,7 +58,6 @@ sqlite3 *handleOf(Database &db)
 
 class SqliteDialect final : public Dialect {
     static void prepareKeyColumn(Database &db, const QString &table, const QString &column, const QString &key);
-    static void fillKeys(Database &db, const QString &table, const QString &column, const QString &key);
 
 public:
     QString name() const override { return QStringLiteral("SQLite"); }
@@ -196,7 +195,7 @@ public:
                 const QString column = QString::fromLatin1(c.name);
                 const QString key = QString::fromLatin1(c.sortKey);
                 prepareKeyColumn(db, table, column, key);
-                fillKeys(db, table, column, key);
+                fillSortKeys(db, table, column, key);
                 usable.insert(column.toLower(), key);
             }
         } catch (const DbError &) {
@@ -205,6 +204,36 @@ public:
             return {};
         }
         return usable;
+    }
+
+    qint64 lastNumber(Database &db, const QString &storedTable) const override
+    {
+        qint64 last = 0;
+        QSqlQuery top = db.exec(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteIdent(storedTable)));
+        if (top.next())
+            last = top.value(0).toLongLong();
+        top.finish();
+        if (!db.tableName(QStringLiteral("sqlite_sequence")).isEmpty()) {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {storedTable});
+            if (q.next())
+                last = std::max(last, q.value(0).toLongLong());
+        }
+        return last;
+    }
+
+    void setLastNumber(Database &db, const QString &storedTable, qint64 number) const override
+    {
+        QSqlQuery own = db.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                               "AND sql LIKE '%AUTOINCREMENT%'"),
+                                {storedTable});
+        if (!own.next() || db.tableName(QStringLiteral("sqlite_sequence")).isEmpty())
+            return;   // the table hands out no numbers of its own
+        own.finish();
+        inTransaction(db, [&] {
+            if (db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {number, storedTable})
+                    .numRowsAffected() == 0)
+                db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {storedTable, number});
+        });
     }
 
     QString tableName(Database &db, const QString &table) const override
@@ -294,7 +323,9 @@ void SqliteDialect::prepareKeyColumn(Database &db, const QString &table, const Q
     });
 }
 
-void SqliteDialect::fillKeys(Database &db, const QString &table, const QString &column, const QString &key)
+} // namespace
+
+void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key)
 {
     // Rows whose key is missing: added or retitled by another program.
     QList<QPair<qint64, QString>> missing;
@@ -311,8 +342,6 @@ void SqliteDialect::fillKeys(Database &db, const QString &table, const QString &
                     {sortKeyOf(text), rowid});
     });
 }
-
-} // namespace
 
 QString sortKeyOf(const QString &text)
 {

@@ -1,0 +1,36 @@
+#include "app/serverpassword.h"
+#include "app/messages.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+ServerPasswordDialog::ServerPasswordDialog(const QString &server, const QString &user, QWidget *parent)
+    : QDialog(parent), m_password(new QLineEdit(this))
+{
+    setWindowTitle(Title::manager());
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(QStringLiteral("The register is on the database server %1.\n"
+                                            "Password of %2:").arg(server, user), this);
+    label->setBuddy(m_password);
+    layout->addWidget(label);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setAccessibleName(QStringLiteral("Server password"));
+    layout->addWidget(m_password);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    m_password->setFocus();
+}
+
+std::optional<QString> ServerPasswordDialog::ask(const QString &server, const QString &user, QWidget *parent)
+{
+    ServerPasswordDialog dialog(server, user, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QString typed = dialog.m_password->text();
+    dialog.m_password->clear();
+    return typed;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The password of the database server, asked for once at start-up when
+// neither the PostgreSQL password file nor the environment holds it. It is
+// kept in memory for the run only, never written anywhere.
+
+#include <QDialog>
+#include <optional>
+
+class QLineEdit;
+
+class ServerPasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    ServerPasswordDialog(const QString &server, const QString &user, QWidget *parent = nullptr);
+    QLineEdit *passwordField() const { return m_password; }
+
+    // Shows the dialog; the password typed, or nothing when cancelled.
+    static std::optional<QString> ask(const QString &server, const QString &user, QWidget *parent);
+
+private:
+    QLineEdit *m_password;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Moving a register between back ends: the four databases of one data
+// folder copied into another data folder, from SQLite files onto a database
+// server or back (whichever side holds the connection file is the server).
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class DataFolder;
+
+namespace Transfer {
+
+struct TableCount {
+    QString database;   // the database's file name
+    QString table;
+    qint64 rows = 0;
+};
+
+// Copies every row of every table, with its number, then reads both sides
+// again and compares row counts and every value, binary objects included.
+// The target must not hold a register yet: a server database without the
+// four schemas, or a folder without the four database files. The marker and
+// the report layouts go along when the target lacks them.
+//
+// Throws DbError when the copy is refused, fails or does not match; what the
+// copy had made in the target is then removed again.
+QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
+                               const std::function<void(const QString &)> &progress = {});
+
+} // namespace Transfer

@@ -1,0 +1,97 @@
+// Moves a register between back ends: copies the four databases of one data
+// folder into another, from SQLite files onto a PostgreSQL server or back.
+// The side whose folder holds the connection file (Server.conf) is the
+// server. The target must not hold a register yet; after the copy, row
+// counts and every value are compared with the original.
+//
+//   pellory-move FROM_FOLDER TO_FOLDER
+//
+// Exit codes: 0 copied and checked, 1 refused or failed (nothing is left
+// behind in the target), 2 wrong use.
+
+#include "db/database.h"
+#include "db/datafolder.h"
+#include "db/serveraddress.h"
+#include "db/transfer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: pellory-move FROM_FOLDER TO_FOLDER\n"
+                 "  Copies the register of data folder FROM_FOLDER into TO_FOLDER. A folder that\n"
+                 "  holds a connection file (%s) stands for its database server.\n",
+                 qPrintable(DataFolder::connectionFileName()));
+}
+
+// Asks for a password on the terminal without showing it.
+std::optional<QString> askOnTerminal(const QString &server, const QString &user)
+{
+    if (!isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::fprintf(stderr, "Password of %s on %s: ", qPrintable(user), qPrintable(server));
+    std::fflush(stderr);
+    termios old{};
+    const bool hide = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (hide) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    char buffer[1024];
+    const bool read = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    if (hide)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::fprintf(stderr, "\n");
+    if (!read)
+        return std::nullopt;
+    QString answer = QString::fromLocal8Bit(buffer);
+    while (answer.endsWith(QLatin1Char('\n')) || answer.endsWith(QLatin1Char('\r')))
+        answer.chop(1);
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
+    return answer;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        usage();
+        return 0;
+    }
+    if (args.size() != 2 || args[0].startsWith(QLatin1String("-")) || args[1].startsWith(QLatin1String("-"))) {
+        usage();
+        return 2;
+    }
+    ServerLogin::setPrompt(askOnTerminal);
+    const DataFolder from(QDir(args[0]).absolutePath() + QLatin1Char('/'));
+    const DataFolder to(QDir(args[1]).absolutePath() + QLatin1Char('/'));
+    try {
+        const QList<Transfer::TableCount> counts = Transfer::copyRegister(from, to, [](const QString &step) {
+            std::fprintf(stderr, "%s\n", qPrintable(step));
+        });
+        QString database;
+        for (const Transfer::TableCount &c : counts) {
+            if (c.database != database) {
+                database = c.database;
+                std::printf("%s\n", qPrintable(database));
+            }
+            std::printf("  %-20s %10lld rows\n", qPrintable(c.table), static_cast<long long>(c.rows));
+        }
+        std::printf("Copied and checked: every row and every value matches the original.\n");
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "pellory-move: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
