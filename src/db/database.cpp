@@ -66,6 +66,8 @@ QString Database::describe(const QString &path, const QString &engineText)
         return QStringLiteral("The database %1 is in use by another program and cannot be used now.").arg(path);
     if (t.contains(QLatin1String("not a database")) || t.contains(QLatin1String("malformed")))
         return QStringLiteral("The file %1 is damaged or is not a Pellory database.").arg(path);
+    if (t.contains(QLatin1String("read-only transaction")))
+        return QStringLiteral("The database %1 cannot be changed: the server allows reading only.").arg(path);
     if (t.contains(QLatin1String("readonly")) || t.contains(QLatin1String("read-only")))
         return QStringLiteral("The database %1 cannot be changed: the file or its folder is read-only.").arg(path);
     if (t.contains(QLatin1String("constraint failed")) || t.contains(QLatin1String("violates check constraint"))

@@ -59,6 +59,9 @@ public:
     // Runs one statement with its bound values ("?" marks them); throws
     // DbError. Through Qt's driver unless the engine has a faster path.
     virtual QSqlQuery run(Database &db, const QString &sql, const QVariantList &values) const;
+    // A statement prepared once through Qt's driver and run many times is
+    // the fastest way to read a row by its key (else run() is).
+    virtual bool reusesPrepared() const { return true; }
     // The value bound against likeTerm for a pattern of the program's
     // pattern language.
     virtual QVariant likeValue(const QString &pattern) const { return pattern; }

@@ -147,6 +147,8 @@ QHash<QString, QString> namesOf(const QString &schema)
         for (const Catalog::Column &c : t.columns)
             names.insert(QString::fromLatin1(c.name).toLower(), QString::fromLatin1(c.name));
     }
+    // The program's collation has its own name on the server.
+    names.insert(QStringLiteral("unocase"), QStringLiteral("pellory_nocase"));
     return names;
 }
 
@@ -226,7 +228,12 @@ Statement serverText(const QString &schema, const QString &sql)
             const QString word = sql.mid(start, i - start);
             const bool qualified = start > 0 && sql[start - 1] == QLatin1Char('.');
             auto it = qualified ? names.constEnd() : names.constFind(word.toLower());
-            out += it == names.constEnd() ? word : quoteIdent(*it);
+            if (it != names.constEnd())
+                out += quoteIdent(*it);
+            else if (word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0)
+                out += QLatin1String("ILIKE");   // LIKE ignores letter case, as in SQLite
+            else
+                out += word;
         } else {
             out += c;
             ++i;
@@ -294,6 +301,11 @@ PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariant
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
         PQclear(r);
+        // A transaction that failed as it began (its lock not had in time,
+        // say) is not the caller's to end: end it here, so the connection
+        // stays usable.
+        if (!db.inTransaction() && PQtransactionStatus(conn) == PQTRANS_INERROR)
+            PQclear(PQexec(conn, "ROLLBACK"));
         throw DbError(Database::describe(db.displayName(), why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : why));
     }
     return r;
@@ -396,6 +408,8 @@ public:
         PGresult *r = execute(db, conn, sql, values);
         return QSqlQuery(new PgResult(db.sql().driver(), r));
     }
+
+    bool reusesPrepared() const override { return false; }
 
     QString rowKey() const override { return QStringLiteral("rowid"); }
 

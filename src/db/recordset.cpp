@@ -25,7 +25,7 @@ RecordSet::RecordSet(Database &db, const RecordSource &source)
     m_key = db.dialect().rowKey();
     m_table = db.tableName(source.table);
     if (m_table.isEmpty())
-        throw DbError(QStringLiteral("The database %1 has no table %2.").arg(db.path(), source.table));
+        throw DbError(QStringLiteral("The database %1 has no table %2.").arg(db.displayName(), source.table));
     m_columns = db.columns(m_table);
     for (int i = 0; i < m_columns.size(); ++i)
         m_columnIndex.insert(m_columns[i].toLower(), i);
@@ -63,11 +63,16 @@ RecordSet::RecordSet(Database &db, const RecordSource &source)
     }
     if (read.isEmpty())
         read << m_key;
-    m_rowQuery = QSqlQuery(db.sql());
-    m_rowQuery.setForwardOnly(true);
-    if (!m_rowQuery.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                .arg(read.join(QLatin1Char(',')), quoteIdent(m_table), m_key)))
-        throw DbError(m_rowQuery.lastError().text());
+    const QString rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                               .arg(read.join(QLatin1Char(',')), quoteIdent(m_table), m_key);
+    if (db.dialect().reusesPrepared()) {
+        m_rowQuery = QSqlQuery(db.sql());
+        m_rowQuery.setForwardOnly(true);
+        if (!m_rowQuery.prepare(rowSql))
+            throw DbError(m_rowQuery.lastError().text());
+    } else {
+        m_rowSql = rowSql;
+    }
     refresh();
 }
 
@@ -100,10 +105,14 @@ bool RecordSet::loadRow()
     m_row.clear();
     if (m_pos < 0 || m_pos >= int(m_keys.size()))
         return false;
-    m_rowQuery.bindValue(0, m_keys[size_t(m_pos)]);
-    if (!m_rowQuery.exec())
-        throw DbError(QStringLiteral("The table %1 cannot be read: %2")
-                          .arg(m_table, m_rowQuery.lastError().text()));
+    if (!m_rowSql.isEmpty()) {
+        m_rowQuery = m_db.exec(m_rowSql, {m_keys[size_t(m_pos)]});
+    } else {
+        m_rowQuery.bindValue(0, m_keys[size_t(m_pos)]);
+        if (!m_rowQuery.exec())
+            throw DbError(QStringLiteral("The table %1 cannot be read: %2")
+                              .arg(m_table, m_rowQuery.lastError().text()));
+    }
     if (!m_rowQuery.next()) {
         m_rowQuery.finish();
         return false;

@@ -123,6 +123,7 @@ private:
     mutable QSet<int> m_lazyRead;      // of those, the ones read for this row
     bool m_rowLoaded = false;
     QSqlQuery m_rowQuery;
+    QString m_rowSql;                  // read through Database::exec where the engine prefers it
 
     EditMode m_mode = EditMode::None;
     QHash<int, QVariant> m_buffer;

@@ -226,9 +226,9 @@ void TstAddEntry::addFailureKeepsTexts()
     w.saveEntry();   // nothing left to save, so the add itself meets the lock
     // Another program holds the register locked for writing.
     Database other(env.fixture.dataFile(QStringLiteral("Document.MDB")));
-    other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    setLockWait(other, 0);
     other.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    w.session().source().database()->exec(QStringLiteral("PRAGMA busy_timeout = 50"));
+    setLockWait(*w.session().source().database(), 50);
     auto dialogPtr = addEntryDialog(w);
     AddEntryDialog &d = *dialogPtr;
     d.show();

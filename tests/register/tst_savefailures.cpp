@@ -36,7 +36,7 @@ struct Obstacle {
         if (kind == QLatin1String("held")) {
             // Another program holds the write lock past the busy wait (made
             // short here, so the test does not sit out five seconds).
-            QSqlQuery(env.w().session().source().database()->sql()).exec(QStringLiteral("PRAGMA busy_timeout = 300"));
+            setLockWait(*env.w().session().source().database(), 300);
             holder = std::make_unique<Database>(path);
             holder->beginTrans();
             holder->exec(QStringLiteral("UPDATE Documents SET Revision = 'X' WHERE Document_Title = 'Charlie'"));

@@ -650,11 +650,10 @@ void TstSearch::orderFailureKeepsTheRegister()
     QTest::keyClicks(env.line(QStringLiteral("Owner")), QStringLiteral("Kim"));
     {
         Database other(env.fixture.dataFile(QStringLiteral("Document.MDB")));
-        other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        setLockWait(other, 0);
         other.beginTrans();
         other.exec(QStringLiteral("UPDATE Documents SET Revision = 'x' WHERE ID = 5"));
-        QSqlQuery q(env.session().source().database()->sql());
-        q.exec(QStringLiteral("PRAGMA busy_timeout = 100"));
+        setLockWait(*env.session().source().database(), 100);
         env.messages.clear();
         QVERIFY(!w.guarded([&] { env.session().reorder(QStringLiteral("Author")); }));
         QCOMPARE(env.messages.shown.size(), 1);
