@@ -240,6 +240,13 @@ QWidget *PrintSupervisor::buildGeneralTab()
     m_number->setObjectName(QStringLiteral("Number"));
     m_number->setEnabled(false);
     m_number->setAlignment(Qt::AlignCenter);
+    // Never editable, but read as easily as any other field.
+    QPalette numberColours = m_number->palette();
+    numberColours.setColor(QPalette::Disabled, QPalette::Text, QColor(0x20, 0x20, 0x20));
+    m_number->setPalette(numberColours);
+    QFont numberFont = m_number->font();
+    numberFont.setBold(true);
+    m_number->setFont(numberFont);
     m_number->setFixedWidth(QFontMetrics(m_number->font()).horizontalAdvance(QStringLiteral("0000000000")) + 16);
     grid->addWidget(m_number, 1, 1, Qt::AlignLeft);
 

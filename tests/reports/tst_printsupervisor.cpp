@@ -723,7 +723,7 @@ void TstPrintSupervisor::reportWindowOnScreen()
     QVERIFY(shown);
     QVERIFY(shown->isVisible());
     shown->close();
-    delete shown.data();
+    QTRY_VERIFY(!shown);
 }
 
 void TstPrintSupervisor::noDefinitionsToShow_data()
