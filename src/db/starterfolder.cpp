@@ -25,12 +25,15 @@ void writeDatabase(const QString &dir, const QString &name, Content content)
     const QString base = QFileInfo(name).completeBaseName();
     const QString path = QDir(dir).filePath(name);
     Database::create(path);
-    Database db(path);
-    inTransaction(db, [&] {
-        db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
-        if (content == Content::Sample)
-            db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
-    });
+    {
+        Database db(path);
+        inTransaction(db, [&] {
+            db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
+            if (content == Content::Sample)
+                db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
+        });
+    }
+    Database::forgetDamageCheck(path);
 }
 
 static void copyResource(const QString &src, const QString &dst)
