@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -44,30 +43,6 @@ public:
 
 private:
     ReportEngine &m_engine;
-};
-
-// The band above the tabs: the header picture stretched over it, on dark
-// grey when there is none.
-class HeadingBand : public QWidget {
-public:
-    explicit HeadingBand(QWidget *parent) : QWidget(parent) {}
-    void setPicture(const QPixmap &p)
-    {
-        m_picture = p;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x40, 0x40, 0x40));
-        if (!m_picture.isNull())
-            p.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
 };
 
 // "Output To" takes typed characters (and Backspace) but no other key: the
@@ -199,10 +174,9 @@ void PrintSupervisor::buildMenus()
 
 QWidget *PrintSupervisor::buildHeading()
 {
-    auto *band = new HeadingBand(this);
+    auto *band = new HeaderBand(this);
     m_band = band;
     band->setObjectName(QStringLiteral("HeadingBand"));
-    band->setFixedHeight(40);
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(12, 2, 12, 2);
     m_add = new QLabel(QStringLiteral("Add"), band);
@@ -499,7 +473,7 @@ void PrintSupervisor::Load_Field_Names()
 bool PrintSupervisor::openStore()
 {
     WaitCursor wait;
-    static_cast<HeadingBand *>(m_band)->setPicture(QPixmap(m_state.programFile(QStringLiteral("Binder32.bmp"))));
+    m_band->setPicture(QPixmap(m_state.programFile(QStringLiteral("Binder32.bmp"))));
     Load_Once_Combos();
     Load_Field_Names();
     QWidget *over = parentWidget();
@@ -544,15 +518,7 @@ void PrintSupervisor::showNumber()
 
 QAction *PrintSupervisor::action(const QString &menu, const QString &caption) const
 {
-    for (QAction *m : m_menuBar->actions()) {
-        if (m->text() != menu || !m->menu())
-            continue;
-        for (QAction *a : m->menu()->actions()) {
-            if (a->text() == caption)
-                return a;
-        }
-    }
-    return nullptr;
+    return menuAction(m_menuBar, menu, caption);
 }
 
 bool PrintSupervisor::run(const std::function<void()> &work)

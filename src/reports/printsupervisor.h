@@ -9,6 +9,7 @@
 #include "app/commandguard.h"
 #include "reports/engine/reportengine.h"
 #include "reports/printsequence.h"
+#include "register/registerwidgets.h"
 #include "reports/reportstore.h"
 
 #include <QDialog>
@@ -116,7 +117,7 @@ private:
     bool m_closing = false;
 
     QMenuBar *m_menuBar = nullptr;
-    QWidget *m_band = nullptr;
+    RegisterWidgets::HeaderBand *m_band = nullptr;
     QLabel *m_add = nullptr;
     QTabWidget *m_tabs = nullptr;
     QLineEdit *m_number = nullptr;
