@@ -44,6 +44,7 @@ private slots:
     void saveBeforeEveryCommand();
     void addThenFilePicker();
     void deleteFromMenu();
+    void lockedElsewhere();
     void listOfDefinitions();
     void filePicker();
     void printButton();
@@ -458,6 +459,39 @@ void TstPrintSupervisor::deleteFromMenu()
         QCOMPARE(p->numberBox()->text(), QString::number(ids.first()));
     });
     QCOMPARE(env.defs.ids(), QList<qint64>(ids).mid(0, 1) + ids.mid(2));
+}
+
+void TstPrintSupervisor::lockedElsewhere()
+{
+    // Another workstation holds Prt_Head.mdb for writing: the save fails with
+    // a clear word, the window stays on the definition with what was typed,
+    // and closing asks before anything is given up.
+    PrintingEnv env;
+    const QList<qint64> ids = env.defs.ids();
+    auto other = std::make_unique<Database>(env.defs.path);
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->titleField()->setPlainText(QStringLiteral("Typed while locked"));
+        other->beginTrans();
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(env.messages.shown.size(), 1);
+        QVERIFY2(env.messages.lastText().startsWith(QLatin1String("The report definitions could not be updated.")),
+                 qPrintable(env.messages.lastText()));
+        QCOMPARE(p->numberBox()->text(), QString::number(ids.first()));
+        QCOMPARE(p->titleField()->toPlainText(), QStringLiteral("Typed while locked"));
+
+        env.messages.clear();
+        env.messages.answers = {Messages::Answer::Cancel};
+        QTest::mouseClick(p->closeButton(), Qt::LeftButton);
+        QVERIFY(p->isVisible());
+        QVERIFY(env.messages.lastText().endsWith(
+            QLatin1String("Close the Print Supervisor without saving the changes to this definition?")));
+
+        other->rollback();
+        QVERIFY(reactivate(p));
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(p->numberBox()->text(), QString::number(ids[1]));
+    });
+    QCOMPARE(env.defs.value(ids.first(), kTitle), QStringLiteral("Typed while locked"));
 }
 
 void TstPrintSupervisor::listOfDefinitions()
