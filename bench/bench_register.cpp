@@ -6,6 +6,7 @@
 //
 //   build/bench_register [entries]
 
+#include "benchsupport.h"
 #include "app/messages.h"
 #include "app/runstate.h"
 #include "app/widgetbinding.h"
@@ -34,18 +35,7 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-long peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 void fill(const QString &path, int n)
 {
@@ -111,23 +101,6 @@ struct Raw {
     }
 };
 
-// The middle of several runs of work, in milliseconds; setup runs before
-// each, untimed.
-template <typename F>
-double medianMs(int runs, F work, const std::function<void()> &setup = {})
-{
-    std::vector<double> times;
-    QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
-        if (setup)
-            setup();
-        t.restart();
-        work();
-        times.push_back(ms(t));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 SearchConditions twoTerms(const QString &title)
 {

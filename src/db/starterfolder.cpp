@@ -32,6 +32,13 @@ void writeDatabase(const QString &dir, const QString &name, Content content)
             if (content == Content::Sample)
                 db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
         });
+        // The sample content comes with the sort keys the program keeps.
+        for (const Catalog::Table &t : Catalog::tables()) {
+            for (const Catalog::Column &c : t.columns) {
+                if (c.sortKey && !db.tableName(t.nameText()).isEmpty())
+                    db.sortKeyColumn(t.nameText(), QString::fromLatin1(c.name));
+            }
+        }
     }
     Database::forgetDamageCheck(path);
 }

@@ -4,7 +4,12 @@
 #include "db/catalog.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +17,40 @@
 #include <QToolButton>
 
 namespace RegisterWidgets {
+
+HeaderBand::HeaderBand(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void HeaderBand::setPicture(const QPixmap &p)
+{
+    m_picture = p;
+    setProperty("hasPicture", !p.isNull());
+    update();
+}
+
+void HeaderBand::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x40, 0x40, 0x40));
+    if (!m_picture.isNull())
+        p.drawPixmap(rect(), m_picture);
+}
+
+QAction *menuAction(const QMenuBar *bar, const QString &menu, const QString &caption)
+{
+    for (QAction *m : bar->actions()) {
+        if (m->text() != menu || !m->menu())
+            continue;
+        for (QAction *a : m->menu()->actions()) {
+            if (a->text() == caption)
+                return a;
+        }
+    }
+    return nullptr;
+}
 
 namespace {
 
@@ -327,6 +366,21 @@ QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidg
     const int lineHeight = QFontMetrics(f).lineSpacing();
     e->setFixedHeight(lineHeight * lines + 10);
     return e;
+}
+
+QHBoxLayout *okCancelRow(QWidget *parent, QPushButton *&ok, QPushButton *&cancel)
+{
+    ok = new QPushButton(QStringLiteral("&Ok"), parent);
+    ok->setObjectName(QStringLiteral("Ok"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("&Cancel"), parent);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 } // namespace RegisterWidgets
