@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # A private PostgreSQL server for the tests and benchmarks: its own cluster
-# in a temporary folder, run by an unprivileged user (PostgreSQL refuses to
-# run as root), listening on 127.0.0.1 at a free port, with a password that
-# lives only in a password file in that folder. Nothing of the machine's own
-# PostgreSQL is used or changed.
+# in a temporary folder, listening on 127.0.0.1 at a free port, with a
+# password that lives only in a password file in that folder. Nothing of the
+# machine's own PostgreSQL is used or changed.
+#
+# PostgreSQL refuses to run as root: run as root, the script makes (once) an
+# unprivileged system user of its own, pellory-pg, without a home or a
+# login shell, and runs the server as that user; run as anyone else, the
+# server runs as that user.
 #
 #   scripts/pg-private.sh start STATEFILE [durable]   starts it; STATEFILE receives the folder
 #   scripts/pg-private.sh stop STATEFILE              stops it and removes the folder
@@ -23,10 +27,16 @@ fi
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 
+owner=pellory-pg
+
 # Runs a server program as the cluster's owner.
 as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
-    runuser -u nobody -- "$@"
+    if command -v runuser >/dev/null 2>&1; then
+      (cd / && runuser -u "$owner" -- "$@")
+    else
+      (cd / && su -s /bin/sh "$owner" -c '"$0" "$@"' "$@")
+    fi
   else
     "$@"
   fi
@@ -63,6 +73,10 @@ if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ] || [ ! -x "$bindir/pg_ctl" ]; t
 fi
 
 stop   # a server left behind by an interrupted run
+if [ "$(id -u)" -eq 0 ] && ! id -u "$owner" >/dev/null 2>&1; then
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    --comment "Pellory private test database server" "$owner"
+fi
 dir=$(mktemp -d /tmp/pellory-pg.XXXXXX)
 echo "$dir" > "$state"
 mkdir -p "$dir/data" "$dir/sock"
@@ -70,7 +84,7 @@ password=$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)
 user=pellory
 printf '%s\n' "$password" > "$dir/pwfile"
 if [ "$(id -u)" -eq 0 ]; then
-  chown nobody "$dir/data" "$dir/sock" "$dir/pwfile"
+  chown "$owner" "$dir/data" "$dir/sock" "$dir/pwfile"
   chmod 0711 "$dir"
 fi
 chmod 0600 "$dir/pwfile"

@@ -69,7 +69,8 @@ int main(int argc, char *argv[])
         usage();
         return 0;
     }
-    if (args.size() != 2 || args[0].startsWith(QLatin1String("-")) || args[1].startsWith(QLatin1String("-"))) {
+    if (args.size() != 2 || args[0].isEmpty() || args[1].isEmpty() || args[0].startsWith(QLatin1String("-"))
+        || args[1].startsWith(QLatin1String("-"))) {
         usage();
         return 2;
     }

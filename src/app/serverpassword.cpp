@@ -1,5 +1,6 @@
 #include "app/serverpassword.h"
 #include "app/messages.h"
+#include "db/serveraddress.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,6 +10,7 @@
 ServerPasswordDialog::ServerPasswordDialog(const QString &server, const QString &user, QWidget *parent)
     : QDialog(parent), m_password(new QLineEdit(this))
 {
+    setObjectName(QStringLiteral("ServerPassword"));
     setWindowTitle(Title::manager());
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(QStringLiteral("The register is on the database server %1.\n"
@@ -23,6 +25,13 @@ ServerPasswordDialog::ServerPasswordDialog(const QString &server, const QString 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     m_password->setFocus();
+}
+
+void ServerPasswordDialog::install(QWidget *parent)
+{
+    ServerLogin::setPrompt([parent](const QString &server, const QString &user) {
+        return ServerPasswordDialog::ask(server, user, parent);
+    });
 }
 
 std::optional<QString> ServerPasswordDialog::ask(const QString &server, const QString &user, QWidget *parent)

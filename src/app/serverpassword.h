@@ -16,6 +16,11 @@ public:
 
     // Shows the dialog; the password typed, or nothing when cancelled.
     static std::optional<QString> ask(const QString &server, const QString &user, QWidget *parent);
+    // Makes the dialog the way the data library asks for a server's
+    // password: once a run, at the first connection that needs it (a
+    // register whose password is in neither the password file nor the
+    // environment).
+    static void install(QWidget *parent);
 
 private:
     QLineEdit *m_password;

@@ -2,6 +2,7 @@
 #include "db/catalog.h"
 #include "db/database.h"
 #include "db/datafolder.h"
+#include "db/transfer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,8 +58,20 @@ Result run(const DataFolder &folder, const QDateTime &now)
         result.problems << QStringLiteral("The backup folder %1 cannot be made.").arg(QDir::toNativeSeparators(result.folder));
         return result;
     }
+    if (folder.onServer()) {
+        // A register on a database server is backed up into files: the
+        // copy is itself a data folder that opens as it is, or goes back
+        // onto a server through pellory-move.
+        try {
+            Transfer::copyRegister(folder, DataFolder(result.folder + QLatin1Char('/')));
+        } catch (const DbError &e) {
+            result.problems << e.message();
+        }
+    }
     const Dialect &dialect = sqliteDialect();
     for (Catalog::DatabaseId id : kDatabases) {
+        if (folder.onServer())
+            break;
         const QString from = folder.path(id);
         const QString to = QDir(result.folder).filePath(QFileInfo(from).fileName());
         try {

@@ -1,7 +1,8 @@
 #pragma once
 // Backups of a data folder: its four databases copied, while others go on
 // working, into a dated folder under Backup/ in the data folder, each copy
-// checked; the newest fourteen are kept.
+// checked; the newest fourteen are kept. A register on a database server is
+// copied into files the same way.
 
 #include <QDateTime>
 #include <QStringList>

@@ -137,9 +137,85 @@ QString serverOpenError(const ServerAddress &a, const QSqlError &error)
 
 } // namespace
 
+namespace {
+
+// Connections to a database server that no Database uses any more, kept
+// for the next opening in the same thread: each new connection costs the
+// server a process and a login. A connection is only ever used by one
+// Database at a time, so each workstation's connections stay apart.
+struct IdleConnections {
+    struct Idle {
+        QString key;    // the server, database and user
+        QString name;   // Qt's name of the connection
+    };
+    QList<Idle> idle;   // the longest unused first
+    static constexpr int kMost = 4;
+
+    static void close(const QString &name)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QString take(const QString &key)
+    {
+        for (qsizetype i = idle.size() - 1; i >= 0; --i) {
+            if (idle[i].key == key)
+                return idle.takeAt(i).name;
+        }
+        return {};
+    }
+    void put(const QString &key, const QString &name)
+    {
+        idle.append({key, name});
+        while (idle.size() > kMost)
+            close(idle.takeFirst().name);
+    }
+    void clear()
+    {
+        while (!idle.isEmpty())
+            close(idle.takeFirst().name);
+    }
+    ~IdleConnections() { clear(); }
+};
+
+thread_local IdleConnections idleConnections;
+
+QString connectionKey(const ServerAddress &a)
+{
+    return QStringLiteral("%1\n%2\n%3\n%4\n%5").arg(a.host).arg(a.port).arg(a.database, a.user, a.sslmode);
+}
+
+} // namespace
+
+void Database::closeIdleConnections()
+{
+    idleConnections.clear();
+}
+
 void Database::openServer()
 {
     const ServerAddress &a = *m_server;
+    // One left by an earlier Database, when it still answers.
+    for (QString name = idleConnections.take(connectionKey(a)); !name.isEmpty();
+         name = idleConnections.take(connectionKey(a))) {
+        m_connection = name;
+        m_db = QSqlDatabase::database(name, false);
+        try {
+            if (m_db.isOpen()) {
+                m_dialect.configure(*this);
+                m_sound = true;
+                return;
+            }
+        } catch (const DbError &) {
+        }
+        m_db = QSqlDatabase();
+        IdleConnections::close(name);
+        m_connection.clear();
+    }
     m_connection = QStringLiteral("pellory-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     m_db = QSqlDatabase::addDatabase(m_dialect.driver(), m_connection);
     auto drop = [&] {
@@ -199,6 +275,11 @@ Database::~Database()
     if (m_depth > 0) {
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("ROLLBACK"));
+    }
+    if (m_server && m_db.isOpen() && !m_connection.isEmpty() && m_dialect.endSession(*this)) {
+        m_db = QSqlDatabase();
+        idleConnections.put(connectionKey(*m_server), m_connection);
+        return;
     }
     if (m_db.isValid())
         m_db.close();

@@ -75,6 +75,10 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // Closes the connections to database servers that this thread keeps
+    // for reuse (a server database that is to be copied must have none).
+    static void closeIdleConnections();
+
     // A readable message for an engine's error text about a file.
     static QString describe(const QString &path, const QString &engineText);
 

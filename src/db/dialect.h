@@ -32,6 +32,10 @@ public:
     // Settings of a newly opened connection, its text functions included.
     // Throws DbError when the connection turns out to be unusable.
     virtual void configure(Database &db) const = 0;
+    // Ends the work of a Database on its connection and leaves the
+    // connection as a new one, for the next Database to use; false when it
+    // cannot be used again (it is then closed).
+    virtual bool endSession(Database &) const { return false; }
 
     // The column that identifies a row for the keyset cursor.
     virtual QString rowKey() const = 0;
@@ -44,7 +48,8 @@ public:
     // A comparison of the column's text with one bound value, ignoring
     // letter case; op is one of = < > <> <= >=.
     virtual QString compareTerm(const QString &quotedColumn, const QString &op) const = 0;
-    // An ORDER BY term for a column of sort keys (plain byte order).
+    // An ORDER BY term for a column of sort keys (plain byte order) or of
+    // numbers; empty values first.
     virtual QString keyOrderTerm(const QString &quotedColumn, bool descending) const
     {
         return quotedColumn + (descending ? QStringLiteral(" DESC") : QString());

@@ -8,6 +8,7 @@
 #include "db/query.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -387,9 +388,15 @@ public:
         if (!db.requiresTables())
             return;
         const auto id = databaseOfSchema(a.schema);
+        QSet<QString> present;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT lower(c.relname) FROM pg_class c JOIN pg_namespace n "
+                                             "ON n.oid = c.relnamespace WHERE n.nspname = ? AND c.relkind IN ('r', 'v', 'p')"),
+                              {a.schema});
+        while (q.next())
+            present.insert(q.value(0).toString());
         QStringList missing;
         for (const Catalog::Table &t : Catalog::tables()) {
-            if (id && t.database == *id && tableName(db, t.nameText()).isEmpty())
+            if (id && t.database == *id && !present.contains(t.nameText().toLower()))
                 missing << t.nameText();
         }
         if (!missing.isEmpty())
@@ -398,6 +405,22 @@ public:
                                          "pellory-move first.")
                               .arg(a.label(), Catalog::fileName(id.value_or(Catalog::DatabaseId::Register)), a.schema,
                                    missing.join(QStringLiteral(", "))));
+    }
+
+    bool endSession(Database &db) const override
+    {
+        PGconn *conn = connectionOf(db);
+        if (!conn || PQstatus(conn) != CONNECTION_OK)
+            return false;
+        while (PGresult *left = PQgetResult(conn))
+            PQclear(left);
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+            return false;
+        // Settings, locks held for the session and prepared statements go.
+        PGresult *r = PQexec(conn, "DISCARD ALL");
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
     }
 
     QSqlQuery run(Database &db, const QString &sql, const QVariantList &values) const override
@@ -421,8 +444,7 @@ public:
 
     QString keyOrderTerm(const QString &quotedColumn, bool descending) const override
     {
-        return QStringLiteral("%1 COLLATE \"C\"%2")
-            .arg(quotedColumn, descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+        return quotedColumn + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
     }
 
     QString likeTerm(const QString &quotedColumn) const override
@@ -478,31 +500,9 @@ public:
                 {qualified, qualified, std::max<qint64>(number, 1), number > 0});
     }
 
-    QHash<QString, QString> keepSortKeys(Database &db, const Catalog::Table &t) const override
-    {
-        QHash<QString, QString> usable;
-        const QString table = db.tableName(t.nameText());
-        if (table.isEmpty())
-            return usable;
-        try {
-            for (const Catalog::Column &c : t.columns) {
-                if (!c.sortKey)
-                    continue;
-                const QString column = QString::fromLatin1(c.name);
-                const QString key = QString::fromLatin1(c.sortKey);
-                bool hasKey = false;
-                for (const ColumnDesc &d : db.columnDescs(table))
-                    hasKey = hasKey || d.name == key;
-                if (!hasKey)
-                    continue;
-                fillSortKeys(db, table, column, key);
-                usable.insert(column.toLower(), key);
-            }
-        } catch (const DbError &) {
-            return {};
-        }
-        return usable;
-    }
+    // No sort keys here: the collation orders titles through an index of
+    // its own (see the register's schema), so keepSortKeys keeps the
+    // default.
 
     QString tableName(Database &db, const QString &table) const override
     {

@@ -39,11 +39,13 @@ RecordSet::RecordSet(Database &db, const RecordSource &source)
         if (idx < 0)
             throw DbError(QStringLiteral("The table %1 has no column %2.").arg(m_table, source.orderBy));
         // Ties keep key order in both directions. A column with sort keys
-        // is ordered by them, through their index.
+        // is ordered by them, through their index; a column of numbers by
+        // its values.
         const QString sortKey = db.sortKeyColumn(m_table, m_columns[idx]);
-        const QString term = sortKey.isEmpty()
-                                 ? db.dialect().orderTerm(quoteIdent(m_columns[idx]), source.descending)
-                                 : db.dialect().keyOrderTerm(quoteIdent(sortKey), source.descending);
+        const bool numbers = db.columnDescs(m_table).value(idx).type.contains(QLatin1String("INT"));
+        const QString term = !sortKey.isEmpty() ? db.dialect().keyOrderTerm(quoteIdent(sortKey), source.descending)
+                             : numbers          ? db.dialect().keyOrderTerm(quoteIdent(m_columns[idx]), source.descending)
+                                                : db.dialect().orderTerm(quoteIdent(m_columns[idx]), source.descending);
         sql += QStringLiteral(" ORDER BY %1, %2").arg(term, m_key);
     } else {
         sql += QStringLiteral(" ORDER BY ") + m_key;

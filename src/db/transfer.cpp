@@ -300,6 +300,18 @@ void copyFolderFiles(const DataFolder &from, const DataFolder &to, Made &made)
 
 } // namespace
 
+void compareRegisters(const DataFolder &from, const DataFolder &to)
+{
+    for (Catalog::DatabaseId id : kDatabases) {
+        const auto src = from.open(id);
+        const auto dst = to.open(id);
+        for (const Catalog::Table &t : Catalog::tables()) {
+            if (t.database == id)
+                verifyTable(*src, *dst, planTable(*src, *dst, t));
+        }
+    }
+}
+
 QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                                const std::function<void(const QString &)> &progress)
 {
@@ -329,6 +341,11 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
         int n = 0;
         for (Catalog::DatabaseId id : kDatabases) {
             Database &src = *sources[size_t(n++)];
+            // A database on a server is read as it stood at one moment
+            // while others go on working (a backup, say); nobody waits.
+            const bool snapshot = bool(src.server());
+            if (snapshot)
+                src.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
             const auto dst = to.open(id);
             QList<TablePlan> plans;
             for (const Catalog::Table &t : Catalog::tables()) {
@@ -353,7 +370,13 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
             for (const TablePlan &p : plans) {
                 say(QStringLiteral("Checking %1 ...").arg(p.source));
                 verifyTable(src, *dst, p);
+                // The server plans its reads from what it knows of a table:
+                // it learns the new rows now, not at its next round.
+                if (dst->server())
+                    dst->exec(QStringLiteral("ANALYZE %1").arg(quoteIdent(p.target)));
             }
+            if (snapshot)
+                src.exec(QStringLiteral("COMMIT"));
         }
         copyFolderFiles(from, to, made);
     } catch (...) {

@@ -28,4 +28,8 @@ struct TableCount {
 QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                                const std::function<void(const QString &)> &progress = {});
 
+// Compares two registers table by table: row counts, row numbers and every
+// value. Throws DbError naming the first difference.
+void compareRegisters(const DataFolder &from, const DataFolder &to);
+
 } // namespace Transfer

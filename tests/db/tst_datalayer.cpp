@@ -118,12 +118,20 @@ void TstDataLayer::catalogueMatchesSchema()
 {
     DataFixture fx(StarterData::Content::SchemaOnly);
     const DataFolder folder(fx.dataDir());
-    const QRegularExpression check(QStringLiteral("CHECK \\(length\\((\\w+)\\) <= (\\d+)\\)"));
+    // "CHECK (length(Data) <= 20)" in SQLite's text of the table,
+    // "CHECK ((length(\"Data\") <= 20))" in the server's.
+    const QRegularExpression check(QStringLiteral("CHECK \\(+length\\(\"?(\\w+)\"?\\) <= (\\d+)\\)"));
     int tables = 0;
     for (Catalog::DatabaseId id : {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
                                    Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports}) {
         const auto db = folder.open(id);
-        QSqlQuery q = db->exec("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+        // Each table with the text that declares its limits.
+        QSqlQuery q = db->server()
+                          ? db->exec("SELECT c.relname, (SELECT string_agg(pg_get_constraintdef(k.oid), ' ') "
+                                     "FROM pg_constraint k WHERE k.conrelid = c.oid) "
+                                     "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = current_schema() AND c.relkind = 'r'")
+                          : db->exec("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
         while (q.next()) {
             const QString name = q.value(0).toString();
             const Catalog::Table *t = Catalog::table(name);
@@ -163,17 +171,28 @@ void TstDataLayer::dataFolderNamesIgnoreCase()
 {
     DataFixture fx;
     QDir dir(fx.dataDir());
-    QVERIFY(dir.rename("Document.MDB", "document.mdb"));
-    QVERIFY(dir.rename("User.mdb", "USER.MDB"));
+    // On a server the folder holds the connection file in place of the
+    // database files; its name too is matched in any letter case.
+    const bool server = DataFixture::onServer();
+    if (server) {
+        QVERIFY(dir.rename(DataFolder::connectionFileName(), "SERVER.conf"));
+    } else {
+        QVERIFY(dir.rename("Document.MDB", "document.mdb"));
+        QVERIFY(dir.rename("User.mdb", "USER.MDB"));
+    }
     QVERIFY(dir.rename("Document.PDP", "document.pdp"));
     for (const QString &text : {fx.dataDir(), fx.dataDir().chopped(1), QString(fx.dataDir()).replace('/', '\\')}) {
         const DataFolder folder(text);
         QVERIFY2(folder.hasMarker(), qPrintable(text));
-        QCOMPARE(folder.path(Catalog::DatabaseId::Register), fx.dataDir() + "document.mdb");
-        QCOMPARE(folder.path(Catalog::DatabaseId::Users), fx.dataDir() + "USER.MDB");
+        QCOMPARE(folder.onServer(), server);
+        if (!server) {
+            QCOMPARE(folder.path(Catalog::DatabaseId::Register), fx.dataDir() + "document.mdb");
+            QCOMPARE(folder.path(Catalog::DatabaseId::Users), fx.dataDir() + "USER.MDB");
+        }
         QVERIFY(folder.open(Catalog::DatabaseId::Users)->tableName("passwords") == "Passwords");
+        QVERIFY(Database(fx.dataDir() + "USER.mdb").tableName("PASSWORDS") == "Passwords");
     }
-    QVERIFY(QFile::remove(fx.dataDir() + "Prt_Head.mdb"));
+    QVERIFY(removeDatabase(fx.dataDir() + "Prt_Head.mdb"));
     const DataFolder folder(fx.dataDir());
     QVERIFY_THROWS_EXCEPTION(DbError, folder.open(Catalog::DatabaseId::Reports));
     QVERIFY(!QFile::exists(fx.dataDir() + "Prt_Head.mdb"));   // never made by an open
@@ -322,11 +341,20 @@ void TstDataLayer::secondProcessChangesTheEntry()
     const QString path = fx.dataFile("Document.MDB");
     Workstation here(path);
     const qint64 id = here.id();
-    // Another program on another workstation: the standard SQLite tool.
+    // Another program on another workstation: the standard SQLite tool, or
+    // PostgreSQL's own client.
     QProcess other;
-    other.start("sqlite3", {path, QStringLiteral("UPDATE Documents SET Author = 'From the other process', "
-                                                 "Owner = 'Also theirs' WHERE ID = %1;").arg(id)});
-    QVERIFY2(other.waitForFinished(10000), "sqlite3 did not run");
+    if (const auto a = ServerAddress::ofDatabasePath(path)) {
+        other.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", a->host, "-p", QString::number(a->port),
+                             "-U", a->user, "-d", a->database, "-c",
+                             QStringLiteral("UPDATE %1.\"Documents\" SET \"Author\" = 'From the other process', "
+                                            "\"Owner\" = 'Also theirs' WHERE \"ID\" = %2;").arg(a->schema).arg(id)});
+    } else {
+        other.start("sqlite3", {path, QStringLiteral("UPDATE Documents SET Author = 'From the other process', "
+                                                     "Owner = 'Also theirs' WHERE ID = %1;").arg(id)});
+    }
+    QVERIFY2(other.waitForFinished(10000), "the other program did not run");
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
     QCOMPARE(other.exitCode(), 0);
     here.answer = BoundDataSource::Choice::WriteMine;
     here.author.setText("Typed here");

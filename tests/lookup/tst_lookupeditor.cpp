@@ -458,7 +458,7 @@ void TstLookupEditor::editorCannotOpen()
     bool pickListOpen = false;
     QStringList stillShown;
     whenModal<PickListDialog>([&](PickListDialog *d) {
-        QVERIFY(QFile::remove(env.dataMdb()));
+        QVERIFY(removeDatabase(env.dataMdb()));
         QTest::mouseClick(d->editButton(), Qt::LeftButton);
         pickListOpen = d->isVisible();
         stillShown = shownValues(d);

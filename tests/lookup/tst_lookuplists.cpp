@@ -64,7 +64,7 @@ void TstLookupLists::typedTextIsBound()
     QCOMPARE(source.orderBy, QStringLiteral("Data"));
     const SqlPart part = criteriaSql(db, source.table, source.where);
     QVERIFY(!part.sql.contains(typed.left(2)));
-    QCOMPARE(part.values, QVariantList{typed + QLatin1Char('*')});
+    QCOMPARE(part.values, QVariantList{db.dialect().likeValue(typed + QLatin1Char('*'))});
     RecordSet rs(db, source);
     QCOMPARE(rs.recordCount(), 0);
     QCOMPARE(db.tableName(QStringLiteral("Author")), QStringLiteral("Author"));

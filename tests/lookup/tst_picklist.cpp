@@ -437,14 +437,12 @@ void TstPickList::lookupDatabaseFails()
     QFETCH(QString, fault);
     LookupEnv env;
     if (fault == QLatin1String("missing")) {
-        QVERIFY(QFile::remove(env.dataMdb()));
+        QVERIFY(removeDatabase(env.dataMdb()));
     } else if (fault == QLatin1String("table")) {
         Database db(env.dataMdb());
         db.exec(QStringLiteral("DROP TABLE Author"));
     } else {
-        QFile f(env.dataMdb());
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray(4096, 'z'));
+        spoilDatabase(env.dataMdb());
     }
     QLineEdit *author = env.line(QStringLiteral("Author"));
     author->setText(QStringLiteral("Kept"));

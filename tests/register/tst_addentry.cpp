@@ -227,7 +227,7 @@ void TstAddEntry::addFailureKeepsTexts()
     // Another program holds the register locked for writing.
     Database other(env.fixture.dataFile(QStringLiteral("Document.MDB")));
     setLockWait(other, 0);
-    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    other.beginTrans();
     setLockWait(*w.session().source().database(), 50);
     auto dialogPtr = addEntryDialog(w);
     AddEntryDialog &d = *dialogPtr;
@@ -240,7 +240,7 @@ void TstAddEntry::addFailureKeepsTexts()
     QCOMPARE(d.field(0)->text(), QStringLiteral("Locked out"));
     QVERIFY(!w.session().source().isAdding());
     QVERIFY(!w.findChild<QLabel *>("EntryNumber")->text().isEmpty());
-    other.exec(QStringLiteral("ROLLBACK"));
+    other.rollback();
     // Once the lock is gone the same dialog adds the entry.
     env.messages.clear();
     QTest::mouseClick(d.addButton(), Qt::LeftButton);

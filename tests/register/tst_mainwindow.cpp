@@ -538,10 +538,7 @@ void TstMainWindow::emptyRegister()
 void TstMainWindow::unreadableRegister()
 {
     Fixture fixture;
-    QFile f(fixture.dataFile(QStringLiteral("Document.MDB")));
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("this is not a database at all, just some text to fill the header of the file..");
-    f.close();
+    spoilDatabase(fixture.dataFile(QStringLiteral("Document.MDB")));
     RunState state = fixture.state();
     ScriptedMessages messages;
     MainWindow w(state, messages);

@@ -144,9 +144,8 @@ void TstSaveFailures::longStoredTextKept()
     {
         // Written by another program that did not hold to the limits.
         Database other(env.fixture.dataFile(QStringLiteral("Document.MDB")));
-        other.exec(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
-        other.exec(QStringLiteral("UPDATE Documents SET Document_Description = ?, Document_Title = ? WHERE ID = ?"),
-                   {longText, longTitle, id});
+        execIgnoringLimits(other, QStringLiteral("UPDATE Documents SET Document_Description = ?, Document_Title = ? WHERE ID = ?"),
+                           {longText, longTitle, id});
     }
     w.lastEntry();
     w.firstEntry();   // the entry again, as stored now

@@ -175,11 +175,12 @@ void TstPrintSequence::errorTrap()
     r.env.state.CurrentUser = QStringLiteral("Roro");
     const qint64 id = r.env.id();
     r.set(QStringLiteral("Find01"), QStringLiteral("pump"));
-    if (failAt == QLatin1String("save"))
-        r.env.defs.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Report_Selections "
-                                       "BEGIN SELECT RAISE(ABORT, 'locked'); END"));
-    else
+    if (failAt == QLatin1String("save")) {
+        Database db(r.env.defs.path);
+        refuseChanges(db, QStringLiteral("Report_Selections"), QStringLiteral("UPDATE"));
+    } else {
         r.target.failAt = failAt;
+    }
     // Values left over from elsewhere are cleared too.
     r.target.now = {QStringLiteral("old.rpt"), QStringLiteral("old"), QStringLiteral("+{Documents.Owner}"),
                     QStringLiteral("Old Report"), 0};
@@ -198,7 +199,10 @@ void TstPrintSequence::errorTrap()
 
     // The next run starts afresh.
     r.target.failAt.clear();
-    r.env.defs.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+    {
+        Database db(r.env.defs.path);
+        allowChanges(db, QStringLiteral("Report_Selections"));
+    }
     r.env.messages.clear();
     r.set(QStringLiteral("Find01"), QString());
     QCOMPARE(r.sequence.run(r.target), PrintSequence::Outcome::Run);

@@ -779,11 +779,9 @@ void TstPrintSupervisor::noDefinitionsToShow()
     QFETCH(bool, opens);
     PrintingEnv env;
     if (fault == QLatin1String("missing")) {
-        QVERIFY(QFile::remove(env.defs.path));
+        QVERIFY(removeDatabase(env.defs.path));
     } else if (fault == QLatin1String("garbage")) {
-        QFile f(env.defs.path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray(4096, 'x'));
+        spoilDatabase(env.defs.path);
     } else if (fault == QLatin1String("notable")) {
         env.defs.exec(QStringLiteral("DROP TABLE Report_Selections"));
     } else {

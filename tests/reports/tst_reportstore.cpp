@@ -146,8 +146,10 @@ void TstReportStore::failedAddLeavesNothing()
     env.store->Next_Entry();
     const qint64 left = env.id();
     const int before = env.defs.count();
-    env.defs.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Report_Selections "
-                                 "BEGIN SELECT RAISE(ABORT, 'no more definitions'); END"));
+    {
+        Database db(env.defs.path);
+        refuseChanges(db, QStringLiteral("Report_Selections"), QStringLiteral("INSERT"));
+    }
     env.type(kTitle, QStringLiteral("Kept before the add"));
     QVERIFY_THROWS_EXCEPTION(DbError, env.store->Add_Entry());
     QCOMPARE(env.defs.count(), before);
@@ -279,7 +281,7 @@ void TstReportStore::openFailures()
 {
     {
         StoreEnv env(nullptr, false);
-        QFile::remove(env.defs.path);
+        QVERIFY(removeDatabase(env.defs.path));
         QVERIFY_THROWS_EXCEPTION(DbError, env.store->open());
         QVERIFY_THROWS_EXCEPTION(DbError, ReportStore::listDefinitions(env.state.dataFolder()));
     }

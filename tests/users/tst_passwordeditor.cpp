@@ -263,10 +263,19 @@ void TstPasswordEditor::updateWritesAllFifteenAsHashes()
     QCOMPARE(rows[8].name, QString());
     QCOMPARE(rows[8].password, QString());
     QCOMPARE(rows[8].level, QString());
-    // No password text anywhere in the file.
-    QFile file(fx.dataFile("User.mdb"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
+    // No password text anywhere in the file (on a server, in the table).
+    QByteArray bytes;
+    if (DataFixture::onServer()) {
+        Database db(fx.dataFile("User.mdb"));
+        QSqlQuery q = db.exec("SELECT string_agg(p::text, ' ') FROM Passwords p");
+        QVERIFY(q.next());
+        bytes = q.value(0).toString().toUtf8();
+        QVERIFY(bytes.contains("argon2id"));
+    } else {
+        QFile file(fx.dataFile("User.mdb"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
     QVERIFY(!bytes.contains("Open Sesame 1"));
     QVERIFY(!bytes.contains("roro2"));
 }
@@ -348,8 +357,10 @@ void TstPasswordEditor::failedSaveWritesNothing()
 {
     Fixture fx;
     // The ninth row refuses to be written, after eight have been.
-    exec(fx, "CREATE TRIGGER refuse BEFORE UPDATE ON Passwords WHEN NEW.ID = 9 "
-             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    {
+        Database db(fx.dataFile("User.mdb"));
+        refuseChanges(db, "Passwords", "UPDATE", "NEW.\"ID\" = 9");
+    }
     const auto before = storedRoster(fx);
     Opened o(fx);
     PasswordEditor &w = o.window;
@@ -366,7 +377,7 @@ void TstPasswordEditor::failedSaveWritesNothing()
 void TstPasswordEditor::rosterCannotBeRead()
 {
     Fixture fx;
-    QVERIFY(QFile::remove(fx.dataFile("User.mdb")));
+    QVERIFY(removeDatabase(fx.dataFile("User.mdb")));
     RunState s = fx.state();
     ScriptedMessages msgs;
     PasswordEditor::edit(s, msgs);   // returns at once: nothing to edit

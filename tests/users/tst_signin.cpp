@@ -448,11 +448,9 @@ void TstSignIn::rosterCannotBeOpened()
     Fixture fx(StarterData::Content::Sample, "Yes");
     const QString path = fx.dataFile("User.mdb");
     if (damage == "missing") {
-        QVERIFY(QFile::remove(path));
+        QVERIFY(removeDatabase(path));
     } else if (damage == "garbage") {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray(4096, 'x'));
+        spoilDatabase(path);
     } else if (damage == "no table") {
         Database db(path);
         db.exec("DROP TABLE Passwords");

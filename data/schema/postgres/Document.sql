@@ -51,12 +51,13 @@ CREATE TABLE "Documents" (
     "Order_Number" text DEFAULT '' CHECK (length("Order_Number") <= 15),
     "Title_Key" text
 );
--- Title_Key holds the title with letter case folded, for title order (the
--- order entries are visited in at start-up), compared byte by byte. Pellory
--- writes it with every title; when another program changes a title, the
--- trigger below empties it, and Pellory fills it in again the next time it
--- opens the register.
-CREATE INDEX "Documents_Title_Key" ON "Documents" ("Title_Key" COLLATE "C" NULLS FIRST, rowid);
+-- Title order, the order entries are visited in at start-up, comes straight
+-- from this index in the collation that ignores letter case.
+CREATE INDEX "Documents_Title" ON "Documents" ("Document_Title" COLLATE pellory_nocase NULLS FIRST, rowid);
+-- Title_Key is kept for the register's files, which order titles by it: the
+-- server does not need it. When a title changes here, the trigger below
+-- empties it, and Pellory fills it in again once the register is back in
+-- files.
 CREATE FUNCTION "Documents_Title_Key_Reset"() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF NEW."Document_Title" IS DISTINCT FROM OLD."Document_Title"
