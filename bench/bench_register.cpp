@@ -2,10 +2,13 @@
 // moving, finding, counting and re-reading, each beside the same query run
 // straight on SQLite; the search's finds near by and far away, re-ordering
 // by each order column and goto; and the process's peak memory with the
-// register open.
+// register open. Then the same register on a private PostgreSQL server:
+// opening, Next, Find First and a save, each beside the same statements run
+// straight through libpq (see benchserver.cpp).
 //
-//   build/bench_register [entries]
+//   build/bench_register [entries] [--files-only]
 
+#include "benchserver.h"
 #include "benchsupport.h"
 #include "app/messages.h"
 #include "app/runstate.h"
@@ -209,7 +212,13 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const QStringList args = app.arguments().mid(1);
+    const bool filesOnly = args.contains(QStringLiteral("--files-only"));
+    int n = 100000;
+    for (const QString &a : args) {
+        if (!a.startsWith(QLatin1Char('-')))
+            n = a.toInt();
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Document.MDB"));
     StarterData::writeDataFolder(dir.path(), StarterData::Content::SchemaOnly);
@@ -319,5 +328,7 @@ int main(int argc, char *argv[])
     std::printf("\npeak memory with the register open       %8.1f MB\n", peakKiB() / 1024.0);
     std::printf("\ntargets: open < 300 ms, move < 1 ms, find < 50 ms, checked save < 2 ms, peak memory < 120 MB\n");
     qDeleteAll(fields);
+    if (!filesOnly)
+        benchServer(dir.path());
     return 0;
 }

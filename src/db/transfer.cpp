@@ -19,8 +19,8 @@ namespace {
 const Catalog::DatabaseId kDatabases[] = {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
                                           Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports};
 
-// Rows read and written at a time, and the most bytes of values a batch of
-// inserted rows may carry (binary objects can be large).
+// Rows read and written at a time, and the most bytes of binary objects
+// (which can be large) they may carry.
 constexpr int kChunkRows = 200;
 constexpr qint64 kChunkBytes = 16 * 1024 * 1024;
 
@@ -44,15 +44,6 @@ bool identical(const QVariant &a, const QVariant &b)
     if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
         return a.typeId() == b.typeId() && a.toByteArray() == b.toByteArray();
     return a.toString() == b.toString();
-}
-
-qint64 valueBytes(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::QByteArray)
-        return v.toByteArray().size();
-    if (v.typeId() == QMetaType::QString)
-        return 2 * v.toString().size();
-    return 8;
 }
 
 struct TablePlan {
@@ -92,15 +83,49 @@ TablePlan planTable(Database &src, Database &dst, const Catalog::Table &t)
     return p;
 }
 
-QString selectChunk(const TablePlan &p, const QStringList &columns, const QString &table)
+// The rows of a table in ranges of keys read at a time: at most kChunkRows
+// rows, and no more bytes of binary objects than kChunkBytes (a larger
+// object makes a range of its own). The upper key of each range.
+std::vector<qint64> rangeEnds(Database &db, const TablePlan &p)
+{
+    QStringList sizes;
+    for (const Catalog::Column &c : p.table->columns) {
+        if (c.type != Catalog::Type::Blob)
+            continue;
+        for (const QString &s : p.sourceColumns) {
+            if (s.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                sizes << QStringLiteral("coalesce(length(%1),0)").arg(quoteIdent(s));
+        }
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                              .arg(sizes.isEmpty() ? QStringLiteral("0") : sizes.join(QStringLiteral(" + ")),
+                                   quoteIdent(p.source)));
+    std::vector<qint64> ends;
+    int rows = 0;
+    qint64 bytes = 0, last = 0;
+    while (q.next()) {
+        const qint64 size = q.value(1).toLongLong();
+        if (rows > 0 && (rows >= kChunkRows || bytes + size > kChunkBytes)) {
+            ends.push_back(last);
+            rows = 0;
+            bytes = 0;
+        }
+        ++rows;
+        bytes += size;
+        last = q.value(0).toLongLong();
+    }
+    if (rows > 0)
+        ends.push_back(last);
+    return ends;
+}
+
+QString selectRange(const QStringList &columns, const QString &table)
 {
     QStringList select{QStringLiteral("rowid")};
     for (const QString &c : columns)
         select << quoteIdent(c);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT %3")
-        .arg(select.join(QLatin1Char(',')), quoteIdent(table))
-        .arg(kChunkRows);
-    Q_UNUSED(p);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE rowid > ? AND rowid <= ? ORDER BY rowid")
+        .arg(select.join(QLatin1Char(',')), quoteIdent(table));
 }
 
 qint64 copyTable(Database &src, Database &dst, const TablePlan &p)
@@ -120,45 +145,29 @@ qint64 copyTable(Database &src, Database &dst, const TablePlan &p)
     const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
                                    .arg(quoteIdent(p.target), insertColumns.join(QLatin1Char(',')));
 
-    const QString select = selectChunk(p, p.sourceColumns, p.source);
-    qint64 last = std::numeric_limits<qint64>::min();
+    const QString select = selectRange(p.sourceColumns, p.source);
+    qint64 from = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
-    QVariantList values;
-    int rows = 0;
-    qint64 bytes = 0;
-    auto flush = [&] {
-        if (rows == 0)
-            return;
-        QStringList marks;
-        for (int i = 0; i < rows; ++i)
-            marks << rowMarks;
-        dst.exec(insertHead + marks.join(QLatin1Char(',')), values);
-        copied += rows;
-        values.clear();
-        rows = 0;
-        bytes = 0;
-    };
-    while (true) {
-        QSqlQuery q = src.exec(select, {last});
-        int read = 0;
+    for (const qint64 to : rangeEnds(src, p)) {
+        QSqlQuery q = src.exec(select, {from, to});
+        QVariantList values;
+        int rows = 0;
         while (q.next()) {
-            ++read;
-            last = q.value(0).toLongLong();
             if (!numbered)
-                values << last;
-            for (int c = 0; c < p.columns.size(); ++c) {
-                const QVariant v = q.value(c + 1);
-                bytes += valueBytes(v);
-                values << v;
-            }
+                values << q.value(0);
+            for (int c = 0; c < p.columns.size(); ++c)
+                values << q.value(c + 1);
             ++rows;
-            if (bytes > kChunkBytes)
-                flush();
         }
         q.finish();
-        flush();
-        if (read < kChunkRows)
-            break;
+        if (rows > 0) {
+            QStringList marks;
+            for (int i = 0; i < rows; ++i)
+                marks << rowMarks;
+            dst.exec(insertHead + marks.join(QLatin1Char(',')), values);
+            copied += rows;
+        }
+        from = to;
     }
     return copied;
 }
@@ -179,15 +188,15 @@ void verifyTable(Database &src, Database &dst, const TablePlan &p)
     if (a != b)
         throw DbError(QStringLiteral("The copy of the table %1 holds %2 rows, the original %3.")
                           .arg(p.source).arg(b).arg(a));
-    const QString fromSql = selectChunk(p, p.sourceColumns, p.source);
-    const QString toSql = selectChunk(p, p.columns, p.target);
-    qint64 last = std::numeric_limits<qint64>::min();
-    while (true) {
-        QSqlQuery x = src.exec(fromSql, {last});
-        QSqlQuery y = dst.exec(toSql, {last});
-        int read = 0;
+    // With as many rows on both sides, each of the original's found with
+    // its number and values leaves no room for one the original lacks.
+    const QString fromSql = selectRange(p.sourceColumns, p.source);
+    const QString toSql = selectRange(p.columns, p.target);
+    qint64 from = std::numeric_limits<qint64>::min();
+    for (const qint64 to : rangeEnds(src, p)) {
+        QSqlQuery x = src.exec(fromSql, {from, to});
+        QSqlQuery y = dst.exec(toSql, {from, to});
         while (x.next()) {
-            ++read;
             const qint64 key = x.value(0).toLongLong();
             if (!y.next() || y.value(0).toLongLong() != key)
                 throw DbError(QStringLiteral("The copy of the table %1 lacks the original's %2.")
@@ -197,12 +206,10 @@ void verifyTable(Database &src, Database &dst, const TablePlan &p)
                     throw DbError(QStringLiteral("The copy of the table %1 differs from the original in %2, column %3.")
                                       .arg(p.source, rowName(p, key), p.columns[c]));
             }
-            last = key;
         }
         if (y.next())
             throw DbError(QStringLiteral("The copy of the table %1 holds a row the original lacks.").arg(p.source));
-        if (read < kChunkRows)
-            break;
+        from = to;
     }
 }
 
@@ -370,10 +377,12 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
             for (const TablePlan &p : plans) {
                 say(QStringLiteral("Checking %1 ...").arg(p.source));
                 verifyTable(src, *dst, p);
-                // The server plans its reads from what it knows of a table:
-                // it learns the new rows now, not at its next round.
+                // The server plans its reads from what it knows of a table,
+                // and reads an index alone only for pages it has marked as
+                // seen by everyone: both are brought up to date now, not at
+                // its next round.
                 if (dst->server())
-                    dst->exec(QStringLiteral("ANALYZE %1").arg(quoteIdent(p.target)));
+                    dst->exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(quoteIdent(p.target)));
             }
             if (snapshot)
                 src.exec(QStringLiteral("COMMIT"));

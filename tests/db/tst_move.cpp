@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -84,10 +85,11 @@ void TstMove::registerThereAndBack()
     QTemporaryDir dir;
     const QString files = dir.filePath(QStringLiteral("Files")) + QLatin1Char('/');
     StarterData::writeDataFolder(files, StarterData::Content::Sample);
-    // Awkward values: a large object of arbitrary bytes, texts of several
-    // alphabets, a column without a value, and numbers with a gap left by
-    // deleted entries (never handed out again).
-    QByteArray object(3 * 1024 * 1024, Qt::Uninitialized);
+    // Awkward values: large objects of arbitrary bytes (more together than
+    // one batch of the copy takes), texts of several alphabets, a column
+    // without a value, and numbers with a gap left by deleted entries
+    // (never handed out again).
+    QByteArray object(6 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < object.size(); ++i)
         object[i] = char(QRandomGenerator::global()->bounded(256));
     object[0] = '\0';
@@ -97,6 +99,11 @@ void TstMove::registerThereAndBack()
         objectId = value(db.path(), QStringLiteral("SELECT min(ID) FROM Documents")).toLongLong();
         db.exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ?, Author = ?, Owner = NULL WHERE ID = ?"),
                 {object, QStringLiteral("Zoë Ødegård \u4e2d\u6587 Σοφία O'Brien"), objectId});
+        QByteArray reversed = object;
+        std::reverse(reversed.begin(), reversed.end());
+        db.exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID IN (SELECT ID FROM Documents "
+                               "WHERE ID > ? ORDER BY ID LIMIT 2)"),
+                {reversed, objectId});
         for (int i = 0; i < 3; ++i)
             db.exec(QStringLiteral("INSERT INTO Documents (Document_Title) VALUES ('to be deleted')"));
         lastHandedOut = value(db.path(), QStringLiteral("SELECT max(ID) FROM Documents")).toLongLong();
