@@ -2,10 +2,10 @@
 # Runs the fuzz targets of fuzz/, one after another, and prints for each the
 # executions, the coverage reached and what it found.
 #
-#   scripts/fuzz.sh [-t SECONDS | -r RUNS] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS] [-r RUNS] [TARGET...]
 #
-#   -t SECONDS   run each target this long (default 30)
-#   -r RUNS      run each target this many times instead
+#   -t SECONDS   run each target this long (default 30, unless -r is given)
+#   -r RUNS      run each target this many times (with -t: whichever ends first)
 #   TARGET       settings, query, textmatch, datecodec, formula, layout,
 #                storedobject (default: all of them)
 #
@@ -20,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all=(settings query textmatch datecodec formula layout storedobject)
-seconds=30
+seconds=
 runs=
 while getopts "t:r:" opt; do
   case "$opt" in
@@ -30,6 +30,7 @@ while getopts "t:r:" opt; do
   esac
 done
 shift $((OPTIND - 1))
+[ -n "$seconds" ] || [ -n "$runs" ] || seconds=30
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 for t in "${targets[@]}"; do
@@ -51,15 +52,17 @@ for t in "${targets[@]}"; do
   findings=$out/fuzz-findings/$t
   log=$out/fuzz-logs/$t.log
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-  limit=(-max_total_time="$seconds")
-  [ -n "$runs" ] && limit=(-runs="$runs")
+  limit=()
+  [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
+  [ -n "$runs" ] && limit+=(-runs="$runs")
   options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "fuzz/dict/$t.dict" ] && options+=(-dict="fuzz/dict/$t.dict")
   # Layout lines may be 4000 characters long: room for lines past that.
   [ "$t" = layout ] && options+=(-max_len=16384)
   before=$(find "$findings" -type f | sort)
-  echo "== fuzz_$t: ${runs:+$runs runs}${runs:-$seconds s}"
+  echo "== fuzz_$t:${runs:+ $runs runs}${seconds:+ $seconds s}"
   status=0
+  start=$SECONDS
   "$out/fuzz/fuzz_$t" "${limit[@]}" "${options[@]}" "$corpus" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   fresh=$(comm -13 <(echo "$before") <(find "$findings" -type f | sort) | sed '/^$/d')
   new=$(echo -n "$fresh" | grep -c . || true)
@@ -69,7 +72,8 @@ for t in "${targets[@]}"; do
   execs=$(stat number_of_executed_units "$log")
   rate=$(stat average_exec_per_sec "$log")
   cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' "$log" | tail -n 1 || true)
-  line=$(printf '%-14s %12s execs %8s/s   %-32s findings: %d' "fuzz_$t" "${execs:-?}" "${rate:-?}" "${cov:-cov: ?}" "$new")
+  line=$(printf '%-18s %6ss %12s execs %8s/s   %-32s findings: %d' "fuzz_$t" "$((SECONDS - start))" \
+         "${execs:-?}" "${rate:-?}" "${cov:-cov: ?}" "$new")
   echo "$line"
   summary+=("$line")
   if [ "$new" -ne 0 ]; then

@@ -11,6 +11,9 @@ packages=(
   gstreamer1.0-pulseaudio gstreamer1.0-alsa
   xvfb xauth fonts-dejavu-core
   cups cups-client printer-driver-cups-pdf poppler-utils
+  # the fuzz build: clang, its libFuzzer and sanitizer runtimes, and
+  # llvm-symbolizer for readable reports (the sanitizer build uses g++'s)
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
