@@ -2,17 +2,20 @@
 # Runs the fuzz targets of fuzz/, one after another, and prints for each the
 # executions, the coverage reached and what it found.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-r RUNS] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS] [-r RUNS] [-T SECONDS] [TARGET...]
 #
 #   -t SECONDS   run each target this long (default 30, unless -r is given)
 #   -r RUNS      run each target this many times (with -t: whichever ends first)
+#   -T SECONDS   an input still running after this long is a hang (default 10;
+#                the clock is the wall's, so give a long run at low priority
+#                on a busy machine more)
 #   TARGET       settings, query, textmatch, datecodec, formula, layout,
 #                storedobject (default: all of them)
 #
 # Builds build-fuzz/ first (scripts/build.sh fuzz). Each target starts from
 # its seeds (fuzz/corpus/<target>/) and what earlier runs on this machine
 # kept (build-fuzz/fuzz-corpus/<target>/). An input that crashes, hangs
-# (10 s), leaks, runs out of memory or draws any sanitizer report is a
+# (-T), leaks, runs out of memory or draws any sanitizer report is a
 # finding: it is written to build-fuzz/fuzz-findings/<target>/, the report is
 # shown, and the script exits with 1. Replay one with
 #   build-fuzz/fuzz/fuzz_<target> FILE
@@ -22,11 +25,13 @@ cd "$(dirname "$0")/.."
 all=(settings query textmatch datecodec formula layout storedobject)
 seconds=
 runs=
-while getopts "t:r:" opt; do
+hang=10
+while getopts "t:r:T:" opt; do
   case "$opt" in
     t) seconds=$OPTARG ;;
     r) runs=$OPTARG ;;
-    *) sed -n '2,18p' "$0" >&2; exit 2 ;;
+    T) hang=$OPTARG ;;
+    *) sed -n '2,21p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -55,7 +60,7 @@ for t in "${targets[@]}"; do
   limit=()
   [ -n "$seconds" ] && limit+=(-max_total_time="$seconds")
   [ -n "$runs" ] && limit+=(-runs="$runs")
-  options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/")
+  options=(-timeout="$hang" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/")
   [ -f "fuzz/dict/$t.dict" ] && options+=(-dict="fuzz/dict/$t.dict")
   # Layout lines may be 4000 characters long: room for lines past that.
   [ "$t" = layout ] && options+=(-max_len=16384)
