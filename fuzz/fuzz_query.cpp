@@ -59,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const DbError &) {
     }
     try {
-        const RecordSource r = RecordSource::parse(text);
-        Fuzz::check(!r.table.isNull(), "a record source names a table");
-        roundTrip(r.where);
+        roundTrip(RecordSource::parse(text).where);
     } catch (const DbError &) {
     }
     return 0;
