@@ -6,6 +6,7 @@
 //
 //   build/bench_lookup [values]
 
+#include "benchsupport.h"
 #include "app/messages.h"
 #include "app/runstate.h"
 #include "db/database.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
 // The median time of runs of work, after one run to warm up.
 double median(int runs, const std::function<void()> &work)

@@ -4,6 +4,7 @@
 //
 //   build/bench_password [rounds]
 
+#include "benchsupport.h"
 #include "users/passwordhash.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
 void report(const char *what, std::vector<double> times)
 {

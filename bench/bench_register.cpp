@@ -6,12 +6,16 @@
 //
 //   build/bench_register [entries]
 
+#include "benchsupport.h"
 #include "app/messages.h"
 #include "app/runstate.h"
 #include "app/widgetbinding.h"
 #include "register/registersession.h"
 #include "search/registersearch.h"
+#include "db/backup.h"
 #include "db/catalog.h"
+#include "db/datafolder.h"
+#include "db/dialect.h"
 #include "db/sqlitedialect.h"
 #include "db/starterfolder.h"
 #include "db/bounddatasource.h"
@@ -31,18 +35,7 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-long peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 void fill(const QString &path, int n)
 {
@@ -51,9 +44,10 @@ void fill(const QString &path, int n)
     Database db(path);
     db.beginTrans();
     QSqlQuery q(db.sql());
-    q.prepare(QStringLiteral("INSERT INTO Documents (Document_Title, Document_Type, Author, Date_Issue, "
+    // The title's sort key is written as Pellory writes it with every title.
+    q.prepare(QStringLiteral("INSERT INTO Documents (Document_Title, Title_Key, Document_Type, Author, Date_Issue, "
                              "Date_Issue_, Document_Description, KeyWords, On_Loan, Vorne) "
-                             "VALUES (?,?,?,?,?,?,?,?,?)"));
+                             "VALUES (?,?,?,?,?,?,?,?,?,?)"));
     auto *rng = QRandomGenerator::global();
     for (int i = 0; i < n; ++i) {
         const QString title = QStringLiteral("%1 %2 %3")
@@ -61,6 +55,7 @@ void fill(const QString &path, int n)
                                        QString::fromUtf8(words[rng->bounded(14)]))
                                   .arg(rng->bounded(1000000), 6, 10, QLatin1Char('0'));
         q.addBindValue(title);
+        q.addBindValue(sortKeyOf(title));
         q.addBindValue(QStringLiteral("Manual"));
         q.addBindValue(QStringLiteral("Author %1").arg(i % 500));
         const int year = 1980 + rng->bounded(40), month = 1 + rng->bounded(12), day = 1 + rng->bounded(28);
@@ -73,11 +68,11 @@ void fill(const QString &path, int n)
         q.exec();
     }
     // One entry that sorts near the end and is found by its unusual word.
-    db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, KeyWords, Date_Issue_) "
-                           "VALUES ('Öl zzneedle report', 'x', '2001,02,03')"));
+    db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Title_Key, KeyWords, Date_Issue_) "
+                           "VALUES ('Öl zzneedle report', ?, 'x', '2001,02,03')"), {sortKeyOf(QStringLiteral("Öl zzneedle report"))});
     // And one that sorts at the start.
-    db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, KeyWords, Date_Issue_) "
-                           "VALUES ('aaa zzearly report', 'x', '2001,02,03')"));
+    db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Title_Key, KeyWords, Date_Issue_) "
+                           "VALUES ('aaa zzearly report', ?, 'x', '2001,02,03')"), {sortKeyOf(QStringLiteral("aaa zzearly report"))});
     db.commitTrans();
 }
 
@@ -106,23 +101,6 @@ struct Raw {
     }
 };
 
-// The middle of several runs of work, in milliseconds; setup runs before
-// each, untimed.
-template <typename F>
-double medianMs(int runs, F work, const std::function<void()> &setup = {})
-{
-    std::vector<double> times;
-    QElapsedTimer t;
-    for (int i = 0; i < runs; ++i) {
-        if (setup)
-            setup();
-        t.restart();
-        work();
-        times.push_back(ms(t));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 SearchConditions twoTerms(const QString &title)
 {
@@ -234,7 +212,7 @@ int main(int argc, char *argv[])
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Document.MDB"));
-    StarterData::writeDatabase(dir.path(), QStringLiteral("Document.MDB"), StarterData::Content::SchemaOnly);
+    StarterData::writeDataFolder(dir.path(), StarterData::Content::SchemaOnly);
     QElapsedTimer t;
     t.start();
     fill(path, n);
@@ -261,7 +239,7 @@ int main(int argc, char *argv[])
 
     Raw raw(path);
     t.restart();
-    raw.run("SELECT rowid FROM Documents ORDER BY Document_Title COLLATE UNOCASE, rowid");
+    raw.run("SELECT rowid FROM Documents ORDER BY Title_Key, rowid");
     raw.run("SELECT * FROM Documents WHERE rowid = 1");
     const double rawOpenMs = ms(t);
     std::printf("open in title order to the first entry   %8.2f ms   (SQLite alone %.2f ms, ratio %.2f)\n",
@@ -324,6 +302,19 @@ int main(int argc, char *argv[])
     std::printf("re-read the set                           %8.2f ms\n", refreshMs);
 
     searchAndOrder(dir.path(), raw);
+
+    // The look for damage before the first write of a run: on a thread of
+    // its own, started when the register opens, so the first entry does not
+    // wait for it.
+    t.restart();
+    const std::optional<QString> damage = sqliteDialect().checkForDamage(path);
+    std::printf("\nlook for damage (quick_check, %s)         %8.2f ms   (on its own thread)\n",
+                damage && damage->isEmpty() ? "sound" : "NOT SOUND", ms(t));
+    // A backup of the four databases, copied a little at a time and checked.
+    t.restart();
+    const Backup::Result backup = Backup::run(DataFolder(dir.path()), QDateTime::currentDateTime());
+    std::printf("backup of the data folder (%s)           %8.2f ms   (on its own thread)\n",
+                backup.ok() ? "checked" : "FAILED", ms(t));
 
     std::printf("\npeak memory with the register open       %8.1f MB\n", peakKiB() / 1024.0);
     std::printf("\ntargets: open < 300 ms, move < 1 ms, find < 50 ms, checked save < 2 ms, peak memory < 120 MB\n");

@@ -5,6 +5,7 @@
 //
 //   build/bench/bench_reports [entries] [entries for QTextDocument]
 
+#include "benchsupport.h"
 #include "db/starterfolder.h"
 #include "db/resources.h"
 #include "db/database.h"
@@ -27,27 +28,8 @@
 
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-// Processor time of this process, in milliseconds: steadier than the clock
-// on a machine shared with other work.
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
-long peakKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 const char *titles[] = {"Pump", "Valve", "Safety", "Manual", "Boiler", "Électrique", "Survey", "Drawing",
                         "Policy", "Audit", "Crane", "Hydraulic", "Welding", "Öl", "Inspection", "Procedure"};

@@ -44,12 +44,12 @@ CREATE TABLE Documents (
     Order_EMail TEXT DEFAULT '' CHECK (length(Order_EMail) <= 40),
     Order_Account_Number TEXT DEFAULT '' CHECK (length(Order_Account_Number) <= 30),
     Order_Number TEXT DEFAULT '' CHECK (length(Order_Number) <= 15),
-    -- The title with letter case folded, for title order (the order entries
-    -- are visited in at start-up). Pellory writes it with every title; when
-    -- another program changes a title, the trigger below empties it, and
-    -- Pellory fills it in again the next time it opens the register.
     Title_Key TEXT
 );
+-- Title_Key holds the title with letter case folded, for title order (the
+-- order entries are visited in at start-up). Pellory writes it with every
+-- title; when another program changes a title, the trigger below empties it,
+-- and Pellory fills it in again the next time it opens the register.
 CREATE INDEX Documents_Title_Key ON Documents (Title_Key);
 CREATE TRIGGER Documents_Title_Key_Reset AFTER UPDATE OF Document_Title ON Documents
 BEGIN

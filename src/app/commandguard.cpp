@@ -8,39 +8,40 @@ CommandGuard::CommandGuard(Messages &messages, QWidget *parent, QString title)
 {
 }
 
-bool CommandGuard::run(const std::function<void()> &work)
+bool CommandGuard::attempt(const std::function<void()> &work, const std::function<bool(const QString &)> &tell)
 {
     try {
         work();
         return true;
     } catch (const DbError &e) {
         restoreNormalCursor();
+        const QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
         m_reporting = true;
-        m_messages.inform(leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message(),
-                          m_title, m_parent);
+        const bool answer = tell(told);
         m_reporting = false;
-        if (recover) {
-            try {
-                recover();
-            } catch (const DbError &) {
-                // Already told; the window keeps what it shows.
-            }
-        }
-        return false;
+        return answer;
     }
+}
+
+bool CommandGuard::run(const std::function<void()> &work)
+{
+    const bool done = attempt(work, [this](const QString &told) {
+        m_messages.inform(told, m_title, m_parent);
+        return false;
+    });
+    if (!done && recover) {
+        try {
+            recover();
+        } catch (const DbError &) {
+            // Already told; the window keeps what it shows.
+        }
+    }
+    return done;
 }
 
 bool CommandGuard::runOrAsk(const std::function<void()> &work, const QString &question)
 {
-    try {
-        work();
-        return true;
-    } catch (const DbError &e) {
-        restoreNormalCursor();
-        m_reporting = true;
-        const QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
-        const bool ok = m_messages.confirm(told + QStringLiteral("\n\n") + question, m_title, m_parent);
-        m_reporting = false;
-        return ok;
-    }
+    return attempt(work, [&](const QString &told) {
+        return m_messages.confirm(told + QStringLiteral("\n\n") + question, m_title, m_parent);
+    });
 }

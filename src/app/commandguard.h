@@ -31,6 +31,9 @@ public:
     bool isReporting() const { return m_reporting; }
 
 private:
+    // Runs work; on a DbError, tell gets the text to show and answers.
+    bool attempt(const std::function<void()> &work, const std::function<bool(const QString &)> &tell);
+
     Messages &m_messages;
     QWidget *m_parent;
     QString m_title;

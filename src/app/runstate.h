@@ -28,7 +28,7 @@ struct RunState {
     QString DateTarget;      // "DATE1", "DATE2" or "DATE3"
     EntryClipboard Clipboard;            // EntryClipboard
     std::array<QString, 5> AddMemory;    // remembered Add Entry texts
-    int PickedReportId = 0;
+    qint64 PickedReportId = 0;   // definition chosen from the list, 0 for none
 
     // First item of user.dat, kept for the run and written back by setup.
     QString UserDatFirstItem;

@@ -61,6 +61,23 @@ void prepareFor(QWidget *w, qsizetype length)
 
 } // namespace
 
+QString fieldText(const QWidget *w)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->text();
+    if (auto *t = qobject_cast<const QPlainTextEdit *>(w))
+        return t->toPlainText();
+    return {};
+}
+
+void setFieldText(QWidget *w, const QString &text)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        t->setPlainText(text);
+}
+
 void setFieldLimit(QWidget *w, int limit)
 {
     w->setProperty(kLimit, limit);

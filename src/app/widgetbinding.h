@@ -20,6 +20,10 @@ void setFieldLimit(QWidget *w, int limit);
 int fieldLimit(const QWidget *w);
 bool isOverLimit(const QWidget *w);
 
+// The text of a one-line or several-line field, and setting it.
+QString fieldText(const QWidget *w);
+void setFieldText(QWidget *w, const QString &text);
+
 void bind(BoundDataSource &source, QLineEdit *w, const QString &column);
 void bind(BoundDataSource &source, QPlainTextEdit *w, const QString &column);
 void bind(BoundDataSource &source, QLabel *w, const QString &column);

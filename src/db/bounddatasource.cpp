@@ -4,11 +4,13 @@
 
 namespace {
 
-// Marks a save in progress for as long as it lives.
-class SavingFlag {
+// Raises a flag for as long as it lives.
+class ScopedFlag {
 public:
-    explicit SavingFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~SavingFlag() { m_flag = false; }
+    explicit ScopedFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~ScopedFlag() { m_flag = false; }
+    ScopedFlag(const ScopedFlag &) = delete;
+    ScopedFlag &operator=(const ScopedFlag &) = delete;
 private:
     bool &m_flag;
 };
@@ -32,13 +34,16 @@ void BoundDataSource::close()
 
 void BoundDataSource::refresh()
 {
-    if (!m_db || m_db->path() != Paths::resolve(m_path)) {
-        m_rs.reset();
-        m_db.reset();
-        m_db = std::make_unique<Database>(m_path);
-    }
+    // The new set is read before the old one goes, so a failure leaves the
+    // fields on the set they showed.
+    std::unique_ptr<Database> db;
+    if (!m_db || m_db->path() != Paths::resolve(m_path))
+        db = std::make_unique<Database>(m_path);
+    auto rs = std::make_unique<RecordSet>(db ? *db : *m_db, m_source);
     m_rs.reset();
-    m_rs = std::make_unique<RecordSet>(*m_db, m_source);
+    if (db)
+        m_db = std::move(db);
+    m_rs = std::move(rs);
     m_adding = false;
     load();
 }
@@ -267,7 +272,7 @@ void BoundDataSource::saveBoundFields()
 {
     if (!m_rs || !m_rowValid || m_saving)
         return;
-    SavingFlag saving(m_saving);
+    ScopedFlag saving(m_saving);
     if (m_adding) {
         insertRow();
         m_adding = false;
@@ -285,14 +290,10 @@ void BoundDataSource::move(void (RecordSet::*step)())
 {
     if (!m_rs)
         return;
-    m_moving = true;
-    try {
+    {
+        ScopedFlag moving(m_moving);
         saveBoundFields();
-    } catch (...) {
-        m_moving = false;
-        throw;
     }
-    m_moving = false;
     ((*m_rs).*step)();
     load();
 }
@@ -301,14 +302,10 @@ bool BoundDataSource::find(bool (RecordSet::*step)(const Criteria &), const Crit
 {
     if (!m_rs)
         return false;
-    m_moving = true;
-    try {
+    {
+        ScopedFlag moving(m_moving);
         saveBoundFields();
-    } catch (...) {
-        m_moving = false;
-        throw;
     }
-    m_moving = false;
     const bool found = ((*m_rs).*step)(c);
     if (!found && !m_rowValid)
         m_rs->moveFirst();   // the typed entry was given up: show a real one

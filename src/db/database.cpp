@@ -110,9 +110,14 @@ Database::~Database()
         QSqlDatabase::removeDatabase(m_connection);
 }
 
+void Database::forgetDamageCheck(const QString &path)
+{
+    damageChecks().forget(Paths::resolve(path));
+}
+
 void Database::create(const QString &path)
 {
-    damageChecks().forget(path);
+    damageChecks().forget(Paths::resolve(path));
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw DbError(QStringLiteral("The file %1 is in the way and cannot be removed.").arg(path));
     const QString conn = QStringLiteral("pellory-create-%1").arg(connectionCounter.fetchAndAddRelaxed(1));

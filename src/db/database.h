@@ -32,6 +32,8 @@ public:
 
     // Creates a new, empty database file (used only to lay out a data folder).
     static void create(const QString &path);
+    // The file has been laid out anew: its next opening looks it over again.
+    static void forgetDamageCheck(const QString &path);
 
     QString path() const { return m_path; }
     const Dialect &dialect() const { return m_dialect; }

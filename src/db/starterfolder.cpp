@@ -25,12 +25,22 @@ void writeDatabase(const QString &dir, const QString &name, Content content)
     const QString base = QFileInfo(name).completeBaseName();
     const QString path = QDir(dir).filePath(name);
     Database::create(path);
-    Database db(path);
-    inTransaction(db, [&] {
-        db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
-        if (content == Content::Sample)
-            db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
-    });
+    {
+        Database db(path);
+        inTransaction(db, [&] {
+            db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
+            if (content == Content::Sample)
+                db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
+        });
+        // The sample content comes with the sort keys the program keeps.
+        for (const Catalog::Table &t : Catalog::tables()) {
+            for (const Catalog::Column &c : t.columns) {
+                if (c.sortKey && !db.tableName(t.nameText()).isEmpty())
+                    db.sortKeyColumn(t.nameText(), QString::fromLatin1(c.name));
+            }
+        }
+    }
+    Database::forgetDamageCheck(path);
 }
 
 static void copyResource(const QString &src, const QString &dst)

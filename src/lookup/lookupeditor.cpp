@@ -181,15 +181,7 @@ LookupEditor::~LookupEditor() = default;
 
 QAction *LookupEditor::action(const QString &menu, const QString &caption) const
 {
-    for (QAction *m : m_menuBar->actions()) {
-        if (m->text() != menu || !m->menu())
-            continue;
-        for (QAction *a : m->menu()->actions()) {
-            if (a->text() == caption)
-                return a;
-        }
-    }
-    return nullptr;
+    return RegisterWidgets::menuAction(m_menuBar, menu, caption);
 }
 
 bool LookupEditor::openEntries()

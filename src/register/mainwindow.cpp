@@ -37,31 +37,6 @@ using namespace RegisterWidgets;
 
 namespace {
 
-// The band across the top: dark grey, with the header picture stretched
-// over it when there is one.
-class HeaderBand : public QWidget {
-public:
-    explicit HeaderBand(QWidget *parent) : QWidget(parent) {}
-    void setPicture(const QPixmap &p)
-    {
-        m_picture = p;
-        setProperty("hasPicture", !p.isNull());
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x40, 0x40, 0x40));
-        if (!m_picture.isNull())
-            p.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-};
-
 QLabel *headerText(const QString &name, const QString &text, QWidget *parent, Qt::Alignment align)
 {
     auto *l = new QLabel(text, parent);
@@ -226,15 +201,7 @@ QWidget *MainWindow::pickTargetField(const QString &key) const
 
 QAction *MainWindow::action(const QString &menu, const QString &caption) const
 {
-    for (QAction *m : menuBar()->actions()) {
-        if (m->text() != menu || !m->menu())
-            continue;
-        for (QAction *a : m->menu()->actions()) {
-            if (a->text() == caption)
-                return a;
-        }
-    }
-    return nullptr;
+    return menuAction(menuBar(), menu, caption);
 }
 
 QWidget *MainWindow::buildHeader()
@@ -242,7 +209,6 @@ QWidget *MainWindow::buildHeader()
     auto *band = new HeaderBand(this);
     m_header = band;
     band->setObjectName(QStringLiteral("HeaderBand"));
-    band->setFixedHeight(40);
     auto *row = new QGridLayout(band);
     row->setContentsMargins(12, 2, 12, 2);
     m_number = headerText(QStringLiteral("EntryNumber"), QString(), band, Qt::AlignLeft);

@@ -4,7 +4,10 @@
 #include "db/catalog.h"
 
 #include <QFontMetrics>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +15,40 @@
 #include <QToolButton>
 
 namespace RegisterWidgets {
+
+HeaderBand::HeaderBand(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void HeaderBand::setPicture(const QPixmap &p)
+{
+    m_picture = p;
+    setProperty("hasPicture", !p.isNull());
+    update();
+}
+
+void HeaderBand::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x40, 0x40, 0x40));
+    if (!m_picture.isNull())
+        p.drawPixmap(rect(), m_picture);
+}
+
+QAction *menuAction(const QMenuBar *bar, const QString &menu, const QString &caption)
+{
+    for (QAction *m : bar->actions()) {
+        if (m->text() != menu || !m->menu())
+            continue;
+        for (QAction *a : m->menu()->actions()) {
+            if (a->text() == caption)
+                return a;
+        }
+    }
+    return nullptr;
+}
 
 namespace {
 

@@ -4,15 +4,37 @@
 // need to travel with the program).
 
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
+#include <QWidget>
 
+class QAction;
 class QLabel;
+class QMenuBar;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 class QWidget;
 
 namespace RegisterWidgets {
+
+// The band across the top of the register's windows: dark grey, with the
+// header picture (Binder32.bmp) stretched over it when there is one.
+class HeaderBand : public QWidget {
+public:
+    explicit HeaderBand(QWidget *parent = nullptr);
+    void setPicture(const QPixmap &p);
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QPixmap m_picture;
+};
+
+// A menu command by its menu's and its own caption (with their "&").
+QAction *menuAction(const QMenuBar *bar, const QString &menu, const QString &caption);
 
 enum class Picture { Previous, Next, Pick, Calendar, Viewer, Web, Remember, Recall,
                      First, Last, Ok, EditList, Close, Add, Delete };

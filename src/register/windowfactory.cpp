@@ -7,6 +7,7 @@
 #include "register/docviewer.h"
 #include "register/objects/objectwindow.h"
 #include "register/mainwindow.h"
+#include "reports/printsupervisor.h"
 #include "search/changeorderdialog.h"
 #include "search/gotodialog.h"
 #include "search/searchwindow.h"
@@ -54,9 +55,13 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
                                            main.textEdit(QStringLiteral("Document_Description"))->toPlainText(),
                                            main.textEdit(QStringLiteral("Document_Contents_Summary"))->toPlainText(),
                                            parent);
-    case WindowKind::PrintSupervisor:
-        main.notAvailable(QStringLiteral("Printing and viewing reports"), parent);
-        break;
+    case WindowKind::PrintSupervisor: {
+        // Opens on the first definition; nothing opens when there is none.
+        auto w = std::make_unique<PrintSupervisor>(main.state(), main.messages(), parent);
+        if (!w->openStore())
+            return nullptr;
+        return w;
+    }
     }
     return nullptr;
 }

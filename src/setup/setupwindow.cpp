@@ -1,3 +1,4 @@
+#include "app/widgetbinding.h"
 #include "setup/setupwindow.h"
 #include "app/keyfilters.h"
 #include "app/messages.h"
@@ -29,21 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString fieldText(QWidget *w)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    return static_cast<QPlainTextEdit *>(w)->toPlainText();
-}
-
-void setFieldText(QWidget *w, const QString &text)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(text);
-    else
-        static_cast<QPlainTextEdit *>(w)->setPlainText(text);
-}
 
 QLabel *blueLabel(const QString &text, QWidget *parent)
 {
@@ -228,7 +214,7 @@ void SetupWindow::load()
     try {
         m_organisation->open(m_state.dataFolder());
         for (auto it = m_details.cbegin(); it != m_details.cend(); ++it)
-            setFieldText(it.value(), m_organisation->value(it.key()));
+            WidgetBinding::setFieldText(it.value(), m_organisation->value(it.key()));
     } catch (const DbError &e) {
         problem = e.message();
     }
@@ -303,7 +289,7 @@ bool SetupWindow::saveDetails()
         return true;
     try {
         for (auto it = m_details.cbegin(); it != m_details.cend(); ++it)
-            m_organisation->setValue(it.key(), fieldText(it.value()));
+            m_organisation->setValue(it.key(), WidgetBinding::fieldText(it.value()));
         m_organisation->save();
         return true;
     } catch (const DbError &e) {

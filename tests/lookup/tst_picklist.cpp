@@ -1,6 +1,7 @@
 // The pick list window: opened by the fourteen pick buttons, narrowed by
 // typed text, transferring into the caller's field by its rule.
 
+#include "app/widgetbinding.h"
 #include "lookup/lookuptestsupport.h"
 
 #include <QDir>
@@ -30,21 +31,6 @@ private slots:
 };
 
 namespace {
-
-QString fieldText(QWidget *w)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    return static_cast<QPlainTextEdit *>(w)->toPlainText();
-}
-
-void setFieldText(QWidget *w, const QString &text)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        e->setText(text);
-    else
-        static_cast<QPlainTextEdit *>(w)->setPlainText(text);
-}
 
 void writeAutoDat(LookupEnv &env, const QByteArray &content)
 {
@@ -118,7 +104,7 @@ void TstPickList::invocationTable()
         QCOMPARE(field, env.w().field(column));
     }
     QVERIFY(button && field);
-    setFieldText(field, QStringLiteral("Old"));
+    WidgetBinding::setFieldText(field, QStringLiteral("Old"));
     const QStringList values = env.lookupValues(table);
     QVERIFY(values.size() >= 2);
 
@@ -149,7 +135,7 @@ void TstPickList::invocationTable()
     QVERIFY(closed);
     QVERIFY(env.messages.shown.isEmpty());
     const QString expected = append ? QStringLiteral("Old ") + values[1] : values[1];
-    QCOMPARE(fieldText(field), expected);
+    QCOMPARE(WidgetBinding::fieldText(field), expected);
     if (!add) {
         // The value reaches the register when the entry is saved.
         QVERIFY(env.w().saveEntry());
@@ -192,8 +178,8 @@ void TstPickList::appendRule()
     env.setTable(table, {value, QStringLiteral("other")});
     QWidget *field = env.w().pickTargetField(key);
     const QString old(before, QLatin1Char('x'));
-    setFieldText(field, old);
-    QCOMPARE(fieldText(field), old);
+    WidgetBinding::setFieldText(field, old);
+    QCOMPARE(WidgetBinding::fieldText(field), old);
     bool closed = false;
     whenModal<PickListDialog>([&](PickListDialog *d) {
         QTest::keyClicks(d->limitField(), QStringLiteral("abc"));
@@ -204,7 +190,7 @@ void TstPickList::appendRule()
     QTest::mouseClick(env.pickButton(key), Qt::LeftButton);
     QVERIFY(closed);   // the window closes in every case
     const QString expected = accepted ? (old.isEmpty() ? value : old + QLatin1Char(' ') + value) : old;
-    QCOMPARE(fieldText(field), expected);
+    QCOMPARE(WidgetBinding::fieldText(field), expected);
     if (accepted) {
         QVERIFY(env.messages.shown.isEmpty());
     } else {

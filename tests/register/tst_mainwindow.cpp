@@ -3,6 +3,7 @@
 
 #include "register/registertestsupport.h"
 #include "register/loanpage.h"
+#include "reports/printsupervisor.h"
 #include "setup/setupwindow.h"
 
 #include <QAction>
@@ -354,15 +355,17 @@ void TstMainWindow::laterCommandsAnswer()
 {
     RegisterEnv env(&kThree);
     MainWindow &w = env.w();
-    const QList<QPair<QString, QString>> later = {
-        {"&File", "&Print/View Reports"},
-    };
-    for (const auto &[menu, caption] : later) {
-        env.messages.clear();
-        w.action(menu, caption)->trigger();
-        QVERIFY2(env.messages.lastText().contains(QLatin1String("not available yet")), qPrintable(caption));
-        QCOMPARE(env.messages.shown.last().title, QStringLiteral("Pellory Manager"));
-    }
+    // Print/View Reports opens the Print Supervisor over the main window; it
+    // closes by its own command.
+    env.messages.clear();
+    QString printingName;
+    whenModal<PrintSupervisor>([&](PrintSupervisor *printing) {
+        printingName = printing->objectName();
+        printing->action(QStringLiteral("&File"), QStringLiteral("&Close"))->trigger();
+    });
+    w.action(QStringLiteral("&File"), QStringLiteral("&Print/View Reports"))->trigger();
+    QCOMPARE(printingName, QStringLiteral("Printing"));
+    QVERIFY(env.messages.shown.isEmpty());
     // Setup passes its gate and opens the setup window, which closes by its own command.
     env.messages.clear();
     QString setupTitle;

@@ -3,12 +3,18 @@
 // printer. A report sent to destination 1 must arrive there with all its
 // pages.
 
+#include "app/messages.h"
 #include "fixtures/fixture.h"
 #include "reporttestsupport.h"
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportengine.h"
+#include "reports/printsupervisor.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QtTest>
@@ -25,6 +31,7 @@ private slots:
     void initTestCase();
     void printsToTheDefaultPrinter_data();
     void printsToTheDefaultPrinter();
+    void printSupervisorPrints();
 };
 
 void TestReportPrint::initTestCase()
@@ -73,6 +80,32 @@ void TestReportPrint::printsToTheDefaultPrinter()
     QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(doc->pageCount())));
     const QString first = doc->data().entry(0)[doc->data().rows.indexOf(QStringLiteral("Document_Title"))];
     QVERIFY2(text.contains(first), qPrintable(first));
+}
+
+void TestReportPrint::printSupervisorPrints()
+{
+    // A stored definition sent to the printer from the Print Supervisor
+    // reaches the default queue through the whole print sequence.
+    Fixture fx;
+    RunState state = fx.state();
+    ScriptedMessages messages;
+    const QString out = schedulerFolder + QStringLiteral("/out/job.pdf");
+    QFile::remove(out);
+
+    PrintSupervisor printing(state, messages);
+    QVERIFY(printing.openStore());
+    printing.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&printing));
+    QTest::mouseClick(printing.nextArrow(), Qt::LeftButton);
+    QCOMPARE(printing.reportField()->text(), QStringLiteral("DocumentLocations.rpt"));
+    printing.outputList()->setCurrentIndex(printing.outputList()->findText(QStringLiteral("Printer")));
+    QTest::mouseClick(printing.printButton(), Qt::LeftButton);
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(printing.engine().reportFileName(), QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0 && pdfPages(out) > 0, 60000);
+    QVERIFY(pdfText(out).contains(QStringLiteral("Documents by Location")));
+    printing.closeWindow();
 }
 
 int main(int argc, char *argv[])

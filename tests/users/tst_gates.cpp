@@ -36,6 +36,7 @@ void TstGates::everyGateWithEveryLevel_data()
         {"setup", Command::Setup, option, {"Administrator"}},
         {"lookup delete", Command::LookupDelete, deletions, {"Administrator", "Edit Delete"}},
         {"report delete", Command::ReportDelete, deletions, {"Administrator", "Edit Delete"}},
+        {"back up now", Command::BackUp, option, {"Administrator", "Edit Delete"}},
     };
     // A run without passwords has the top level and no user name; any other
     // switch text leaves the level empty.

@@ -53,7 +53,9 @@ public:
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
-            if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
+            // Keys reach the window only once it is the active one: on a
+            // busy machine that can take a while after it is shown.
+            if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()); w && w->isActiveWindow()) {
                 m_timer.stop();
                 action(w);
             }

@@ -1,4 +1,5 @@
 #include "register/objects/objectwindow.h"
+#include "register/registerwidgets.h"
 #include "app/messages.h"
 #include "app/placement.h"
 #include "app/runstate.h"
@@ -23,29 +24,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Pellory Manager");
 const QString kDamaged = QStringLiteral("Error - Object File has been damaged or is corrupted");
-
-// The header picture stretched across the top, on the dark band the main
-// window uses.
-class HeaderPicture : public QWidget {
-public:
-    HeaderPicture(const QPixmap &picture, QWidget *parent) : QWidget(parent), m_picture(picture)
-    {
-        setFixedHeight(40);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x40, 0x40, 0x40));
-        if (!m_picture.isNull())
-            p.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-};
 
 } // namespace
 
@@ -74,7 +52,8 @@ ObjectWindow::ObjectWindow(RunState &state, Messages &messages, std::unique_ptr<
     // Decoration only: without the picture the band stays plain.
     const QPixmap picture(m_state.programFile(QStringLiteral("Binder32.bmp")));
     m_hasPicture = !picture.isNull();
-    auto *header = new HeaderPicture(picture, this);
+    auto *header = new RegisterWidgets::HeaderBand(this);
+    header->setPicture(picture);
     header->setObjectName(QStringLiteral("HeaderBand"));
     layout->addWidget(header);
 

@@ -5,6 +5,7 @@
 #include "reports/engine/reportdocument.h"
 #include "reports/engine/reportoutput.h"
 #include "reports/engine/reportwindow.h"
+#include "db/datafolder.h"
 #include "db/paths.h"
 #include "db/database.h"
 
@@ -64,7 +65,7 @@ std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
     const QDate today = QDate::currentDate();
     ReportData data = ReportSelection::load(source, layout, m_selectionFormula, m_sortField, today);
     if (layout.showOrganisation)
-        data.organisation = RegisterSource::organisationName(Paths::resolve(Paths::join(folder, QStringLiteral("User.mdb"))));
+        data.organisation = RegisterSource::organisationName(DataFolder(folder).path(Catalog::DatabaseId::Users));
     return std::make_unique<ReportDocument>(std::move(layout), std::move(data));
 }
 
