@@ -9,8 +9,8 @@
 #   -T SECONDS   an input still running after this long is a hang (default 10;
 #                the clock is the wall's, so give a long run at low priority
 #                on a busy machine more)
-#   TARGET       settings, query, textmatch, datecodec, formula, layout,
-#                storedobject (default: all of them)
+#   TARGET       settings, query, textmatch, datecodec, formula, definition,
+#                layout, storedobject (default: all of them)
 #
 # Builds build-fuzz/ first (scripts/build.sh fuzz). Each target starts from
 # its seeds (fuzz/corpus/<target>/) and what earlier runs on this machine
@@ -22,7 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(settings query textmatch datecodec formula layout storedobject)
+all=(settings query textmatch datecodec formula definition layout storedobject)
 seconds=
 runs=
 hang=10
