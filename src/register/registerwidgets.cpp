@@ -4,6 +4,8 @@
 #include "db/catalog.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -364,6 +366,21 @@ QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidg
     const int lineHeight = QFontMetrics(f).lineSpacing();
     e->setFixedHeight(lineHeight * lines + 10);
     return e;
+}
+
+QHBoxLayout *okCancelRow(QWidget *parent, QPushButton *&ok, QPushButton *&cancel)
+{
+    ok = new QPushButton(QStringLiteral("&Ok"), parent);
+    ok->setObjectName(QStringLiteral("Ok"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("&Cancel"), parent);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 } // namespace RegisterWidgets

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
+class QPushButton;
+
 class QAction;
 class QLabel;
 class QMenuBar;
@@ -52,5 +55,7 @@ QLineEdit *lineField(const QString &column, const QString &labelText, QWidget *p
 // A several-line field with a vertical scroll bar and the column's limit.
 QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidget *parent,
                           int lines = 3);
+// "&Ok" (the default button) and "&Cancel" at the right of a row of their own.
+QHBoxLayout *okCancelRow(QWidget *parent, QPushButton *&ok, QPushButton *&cancel);
 
 } // namespace RegisterWidgets

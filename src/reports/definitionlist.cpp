@@ -52,18 +52,9 @@ DefinitionListDialog::DefinitionListDialog(RunState &state, Messages &messages, 
         choose();
     });
 
-    m_ok = new QPushButton(QStringLiteral("&Ok"), this);
-    m_ok->setObjectName(QStringLiteral("Ok"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("Cancel"));
-    m_cancel->setAutoDefault(false);
+    QHBoxLayout *buttons = RegisterWidgets::okCancelRow(this, m_ok, m_cancel);
     connect(m_ok, &QPushButton::clicked, this, &DefinitionListDialog::choose);
     connect(m_cancel, &QPushButton::clicked, this, &DefinitionListDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 10);

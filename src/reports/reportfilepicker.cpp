@@ -110,12 +110,7 @@ ReportFilePicker::ReportFilePicker(RunState &state, Messages &messages, QWidget 
     }
     right->setRowStretch(items.size() + 1, 1);
 
-    m_ok = new QPushButton(QStringLiteral("&Ok"), this);
-    m_ok->setObjectName(QStringLiteral("Ok"));
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("Cancel"));
-    m_cancel->setAutoDefault(false);
+    QHBoxLayout *buttons = RegisterWidgets::okCancelRow(this, m_ok, m_cancel);
     connect(m_ok, &QPushButton::clicked, this, &ReportFilePicker::choose);
     connect(m_cancel, &QPushButton::clicked, this, &ReportFilePicker::reject);
 
@@ -123,10 +118,6 @@ ReportFilePicker::ReportFilePicker(RunState &state, Messages &messages, QWidget 
     columns->setSpacing(18);
     columns->addLayout(left);
     columns->addLayout(right);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 10);
