@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Builds Pellory and runs every test (no display needed).
+# Builds Pellory and runs every test (no display needed): the suite on the
+# normal build, the suite again on the sanitizer build (AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails its test), then each fuzz
+# target briefly (any finding fails the run). Arguments go to both ctest runs.
+#
+# PELLORY_FUZZ_SECONDS sets how long each fuzz target runs (default 30; 0
+# leaves fuzzing out).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
+
 scripts/build.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@")
+
+scripts/build.sh sanitize
+(cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@")
+
+seconds=${PELLORY_FUZZ_SECONDS:-30}
+if [ "$seconds" -gt 0 ]; then
+  scripts/fuzz.sh -t "$seconds"
+fi

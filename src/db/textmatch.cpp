@@ -11,7 +11,9 @@ static inline char32_t fold(char32_t c)
     return QChar::toCaseFolded(c);
 }
 
-// Decodes one code point; malformed bytes stand for themselves.
+// Decodes one code point; malformed bytes stand for themselves. An overlong
+// form (C0 AA for "*") is malformed too: it would otherwise turn into the
+// character it spells, a pattern character among them.
 static inline char32_t decode(const unsigned char *&p, const unsigned char *end)
 {
     const unsigned char c = *p++;
@@ -28,9 +30,12 @@ static inline char32_t decode(const unsigned char *&p, const unsigned char *end)
     for (int i = 0; i < extra; ++i) {
         if ((p[i] & 0xC0) != 0x80)
             return c;
+        cp = (cp << 6) | (p[i] & 0x3F);
     }
-    for (int i = 0; i < extra; ++i)
-        cp = (cp << 6) | (*p++ & 0x3F);
+    static constexpr char32_t shortest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < shortest[extra])
+        return c;
+    p += extra;
     return cp;
 }
 

@@ -73,6 +73,8 @@ private slots:
     void unknownColumnsAndTablesAreRefused();
     void likePatterns_data();
     void likePatterns();
+    void malformedTextStandsForItself_data();
+    void malformedTextStandsForItself();
     void missingOrDamagedFile();
     void boundSourceLoadsAndSaves();
     void boundSourceAddsThroughMoves();
@@ -482,6 +484,42 @@ void TstRecordSet::likePatterns()
     db.exec("INSERT INTO Items (Name) VALUES (?)", {text});
     RecordSet rs(db, RecordSource::ofTable("Items"));
     QCOMPARE(rs.findFirst(Criteria::where("Name", Term::Op::Like, pattern)), match);
+}
+
+void TstRecordSet::malformedTextStandsForItself_data()
+{
+    // Text another program stored as bytes that are not UTF-8: each such
+    // byte is a character of its own, never the character an overlong form
+    // spells (C0 A3 spells "#", C0 AA "*").
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("match");
+    QTest::addColumn<bool>("equal");   // equal but for letter case
+    QTest::newRow("overlong # is no digit, matches itself")
+        << QByteArray("\xa3-\xed\xc0\xa3\xa0\x80") << QByteArray("\xa3-\xed\xc0\xa3\xa0\x80") << true << true;
+    QTest::newRow("overlong # is no digit") << QByteArray("a\xc0\xa3") << QByteArray("a5") << false << false;
+    QTest::newRow("overlong * is no star") << QByteArray("a\xc0\xaa") << QByteArray("abc") << false << false;
+    QTest::newRow("overlong [ opens no class") << QByteArray("\xc0\x9b\xc3\x89]") << QByteArray("\xc0\x9b\xc3\xa9]")
+                                               << true << true;
+    QTest::newRow("overlong # in a text is not #") << QByteArray("#") << QByteArray("\xc0\xa3") << false << false;
+    QTest::newRow("... nor in a class") << QByteArray("[#]") << QByteArray("\xc0\xa3") << false << false;
+    QTest::newRow("lone byte, star after it") << QByteArray("\xe9*") << QByteArray("\xe9t\xe9") << true << false;
+}
+
+void TstRecordSet::malformedTextStandsForItself()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, match);
+    QFETCH(bool, equal);
+    const std::string_view p(pattern.constData(), size_t(pattern.size()));
+    const std::string_view t(text.constData(), size_t(text.size()));
+    QCOMPARE(TextMatch::Pattern(p).matches(t), match);
+    // Ordering and sort keys read the bytes the same way.
+    const int order = TextMatch::compareNoCase(p.data(), int(p.size()), t.data(), int(t.size()));
+    QCOMPARE(order == 0, equal);
+    const int keys = TextMatch::sortKey(p).compare(TextMatch::sortKey(t));
+    QCOMPARE((order > 0) - (order < 0), (keys > 0) - (keys < 0));
 }
 
 void TstRecordSet::missingOrDamagedFile()

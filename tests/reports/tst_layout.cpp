@@ -103,6 +103,16 @@ void TestLayout::faults_data()
     QTest::newRow("three margins") << withLine(11, "margins: 1 2 3") << 11 << "one, two or four";
     QTest::newRow("margin too wide") << withLine(11, "margins: 90") << 11 << "from 0 to 80";
     QTest::newRow("margins leave no page") << withLine(11, "margins: 78") << 11 << "less than 50 by 60";
+    // "nan" reads as a number, and once slipped past every range: the page
+    // was laid out with no width, margin or font size at all.
+    QTest::newRow("width nan%") << withLine(15, "column: Document_Title | Title |nan% | left | wrap") << 15
+        << "a width in per cent should be a number from 1 to 100, not \"nan\"";
+    QTest::newRow("width nan mm") << withLine(16, "column: Author | Author | nanmm | right") << 16
+        << "a width in millimetres should be a number from 1 to 1000, not \"nanmm\"";
+    QTest::newRow("margin nan") << withLine(11, "margins: 10 nan") << 11
+        << "a margin should be a number from 0 to 80, not \"nan\"";
+    QTest::newRow("font size nan") << withLine(11, "font-size: NaN") << 11
+        << "the font size should be a number from 6 to 16, not \"NaN\"";
     QTest::newRow("width without unit") << withLine(15, "column: Document_Title | Title | 60") << 15 << "per cent (25%) or millimetres";
     QTest::newRow("columns too wide") << withLine(16, "column: Author | Author | 45% | right") << 16 << "wider than the page";
     QTest::newRow("alignment") << withLine(16, "column: Author | Author | 10% | middle") << 16 << "left, right or centre";

@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QStringDecoder>
 
+#include <cmath>
+
 namespace LayoutReader {
 
 namespace {
@@ -184,7 +186,8 @@ private:
         if (s.endsWith(QLatin1String("mm")))
             s.chop(2);
         const double d = s.trimmed().toDouble(&ok);
-        if (!ok || d < lo || d > hi)
+        // "nan" reads as a number too, and lies outside no range.
+        if (!ok || std::isnan(d) || d < lo || d > hi)
             fail(QStringLiteral("%1 should be a number from %2 to %3, not \"%4\"")
                      .arg(QLatin1String(what)).arg(lo).arg(hi).arg(v));
         return d;

@@ -1,0 +1,42 @@
+// The Like matcher and the letter-case-blind comparison and sort keys of the
+// database layer. The input is a pattern and a text separated by a NUL byte
+// (without one, the input is both).
+
+#include "db/textmatch.h"
+#include "fuzzcheck.h"
+
+#include <string_view>
+
+namespace {
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view all(reinterpret_cast<const char *>(data), size);
+    const size_t nul = all.find('\0');
+    const std::string_view pattern = all.substr(0, nul);
+    const std::string_view text = nul == std::string_view::npos ? all : all.substr(nul + 1);
+
+    const TextMatch::Pattern p(pattern);
+    const bool matched = p.matches(text);
+    Fuzz::check(!matched || p.isValid(), "an unusable pattern matches nothing");
+
+    const int ab = TextMatch::compareNoCase(pattern.data(), int(pattern.size()), text.data(), int(text.size()));
+    const int ba = TextMatch::compareNoCase(text.data(), int(text.size()), pattern.data(), int(pattern.size()));
+    Fuzz::check(sign(ab) == -sign(ba), "compareNoCase(a, b) is the opposite of compareNoCase(b, a)");
+
+    // Sort keys in byte order give the order compareNoCase gives.
+    const std::string ka = TextMatch::sortKey(pattern);
+    const std::string kb = TextMatch::sortKey(text);
+    Fuzz::check(sign(ka.compare(kb)) == sign(ab), "sort keys order texts as compareNoCase does");
+    Fuzz::check(TextMatch::sortKey(ka) == ka, "a sort key is its own sort key");
+
+    // A pattern without *, ?, # and [ stands for itself: it matches exactly
+    // the texts equal to it but for letter case.
+    if (pattern.find_first_of("*?#[") == std::string_view::npos)
+        Fuzz::check(matched == (ab == 0), "a pattern of plain characters matches the texts equal to it");
+    return 0;
+}
