@@ -339,7 +339,7 @@ void Database::ensureSound()
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values)
 {
-    if (writes(sql))
+    if (!m_sound && writes(sql))
         ensureSound();
     return m_dialect.run(*this, sql, values);
 }

@@ -256,6 +256,49 @@ const Statement &cachedServerText(const QString &schema, const QString &sql)
     return *bySql.insert(sql, serverText(schema, sql));
 }
 
+// The statements prepared on each connection (a server process of its own,
+// told apart by its process number), by their text: a statement run again,
+// such as the reading of a row by its key, is parsed and planned by the
+// server once. Ending a session forgets them (the server drops them).
+struct Prepared {
+    int backend = 0;
+    QHash<QByteArray, QByteArray> names;
+};
+thread_local QHash<const PGconn *, Prepared> preparedStatements;
+constexpr int kMostPrepared = 200;
+
+void forgetPrepared(const PGconn *conn)
+{
+    preparedStatements.remove(conn);
+}
+
+// The name of the statement prepared for the text on this connection,
+// preparing it now if need be; empty when it is not to be prepared, or
+// when the server refused it (failed then holds its answer).
+QByteArray preparedName(PGconn *conn, const QByteArray &text, int marks, PGresult *&failed)
+{
+    Prepared &p = preparedStatements[conn];
+    const int backend = PQbackendPID(conn);
+    if (p.backend != backend) {
+        p.backend = backend;
+        p.names.clear();
+    }
+    auto it = p.names.constFind(text);
+    if (it != p.names.constEnd())
+        return *it;
+    if (p.names.size() >= kMostPrepared || PQtransactionStatus(conn) == PQTRANS_INERROR)
+        return {};
+    const QByteArray name = "pellory_" + QByteArray::number(p.names.size() + 1);
+    PGresult *r = PQprepare(conn, name.constData(), text.constData(), marks, nullptr);
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) {
+        failed = r;
+        return {};
+    }
+    PQclear(r);
+    p.names.insert(text, name);
+    return name;
+}
+
 // Runs a statement straight through the client library. The result is
 // whole when it returns; the caller clears it.
 PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariantList &values)
@@ -295,8 +338,17 @@ PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariant
             pointers[size_t(k)] = data[size_t(k)].constData();
             lengths[size_t(k)] = int(data[size_t(k)].size());
         }
-        r = PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(),
-                         formats.data(), 0);
+        // Prepared with the types the server infers; a binary value is
+        // sent as such either way.
+        PGresult *failed = nullptr;
+        const QByteArray name = n == st.marks ? preparedName(conn, st.text, n, failed) : QByteArray();
+        if (failed)
+            r = failed;
+        else if (!name.isEmpty())
+            r = PQexecPrepared(conn, name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+        else
+            r = PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(),
+                             formats.data(), 0);
     }
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -414,6 +466,7 @@ public:
             return false;
         while (PGresult *left = PQgetResult(conn))
             PQclear(left);
+        forgetPrepared(conn);
         if (PQtransactionStatus(conn) != PQTRANS_IDLE)
             return false;
         // Settings, locks held for the session and prepared statements go.
