@@ -3,6 +3,7 @@
 #
 #   scripts/build.sh            ./build       the program (build/Pellory), tools, tests, benchmarks
 #   scripts/build.sh sanitize   ./build-asan  the same with AddressSanitizer and UndefinedBehaviorSanitizer
+#                                             (no benchmarks)
 #   scripts/build.sh fuzz       ./build-fuzz  the fuzz targets of fuzz/ (clang, libFuzzer)
 #
 # The sanitizer and fuzz builds are debug builds at -O1: Qt's own checks
@@ -23,7 +24,7 @@ case "$mode" in
     ;;
   sanitize)
     dir=build-asan
-    options=("${checked[@]}" -DPELLORY_SANITIZE=ON)
+    options=("${checked[@]}" -DPELLORY_SANITIZE=ON -DPELLORY_BENCH=OFF)
     targets=()
     ;;
   fuzz)
