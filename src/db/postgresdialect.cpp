@@ -617,9 +617,3 @@ const Dialect &postgresDialect()
     static const PostgresDialect dialect;
     return dialect;
 }
-
-// The regular expression a pattern stands for on the server (exposed for tests).
-QString postgresLikeExpression(const QString &pattern)
-{
-    return likeExpression(pattern);
-}
