@@ -230,15 +230,7 @@ int main(int argc, char *argv[])
     // Opening to the first entry, with every column bound to a field as the
     // main window does.
     BoundDataSource source;
-    QList<QLineEdit *> fields;
-    for (const Catalog::Column &c : Catalog::documents().columns) {
-        if (c.type != Catalog::Type::Text)
-            continue;
-        auto *e = new QLineEdit;
-        e->setObjectName(QString::fromLatin1(c.name));
-        fields << e;
-        WidgetBinding::bind(source, e, QString::fromLatin1(c.name));
-    }
+    const QList<QLineEdit *> fields = bindRegisterFields(source);
     source.setDatabaseName(path);
     source.setRecordSource(QStringLiteral("select * from Documents order by Document_Title"));
     t.restart();

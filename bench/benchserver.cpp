@@ -200,14 +200,7 @@ void benchServer(const QString &filesFolder)
         for (int i = 0; i < 5; ++i) {
             Database::closeIdleConnections();
             BoundDataSource source;
-            QList<QLineEdit *> fields;
-            for (const Catalog::Column &c : Catalog::documents().columns) {
-                if (c.type != Catalog::Type::Text)
-                    continue;
-                auto *e = new QLineEdit;
-                fields << e;
-                WidgetBinding::bind(source, e, QString::fromLatin1(c.name));
-            }
+            const QList<QLineEdit *> fields = bindRegisterFields(source);
             source.setDatabaseName(path);
             source.setRecordSource(QStringLiteral("select * from Documents order by Document_Title"));
             t.restart();
@@ -229,16 +222,11 @@ void benchServer(const QString &filesFolder)
     line("open in title order to the first entry", openMs, rawOpenMs);
 
     BoundDataSource source;
-    QList<QLineEdit *> fields;
+    const QList<QLineEdit *> fields = bindRegisterFields(source);
     QLineEdit *author = nullptr;
-    for (const Catalog::Column &c : Catalog::documents().columns) {
-        if (c.type != Catalog::Type::Text)
-            continue;
-        auto *e = new QLineEdit;
-        fields << e;
-        if (QLatin1String(c.name) == QLatin1String("Author"))
+    for (QLineEdit *e : fields) {
+        if (e->objectName() == QLatin1String("Author"))
             author = e;
-        WidgetBinding::bind(source, e, QString::fromLatin1(c.name));
     }
     source.setDatabaseName(path);
     source.setRecordSource(QStringLiteral("select * from Documents order by Document_Title"));

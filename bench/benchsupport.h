@@ -1,9 +1,16 @@
 #pragma once
-// What the benchmarks share: clocks, the middle of several runs, and the
-// process's peak memory.
+// What the benchmarks share: clocks, the middle of several runs, the
+// process's peak memory, and the register's fields bound as the main window
+// binds them.
+
+#include "app/widgetbinding.h"
+#include "db/bounddatasource.h"
+#include "db/catalog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QList>
 #include <algorithm>
 #include <ctime>
 #include <functional>
@@ -51,4 +58,20 @@ double medianMs(int runs, F work, const std::function<void()> &setup = {})
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// A line field for every text column of the register, named by its column
+// and bound to the source; the caller deletes them.
+inline QList<QLineEdit *> bindRegisterFields(BoundDataSource &source)
+{
+    QList<QLineEdit *> fields;
+    for (const Catalog::Column &c : Catalog::documents().columns) {
+        if (c.type != Catalog::Type::Text)
+            continue;
+        auto *e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(c.name));
+        fields << e;
+        WidgetBinding::bind(source, e, QString::fromLatin1(c.name));
+    }
+    return fields;
 }

@@ -14,9 +14,6 @@ namespace {
 
 const QString kFormat = QStringLiteral("yyyy-MM-dd hh.mm.ss");
 
-const Catalog::DatabaseId kDatabases[] = {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
-                                          Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports};
-
 } // namespace
 
 QString root(const DataFolder &folder)
@@ -45,6 +42,30 @@ bool isDue(const DataFolder &folder, const QDateTime &now)
     return !newest.isValid() || newest.secsTo(now) > 24 * 60 * 60;
 }
 
+namespace {
+
+// The four files copied with the engine's online backup, each copy checked.
+void copyFiles(const DataFolder &folder, Result &result)
+{
+    const Dialect &dialect = sqliteDialect();
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        const QString from = folder.path(id);
+        const QString to = QDir(result.folder).filePath(QFileInfo(from).fileName());
+        try {
+            dialect.copyDatabase(from, to);
+            const std::optional<QString> damage = dialect.checkForDamage(to);
+            if (!damage)
+                result.problems << QStringLiteral("The copy of %1 could not be checked.").arg(QFileInfo(from).fileName());
+            else if (!damage->isEmpty())
+                result.problems << QStringLiteral("The copy of %1 is not sound: %2").arg(QFileInfo(from).fileName(), *damage);
+        } catch (const DbError &e) {
+            result.problems << e.message();
+        }
+    }
+}
+
+} // namespace
+
 Result run(const DataFolder &folder, const QDateTime &now)
 {
     Result result;
@@ -67,23 +88,8 @@ Result run(const DataFolder &folder, const QDateTime &now)
         } catch (const DbError &e) {
             result.problems << e.message();
         }
-    }
-    const Dialect &dialect = sqliteDialect();
-    for (Catalog::DatabaseId id : kDatabases) {
-        if (folder.onServer())
-            break;
-        const QString from = folder.path(id);
-        const QString to = QDir(result.folder).filePath(QFileInfo(from).fileName());
-        try {
-            dialect.copyDatabase(from, to);
-            const std::optional<QString> damage = dialect.checkForDamage(to);
-            if (!damage)
-                result.problems << QStringLiteral("The copy of %1 could not be checked.").arg(QFileInfo(from).fileName());
-            else if (!damage->isEmpty())
-                result.problems << QStringLiteral("The copy of %1 is not sound: %2").arg(QFileInfo(from).fileName(), *damage);
-        } catch (const DbError &e) {
-            result.problems << e.message();
-        }
+    } else {
+        copyFiles(folder, result);
     }
     if (!result.ok())
         return result;

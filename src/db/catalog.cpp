@@ -143,6 +143,13 @@ const Column *Table::column(const QString &n) const
     return nullptr;
 }
 
+std::span<const DatabaseId> databases()
+{
+    static constexpr DatabaseId all[] = {DatabaseId::Register, DatabaseId::Lookup, DatabaseId::Users,
+                                         DatabaseId::Reports};
+    return all;
+}
+
 QString fileName(DatabaseId id)
 {
     switch (id) {

@@ -41,6 +41,8 @@ struct Table {
     const Column *column(const QString &name) const;
 };
 
+// The four, in the order they are opened, copied and backed up.
+std::span<const DatabaseId> databases();
 // File name of a database in the data folder, as the folder is laid out.
 QString fileName(DatabaseId id);
 

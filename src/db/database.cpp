@@ -135,10 +135,6 @@ QString serverOpenError(const ServerAddress &a, const QSqlError &error)
     return QStringLiteral("The database server %1 cannot be reached: %2").arg(a.label(), text);
 }
 
-} // namespace
-
-namespace {
-
 // Connections to a database server that no Database uses any more, kept
 // for the next opening in the same thread: each new connection costs the
 // server a process and a login. A connection is only ever used by one

@@ -128,8 +128,7 @@ private:
 
 std::optional<Catalog::DatabaseId> databaseOfSchema(const QString &schema)
 {
-    for (Catalog::DatabaseId d : {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
-                                  Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports}) {
+    for (Catalog::DatabaseId d : Catalog::databases()) {
         if (ServerAddress::schemaOf(d) == schema)
             return d;
     }

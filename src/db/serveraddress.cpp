@@ -34,7 +34,6 @@ ServerAddress ServerAddress::read(const QString &connectionFile)
         throw DbError(QStringLiteral("The connection file %1 is far too long to be one.").arg(connectionFile));
     const QString text = QString::fromUtf8(f.readAll());
     ServerAddress a;
-    bool havePort = false;
     int lineNo = 0;
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         ++lineNo;
@@ -62,7 +61,6 @@ ServerAddress ServerAddress::read(const QString &connectionFile)
             if (!ok || port < 1 || port > 65535)
                 throw bad(QStringLiteral("the port \"%1\" is not a number from 1 to 65535.").arg(value));
             a.port = port;
-            havePort = true;
         } else if (key == QLatin1String("database") || key == QLatin1String("dbname")) {
             a.database = value;
         } else if (key == QLatin1String("user")) {
@@ -81,7 +79,6 @@ ServerAddress ServerAddress::read(const QString &connectionFile)
         if (value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('\'')) || value.contains(QLatin1Char('\\')))
             throw bad(QStringLiteral("%1 holds a character a server name cannot have.").arg(key));
     }
-    Q_UNUSED(havePort);
     QStringList missing;
     if (a.host.isEmpty())
         missing << QStringLiteral("host");
@@ -102,8 +99,7 @@ std::optional<ServerAddress> ServerAddress::ofDatabasePath(const QString &databa
     if (!QFileInfo(file).isFile())
         return std::nullopt;
     std::optional<Catalog::DatabaseId> id;
-    for (Catalog::DatabaseId d : {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
-                                  Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports}) {
+    for (Catalog::DatabaseId d : Catalog::databases()) {
         if (fi.fileName().compare(Catalog::fileName(d), Qt::CaseInsensitive) == 0)
             id = d;
     }

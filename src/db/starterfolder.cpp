@@ -11,15 +11,6 @@
 
 namespace StarterData {
 
-static QString resourceText(const QString &path)
-{
-    initPelloryResources();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("The program's resource %1 is missing.").arg(path));
-    return QString::fromUtf8(f.readAll());
-}
-
 void writeDatabase(const QString &dir, const QString &name, Content content)
 {
     const QString base = QFileInfo(name).completeBaseName();
@@ -58,8 +49,7 @@ void writeDataFolder(const QString &dir, Content content)
     initPelloryResources();
     if (!QDir().mkpath(dir))
         throw DbError(QStringLiteral("The data folder %1 cannot be made.").arg(dir));
-    for (Catalog::DatabaseId id : {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
-                                   Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports})
+    for (Catalog::DatabaseId id : Catalog::databases())
         writeDatabase(dir, Catalog::fileName(id), content);
     QFile marker(QDir(dir).filePath(DataFolder::markerName()));
     const QByteArray text("Pellory data folder\r\n");

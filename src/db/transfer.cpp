@@ -16,22 +16,10 @@ namespace Transfer {
 
 namespace {
 
-const Catalog::DatabaseId kDatabases[] = {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
-                                          Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports};
-
 // Rows read and written at a time, and the most bytes of binary objects
 // (which can be large) they may carry.
 constexpr int kChunkRows = 200;
 constexpr qint64 kChunkBytes = 16 * 1024 * 1024;
-
-QString resourceText(const QString &path)
-{
-    initPelloryResources();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("The program's resource %1 is missing.").arg(path));
-    return QString::fromUtf8(f.readAll());
-}
 
 // Both sides hold the same value: the same kind of nothing, the same bytes,
 // or the same text.
@@ -52,36 +40,8 @@ struct TablePlan {
     QString target;
     QStringList columns;     // copied columns, as stored in the target
     QStringList sourceColumns;
+    std::vector<qint64> ends;   // the source's rows in ranges (see rangeEnds), read once
 };
-
-TablePlan planTable(Database &src, Database &dst, const Catalog::Table &t)
-{
-    TablePlan p;
-    p.table = &t;
-    p.source = src.tableName(t.nameText());
-    p.target = dst.tableName(t.nameText());
-    if (p.source.isEmpty())
-        throw DbError(QStringLiteral("The database %1 has no table %2, so it is not a whole register.")
-                          .arg(src.displayName(), t.nameText()));
-    if (p.target.isEmpty())
-        throw DbError(QStringLiteral("The new database %1 has no table %2.").arg(dst.displayName(), t.nameText()));
-    const QStringList from = src.columns(p.source);
-    const QStringList to = dst.columns(p.target);
-    for (const QString &c : from) {
-        QString match;
-        for (const QString &d : to) {
-            if (d.compare(c, Qt::CaseInsensitive) == 0)
-                match = d;
-        }
-        if (match.isEmpty())
-            throw DbError(QStringLiteral("The table %1 of %2 has a column %3 that the new database does not have; "
-                                         "its values would be lost.")
-                              .arg(p.source, src.displayName(), c));
-        p.sourceColumns << c;
-        p.columns << match;
-    }
-    return p;
-}
 
 // The rows of a table in ranges of keys read at a time: at most kChunkRows
 // rows, and no more bytes of binary objects than kChunkBytes (a larger
@@ -119,6 +79,36 @@ std::vector<qint64> rangeEnds(Database &db, const TablePlan &p)
     return ends;
 }
 
+TablePlan planTable(Database &src, Database &dst, const Catalog::Table &t)
+{
+    TablePlan p;
+    p.table = &t;
+    p.source = src.tableName(t.nameText());
+    p.target = dst.tableName(t.nameText());
+    if (p.source.isEmpty())
+        throw DbError(QStringLiteral("The database %1 has no table %2, so it is not a whole register.")
+                          .arg(src.displayName(), t.nameText()));
+    if (p.target.isEmpty())
+        throw DbError(QStringLiteral("The new database %1 has no table %2.").arg(dst.displayName(), t.nameText()));
+    const QStringList from = src.columns(p.source);
+    const QStringList to = dst.columns(p.target);
+    for (const QString &c : from) {
+        QString match;
+        for (const QString &d : to) {
+            if (d.compare(c, Qt::CaseInsensitive) == 0)
+                match = d;
+        }
+        if (match.isEmpty())
+            throw DbError(QStringLiteral("The table %1 of %2 has a column %3 that the new database does not have; "
+                                         "its values would be lost.")
+                              .arg(p.source, src.displayName(), c));
+        p.sourceColumns << c;
+        p.columns << match;
+    }
+    p.ends = rangeEnds(src, p);
+    return p;
+}
+
 QString selectRange(const QStringList &columns, const QString &table)
 {
     QStringList select{QStringLiteral("rowid")};
@@ -148,7 +138,7 @@ qint64 copyTable(Database &src, Database &dst, const TablePlan &p)
     const QString select = selectRange(p.sourceColumns, p.source);
     qint64 from = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
-    for (const qint64 to : rangeEnds(src, p)) {
+    for (const qint64 to : p.ends) {
         QSqlQuery q = src.exec(select, {from, to});
         QVariantList values;
         int rows = 0;
@@ -193,7 +183,7 @@ void verifyTable(Database &src, Database &dst, const TablePlan &p)
     const QString fromSql = selectRange(p.sourceColumns, p.source);
     const QString toSql = selectRange(p.columns, p.target);
     qint64 from = std::numeric_limits<qint64>::min();
-    for (const qint64 to : rangeEnds(src, p)) {
+    for (const qint64 to : p.ends) {
         QSqlQuery x = src.exec(fromSql, {from, to});
         QSqlQuery y = dst.exec(toSql, {from, to});
         while (x.next()) {
@@ -243,7 +233,7 @@ void layOutServer(const DataFolder &to, Made &made)
         Database admin(a, false);
         QVariantList names;
         QStringList marks;
-        for (Catalog::DatabaseId id : kDatabases) {
+        for (Catalog::DatabaseId id : Catalog::databases()) {
             names << ServerAddress::schemaOf(id);
             marks << QStringLiteral("?");
         }
@@ -259,7 +249,7 @@ void layOutServer(const DataFolder &to, Made &made)
                               .arg(a.database, a.host + QLatin1Char(':') + QString::number(a.port),
                                    present.join(QStringLiteral(", "))));
     }
-    for (Catalog::DatabaseId id : kDatabases) {
+    for (Catalog::DatabaseId id : Catalog::databases()) {
         ServerAddress s = a;
         s.schema = ServerAddress::schemaOf(id);
         Database db(s, false);
@@ -277,13 +267,13 @@ void layOutFiles(const DataFolder &to, Made &made)
 {
     if (!QDir().mkpath(to.text()))
         throw DbError(QStringLiteral("The data folder %1 cannot be made.").arg(to.text()));
-    for (Catalog::DatabaseId id : kDatabases) {
+    for (Catalog::DatabaseId id : Catalog::databases()) {
         if (QFileInfo::exists(to.path(id)))
             throw DbError(QStringLiteral("The data folder %1 already holds %2. A register is copied only into a "
                                          "folder without one; nothing was changed.")
                               .arg(QDir::toNativeSeparators(to.text()), QFileInfo(to.path(id)).fileName()));
     }
-    for (Catalog::DatabaseId id : kDatabases) {
+    for (Catalog::DatabaseId id : Catalog::databases()) {
         made.files << QDir(to.text()).filePath(Catalog::fileName(id));
         StarterData::writeDatabase(to.text(), Catalog::fileName(id), StarterData::Content::SchemaOnly);
     }
@@ -309,7 +299,7 @@ void copyFolderFiles(const DataFolder &from, const DataFolder &to, Made &made)
 
 void compareRegisters(const DataFolder &from, const DataFolder &to)
 {
-    for (Catalog::DatabaseId id : kDatabases) {
+    for (Catalog::DatabaseId id : Catalog::databases()) {
         const auto src = from.open(id);
         const auto dst = to.open(id);
         for (const Catalog::Table &t : Catalog::tables()) {
@@ -335,7 +325,7 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
 
     // Every source opens before anything is made.
     std::vector<std::unique_ptr<Database>> sources;
-    for (Catalog::DatabaseId id : kDatabases)
+    for (Catalog::DatabaseId id : Catalog::databases())
         sources.push_back(from.open(id));
 
     Made made;
@@ -346,7 +336,7 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
         else
             layOutFiles(to, made);
         int n = 0;
-        for (Catalog::DatabaseId id : kDatabases) {
+        for (Catalog::DatabaseId id : Catalog::databases()) {
             Database &src = *sources[size_t(n++)];
             // A database on a server is read as it stood at one moment
             // while others go on working (a backup, say); nobody waits.

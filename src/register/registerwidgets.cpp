@@ -3,10 +3,9 @@
 #include "app/widgetbinding.h"
 #include "db/catalog.h"
 
+#include <QAction>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QPushButton>
-#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace RegisterWidgets {

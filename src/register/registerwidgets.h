@@ -8,14 +8,13 @@
 #include <QString>
 #include <QWidget>
 
-class QHBoxLayout;
-class QPushButton;
-
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenuBar;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QWidget;
 

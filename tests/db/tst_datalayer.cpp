@@ -122,8 +122,7 @@ void TstDataLayer::catalogueMatchesSchema()
     // "CHECK ((length(\"Data\") <= 20))" in the server's.
     const QRegularExpression check(QStringLiteral("CHECK \\(+length\\(\"?(\\w+)\"?\\) <= (\\d+)\\)"));
     int tables = 0;
-    for (Catalog::DatabaseId id : {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
-                                   Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports}) {
+    for (Catalog::DatabaseId id : Catalog::databases()) {
         const auto db = folder.open(id);
         // Each table with the text that declares its limits.
         QSqlQuery q = db->server()

@@ -78,9 +78,6 @@ QByteArray content(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const Catalog::DatabaseId kAll[] = {Catalog::DatabaseId::Register, Catalog::DatabaseId::Lookup,
-                                    Catalog::DatabaseId::Users, Catalog::DatabaseId::Reports};
-
 } // namespace
 
 class TstFileSafety : public QObject {
@@ -104,7 +101,7 @@ void TstFileSafety::standardToolReadsAndWrites()
                                                        {Catalog::DatabaseId::Users, "Passwords"},
                                                        {Catalog::DatabaseId::Reports, "Report_Selections"}};
     // The files as shipped, before the program has ever opened them.
-    for (Catalog::DatabaseId id : kAll) {
+    for (Catalog::DatabaseId id : Catalog::databases()) {
         const QString out = sqliteTool(folder.path(id), QStringLiteral("PRAGMA integrity_check; SELECT count(*) > 0 FROM %1;")
                                                             .arg(table.value(id)));
         QCOMPARE(out, QStringLiteral("ok\n1"));
@@ -226,7 +223,7 @@ void TstFileSafety::backupsTakenCheckedAndPruned()
     QVERIFY(Backup::isDue(folder, now.addDays(16).addSecs(25 * 3600)));
     // Each backup holds the four databases, sound and the same as the originals.
     const QDir newest(QDir(Backup::root(folder)).filePath(backups.first()));
-    for (Catalog::DatabaseId id : kAll) {
+    for (Catalog::DatabaseId id : Catalog::databases()) {
         const QString copy = newest.filePath(Catalog::fileName(id));
         QCOMPARE(sqliteDialect().checkForDamage(copy).value_or(QStringLiteral("not looked at")), QString());
         Database original(folder.path(id));
