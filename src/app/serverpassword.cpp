@@ -18,7 +18,8 @@ ServerPasswordDialog::ServerPasswordDialog(const QString &server, const QString 
     label->setBuddy(m_password);
     layout->addWidget(label);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setAccessibleName(QStringLiteral("Server password"));
+    // A screen reader names the server and the user, as the label shows them.
+    m_password->setAccessibleName(QStringLiteral("Password of %1 on the database server %2").arg(user, server));
     layout->addWidget(m_password);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

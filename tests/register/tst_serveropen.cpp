@@ -46,6 +46,7 @@ struct PasswordAnswers {
     int asked = 0;
     bool hidden = true;   // the field never shows what is typed
     QString label;
+    QString fieldName;   // what a screen reader says of the password field
     QTimer timer;
 
     void watch()
@@ -59,6 +60,7 @@ struct PasswordAnswers {
             hidden = hidden && d->passwordField()->echoMode() == QLineEdit::Password;
             for (QLabel *l : d->findChildren<QLabel *>())
                 label += l->text();
+            fieldName = d->passwordField()->accessibleName();
             auto *buttons = d->findChild<QDialogButtonBox *>();
             if (typed.isNull()) {
                 buttons->button(QDialogButtonBox::Cancel)->click();
@@ -187,6 +189,8 @@ void TstServerOpen::passwordAskedOnce()
     QVERIFY2(answers.label.contains(QStringLiteral("%1:%2/%3").arg(a.host).arg(a.port).arg(fx.serverDatabase()))
                  && answers.label.contains(a.user),
              qPrintable(answers.label));
+    QCOMPARE(answers.fieldName, QStringLiteral("Password of %1 on the database server %2:%3/%4")
+                                    .arg(a.user, a.host).arg(a.port).arg(fx.serverDatabase()));
     // The password reached neither the data folder nor the settings.
     for (const QString &folder : {fx.dataDir(), fx.programDir()}) {
         for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files)) {
