@@ -7,15 +7,15 @@
 //   build/bench_lookup [values]
 
 #include "benchsupport.h"
-#include "app/messages.h"
-#include "app/runstate.h"
-#include "db/database.h"
-#include "db/sqlitedialect.h"
-#include "db/starterfolder.h"
-#include "lookup/lookupeditor.h"
-#include "lookup/lookupeditorsession.h"
-#include "lookup/picklist.h"
-#include "lookup/picklistdialog.h"
+#include "data/settings/messages.h"
+#include "data/settings/runstate.h"
+#include "data/db/database.h"
+#include "data/db/sqlitedialect.h"
+#include "data/db/starterfolder.h"
+#include "gui/lookup/lookupeditor.h"
+#include "data/lookup/lookupeditorsession.h"
+#include "data/lookup/picklist.h"
+#include "gui/lookup/picklistdialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

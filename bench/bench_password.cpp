@@ -5,7 +5,7 @@
 //   build/bench_password [rounds]
 
 #include "benchsupport.h"
-#include "users/passwordhash.h"
+#include "data/users/passwordhash.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,13 +6,14 @@
 //   build/bench/bench_reports [entries] [entries for QTextDocument]
 
 #include "benchsupport.h"
-#include "db/starterfolder.h"
-#include "db/resources.h"
-#include "db/database.h"
-#include "reports/engine/reportdocument.h"
-#include "reports/engine/reportengine.h"
-#include "reports/engine/reportoutput.h"
-#include "reports/engine/reportwindow.h"
+#include "data/db/starterfolder.h"
+#include "data/db/resources.h"
+#include "data/db/database.h"
+#include "data/reports/engine/reportdocument.h"
+#include "data/reports/engine/reportengine.h"
+#include "data/reports/engine/reportoutput.h"
+#include "gui/reports/reportwindow.h"
+#include "gui/reports/reportwindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,7 +119,7 @@ int main(int argc, char *argv[])
 
     // The first page on the screen: read, select, sort, lay out the first
     // slice, open the window and paint its page.
-    ReportEngine engine;
+    WindowedReportEngine engine;
     engine.setReportFileName(data + QStringLiteral("DocumentList.rpt"));
     engine.setSortFields(0, QStringLiteral("+{Documents.Document_Title}"));
     engine.setDestination(ReportEngine::Window);

@@ -1,13 +1,13 @@
 #include "benchserver.h"
 #include "benchsupport.h"
-#include "app/widgetbinding.h"
-#include "db/bounddatasource.h"
-#include "db/catalog.h"
-#include "db/database.h"
-#include "db/datafolder.h"
-#include "db/query.h"
-#include "db/recordset.h"
-#include "db/transfer.h"
+#include "gui/common/widgetbinding.h"
+#include "data/db/bounddatasource.h"
+#include "data/db/catalog.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/db/query.h"
+#include "data/db/recordset.h"
+#include "data/db/transfer.h"
 
 #include <QCoreApplication>
 #include <QDir>

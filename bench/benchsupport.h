@@ -3,9 +3,9 @@
 // process's peak memory, and the register's fields bound as the main window
 // binds them.
 
-#include "app/widgetbinding.h"
-#include "db/bounddatasource.h"
-#include "db/catalog.h"
+#include "gui/common/widgetbinding.h"
+#include "data/db/bounddatasource.h"
+#include "data/db/catalog.h"
 
 #include <QElapsedTimer>
 #include <QFile>

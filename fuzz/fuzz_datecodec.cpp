@@ -1,7 +1,7 @@
 // The two stored forms of a date: the display text ("05,Mar,1998") and its
 // sortable twin ("1998,03,05").
 
-#include "calendar/datecodec.h"
+#include "data/calendar/datecodec.h"
 #include "fuzzcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

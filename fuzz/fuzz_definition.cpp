@@ -8,8 +8,8 @@
 // them the entry's values in the order of SelectionFormula::fieldNames().
 // Texts not given are empty; values not given are those of a sample entry.
 
-#include "reports/engine/formula.h"
-#include "reports/selectionformula.h"
+#include "data/reports/engine/formula.h"
+#include "data/reports/selectionformula.h"
 #include "fuzzcheck.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 // formula, then (after a NUL byte) the entry's values separated by NUL
 // bytes; values not given are those of a sample entry.
 
-#include "reports/engine/formula.h"
+#include "data/reports/engine/formula.h"
 #include "fuzzcheck.h"
 
 #include <QStringList>

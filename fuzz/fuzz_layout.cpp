@@ -1,9 +1,9 @@
 // Report layout files: read, checked, and their fields bound to the
 // register's columns as a report run does before it reads any entry.
 
-#include "db/catalog.h"
-#include "reports/engine/formula.h"
-#include "reports/engine/layout.h"
+#include "data/db/catalog.h"
+#include "data/reports/engine/formula.h"
+#include "data/reports/engine/layout.h"
 #include "fuzzcheck.h"
 
 #include <QPageSize>

@@ -1,8 +1,8 @@
 // The legacy query and criteria texts: "select * from T where ... order by
 // ..." and bare criteria "column op value and/or ...".
 
-#include "db/database.h"
-#include "db/query.h"
+#include "data/db/database.h"
+#include "data/db/query.h"
 #include "fuzzcheck.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // WebB.dat, auto.dat): any bytes, read for as many items as the program
 // asks and a few more.
 
-#include "app/settingsfile.h"
+#include "data/settings/settingsfile.h"
 #include "fuzzcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,7 +1,7 @@
 // The bytes an entry's OLE_Picture column holds: read back as an object, or
 // refused with a reason.
 
-#include "register/objects/storedobject.h"
+#include "data/register/storedobject.h"
 #include "fuzzcheck.h"
 
 using namespace StoredObjects;

@@ -2,7 +2,7 @@
 // database layer. The input is a pattern and a text separated by a NUL byte
 // (without one, the input is both).
 
-#include "db/textmatch.h"
+#include "data/db/textmatch.h"
 #include "fuzzcheck.h"
 
 #include <string_view>

@@ -2,7 +2,7 @@
 // (StoredObjects::encode), and one of a later minor version with a field
 // this version does not know. Usage: make_storedobject_seeds FOLDER
 
-#include "register/objects/storedobject.h"
+#include "data/register/storedobject.h"
 
 #include <QDir>
 #include <QFile>

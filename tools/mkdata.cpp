@@ -1,7 +1,7 @@
 // Writes a ready program folder: settings files, header picture, help file
 // and a sample data folder beside them.
 #include "app/starterdata.h"
-#include "db/database.h"
+#include "data/db/database.h"
 
 #include <QDir>
 #include <QGuiApplication>

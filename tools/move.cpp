@@ -9,10 +9,10 @@
 // Exit codes: 0 copied and checked, 1 refused or failed (nothing is left
 // behind in the target), 2 wrong use.
 
-#include "db/database.h"
-#include "db/datafolder.h"
-#include "db/serveraddress.h"
-#include "db/transfer.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/db/serveraddress.h"
+#include "data/db/transfer.h"
 
 #include <QCoreApplication>
 #include <QDir>

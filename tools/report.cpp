@@ -6,9 +6,9 @@
 //
 // Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.
 
-#include "reports/engine/reportdocument.h"
-#include "reports/engine/reportengine.h"
-#include "reports/engine/reportoutput.h"
+#include "data/reports/engine/reportdocument.h"
+#include "data/reports/engine/reportengine.h"
+#include "data/reports/engine/reportoutput.h"
 
 #include <QDir>
 #include <QGuiApplication>

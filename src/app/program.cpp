@@ -1,7 +1,7 @@
 #include "app/program.h"
-#include "app/serverpassword.h"
+#include "gui/frame/serverpassword.h"
 #include "app/startup.h"
-#include "register/mainwindow.h"
+#include "gui/register/mainwindow.h"
 
 bool startProgram(MainWindow &window)
 {

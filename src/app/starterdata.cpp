@@ -1,7 +1,7 @@
 #include "app/starterdata.h"
-#include "db/resources.h"
-#include "app/settingsfile.h"
-#include "db/database.h"
+#include "data/db/resources.h"
+#include "data/settings/settingsfile.h"
+#include "data/db/database.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 // Lays out a program folder beside a data folder: the settings files, the
 // header picture and the help file.
 
-#include "db/starterfolder.h"
+#include "data/db/starterfolder.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "app/startup.h"
-#include "app/splashwindow.h"
-#include "app/messages.h"
-#include "db/paths.h"
-#include "app/runstate.h"
-#include "app/settingsfile.h"
-#include "setup/datapatheditor.h"
-#include "users/signindialog.h"
+#include "gui/frame/splashwindow.h"
+#include "data/settings/messages.h"
+#include "data/db/paths.h"
+#include "data/settings/runstate.h"
+#include "data/settings/settingsfile.h"
+#include "gui/setup/datapatheditor.h"
+#include "gui/users/signindialog.h"
 
 #include <QFile>
 

@@ -1,16 +1,16 @@
 // Start-up: the settings files, the data folder check, the sign-in seam,
 // the data path editor and the register opened on its first entry.
-#include "app/splashwindow.h"
-#include "app/messages.h"
-#include "db/paths.h"
+#include "gui/frame/splashwindow.h"
+#include "data/settings/messages.h"
+#include "data/db/paths.h"
 #include "app/program.h"
 #include <QSignalSpy>
-#include "app/settingsfile.h"
+#include "data/settings/settingsfile.h"
 #include "app/startup.h"
-#include "db/bounddatasource.h"
+#include "data/db/bounddatasource.h"
 #include "fixtures/fixture.h"
-#include "register/mainwindow.h"
-#include "setup/datapatheditor.h"
+#include "gui/register/mainwindow.h"
+#include "gui/setup/datapatheditor.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,9 +1,0 @@
-#pragma once
-// The message service of the running program: real message boxes.
-
-#include "app/messages.h"
-
-class DialogMessages : public Messages {
-public:
-    Answer show(const Box &box, QWidget *parent = nullptr) override;
-};

@@ -1,0 +1,618 @@
+// PostgreSQL: the four databases are schemas of one server database. Qt's
+// driver opens the connection; statements go straight through the client
+// library on it, one round trip each, with every value sent apart from the
+// statement text.
+#include "data/db/catalog.h"
+#include "data/db/database.h"
+#include "data/db/dialect.h"
+#include "data/db/query.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+// Type numbers of the server's built-in types.
+constexpr Oid kBool = 16;
+constexpr Oid kBytea = 17;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kOid = 26;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kNumeric = 1700;
+
+PGconn *connectionOf(Database &db)
+{
+    const QVariant h = db.sql().driver()->handle();
+    // Qt's driver hands out its connection as "PGconn*" or, spelt out,
+    // "pg_conn*".
+    if (h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0))
+        return *static_cast<PGconn *const *>(h.data());
+    return nullptr;
+}
+
+QMetaType typeOf(Oid oid)
+{
+    switch (oid) {
+    case kBool: return QMetaType(QMetaType::Bool);
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid: return QMetaType(QMetaType::LongLong);
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return QMetaType(QMetaType::Double);
+    case kBytea: return QMetaType(QMetaType::QByteArray);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+// A whole result of one statement, read through QSqlQuery as usual.
+class PgResult final : public QSqlResult {
+public:
+    PgResult(const QSqlDriver *driver, PGresult *result)
+        : QSqlResult(driver), m_result(result), m_rows(PQntuples(result))
+    {
+        setSelect(PQresultStatus(result) == PGRES_TUPLES_OK);
+        setActive(true);
+        setAt(QSql::BeforeFirstRow);
+        setForwardOnly(false);
+    }
+    ~PgResult() override { PQclear(m_result); }
+
+protected:
+    QVariant data(int i) override
+    {
+        const int row = at();
+        if (row < 0 || row >= m_rows || i < 0 || i >= PQnfields(m_result))
+            return {};
+        const QMetaType type = typeOf(PQftype(m_result, i));
+        if (PQgetisnull(m_result, row, i))
+            return QVariant(type, nullptr);
+        const char *v = PQgetvalue(m_result, row, i);
+        switch (type.id()) {
+        case QMetaType::Bool: return v[0] == 't';
+        case QMetaType::LongLong: return qlonglong(std::strtoll(v, nullptr, 10));
+        case QMetaType::Double: return std::strtod(v, nullptr);
+        case QMetaType::QByteArray: {
+            size_t n = 0;
+            unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+            if (!raw)
+                return QVariant(type, nullptr);
+            QByteArray out(reinterpret_cast<const char *>(raw), qsizetype(n));
+            PQfreemem(raw);
+            return out;
+        }
+        default: return QString::fromUtf8(v, PQgetlength(m_result, row, i));
+        }
+    }
+    bool isNull(int i) override
+    {
+        const int row = at();
+        return row < 0 || row >= m_rows || PQgetisnull(m_result, row, i);
+    }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int i) override
+    {
+        if (i < 0 || i >= m_rows)
+            return false;
+        setAt(i);
+        return true;
+    }
+    bool fetchFirst() override { return fetch(0); }
+    bool fetchLast() override { return fetch(m_rows - 1); }
+    int size() override { return isSelect() ? m_rows : -1; }
+    int numRowsAffected() override { return std::atoi(PQcmdTuples(m_result)); }
+    QSqlRecord record() const override
+    {
+        QSqlRecord r;
+        for (int i = 0; i < PQnfields(m_result); ++i)
+            r.append(QSqlField(QString::fromUtf8(PQfname(m_result, i)), typeOf(PQftype(m_result, i))));
+        return r;
+    }
+
+private:
+    PGresult *m_result;
+    int m_rows;
+};
+
+std::optional<Catalog::DatabaseId> databaseOfSchema(const QString &schema)
+{
+    for (Catalog::DatabaseId d : Catalog::databases()) {
+        if (ServerAddress::schemaOf(d) == schema)
+            return d;
+    }
+    return std::nullopt;
+}
+
+// The stored names of a database's tables and columns, by lower case.
+QHash<QString, QString> namesOf(const QString &schema)
+{
+    QHash<QString, QString> names;
+    const auto id = databaseOfSchema(schema);
+    for (const Catalog::Table &t : Catalog::tables()) {
+        if (id && t.database != *id)
+            continue;
+        names.insert(QString::fromLatin1(t.name).toLower(), QString::fromLatin1(t.name));
+        for (const Catalog::Column &c : t.columns)
+            names.insert(QString::fromLatin1(c.name).toLower(), QString::fromLatin1(c.name));
+    }
+    // The program's collation has its own name on the server.
+    names.insert(QStringLiteral("unocase"), QStringLiteral("pellory_nocase"));
+    return names;
+}
+
+struct Statement {
+    QByteArray text;
+    int marks = 0;
+};
+
+// The statement as the server takes it: names of the database's tables and
+// columns match whatever their letter case (as they do in SQLite), so they
+// are written quoted as stored, and each "?" becomes $1, $2, ...
+Statement serverText(const QString &schema, const QString &sql)
+{
+    static thread_local QHash<QString, QHash<QString, QString>> namesBySchema;
+    auto n = namesBySchema.find(schema);
+    if (n == namesBySchema.end())
+        n = namesBySchema.insert(schema, namesOf(schema));
+    const QHash<QString, QString> &names = *n;
+
+    Statement st;
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype len = sql.size();
+    auto isStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
+    auto isPart = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    qsizetype i = 0;
+    while (i < len) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype start = i++;
+            while (i < len) {
+                if (sql[i] == QLatin1Char('\'')) {
+                    if (i + 1 < len && sql[i + 1] == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out += QStringView(sql).mid(start, i - start);
+        } else if (c == QLatin1Char('"')) {
+            QString name;
+            ++i;
+            while (i < len) {
+                if (sql[i] == QLatin1Char('"')) {
+                    if (i + 1 < len && sql[i + 1] == QLatin1Char('"')) {
+                        name += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                name += sql[i++];
+            }
+            out += quoteIdent(names.value(name.toLower(), name));
+        } else if (c == QLatin1Char('$') && i + 1 < len && sql[i + 1] == QLatin1Char('$')) {
+            // A function body: its text is the server's own.
+            const qsizetype end = sql.indexOf(QLatin1String("$$"), i + 2);
+            const qsizetype stop = end < 0 ? len : end + 2;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop;
+        } else if (c == QLatin1Char('-') && i + 1 < len && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? len : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++st.marks);
+            ++i;
+        } else if (isStart(c)) {
+            const qsizetype start = i;
+            while (i < len && isPart(sql[i]))
+                ++i;
+            const QString word = sql.mid(start, i - start);
+            const bool qualified = start > 0 && sql[start - 1] == QLatin1Char('.');
+            auto it = qualified ? names.constEnd() : names.constFind(word.toLower());
+            if (it != names.constEnd())
+                out += quoteIdent(*it);
+            else if (word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0)
+                out += QLatin1String("ILIKE");   // LIKE ignores letter case, as in SQLite
+            else
+                out += word;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    st.text = out.toUtf8();
+    return st;
+}
+
+const Statement &cachedServerText(const QString &schema, const QString &sql)
+{
+    static thread_local QHash<QString, QHash<QString, Statement>> cache;
+    QHash<QString, Statement> &bySql = cache[schema];
+    auto it = bySql.constFind(sql);
+    if (it != bySql.constEnd())
+        return *it;
+    if (bySql.size() > 2000)
+        bySql.clear();
+    return *bySql.insert(sql, serverText(schema, sql));
+}
+
+// The statements prepared on each connection (a server process of its own,
+// told apart by its process number), by their text: a statement run again,
+// such as the reading of a row by its key, is parsed and planned by the
+// server once. Ending a session forgets them (the server drops them).
+struct Prepared {
+    int backend = 0;
+    QHash<QByteArray, QByteArray> names;
+};
+thread_local QHash<const PGconn *, Prepared> preparedStatements;
+constexpr int kMostPrepared = 200;
+
+void forgetPrepared(const PGconn *conn)
+{
+    preparedStatements.remove(conn);
+}
+
+// The name of the statement prepared for the text on this connection,
+// preparing it now if need be; empty when it is not to be prepared, or
+// when the server refused it (failed then holds its answer).
+QByteArray preparedName(PGconn *conn, const QByteArray &text, int marks, PGresult *&failed)
+{
+    Prepared &p = preparedStatements[conn];
+    const int backend = PQbackendPID(conn);
+    if (p.backend != backend) {
+        p.backend = backend;
+        p.names.clear();
+    }
+    auto it = p.names.constFind(text);
+    if (it != p.names.constEnd())
+        return *it;
+    if (p.names.size() >= kMostPrepared || PQtransactionStatus(conn) == PQTRANS_INERROR)
+        return {};
+    const QByteArray name = "pellory_" + QByteArray::number(p.names.size() + 1);
+    PGresult *r = PQprepare(conn, name.constData(), text.constData(), marks, nullptr);
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) {
+        failed = r;
+        return {};
+    }
+    PQclear(r);
+    p.names.insert(text, name);
+    return name;
+}
+
+// Runs a statement straight through the client library. The result is
+// whole when it returns; the caller clears it.
+PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariantList &values)
+{
+    const QString schema = db.server() ? db.server()->schema : QString();
+    const Statement &st = cachedServerText(schema, sql);
+    // Whatever another reader left unread on the connection goes first.
+    while (PGresult *left = PQgetResult(conn))
+        PQclear(left);
+    PGresult *r = nullptr;
+    if (values.isEmpty() && st.marks == 0) {
+        r = PQexec(conn, st.text.constData());
+    } else {
+        const int n = int(values.size());
+        std::vector<QByteArray> data(static_cast<size_t>(n));
+        std::vector<const char *> pointers(size_t(n), nullptr);
+        std::vector<int> lengths(size_t(n), 0);
+        std::vector<int> formats(size_t(n), 0);
+        std::vector<Oid> types(size_t(n), 0);
+        for (int k = 0; k < n; ++k) {
+            const QVariant &v = values[k];
+            if (v.isNull() || !v.isValid())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::QByteArray:
+                data[size_t(k)] = v.toByteArray();
+                formats[size_t(k)] = 1;
+                types[size_t(k)] = kBytea;
+                break;
+            case QMetaType::Bool:
+                data[size_t(k)] = v.toBool() ? "true" : "false";
+                break;
+            default:
+                data[size_t(k)] = v.toString().toUtf8();
+                break;
+            }
+            pointers[size_t(k)] = data[size_t(k)].constData();
+            lengths[size_t(k)] = int(data[size_t(k)].size());
+        }
+        // Prepared with the types the server infers; a binary value is
+        // sent as such either way.
+        PGresult *failed = nullptr;
+        const QByteArray name = n == st.marks ? preparedName(conn, st.text, n, failed) : QByteArray();
+        if (failed)
+            r = failed;
+        else if (!name.isEmpty())
+            r = PQexecPrepared(conn, name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+        else
+            r = PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(),
+                             formats.data(), 0);
+    }
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        PQclear(r);
+        // A transaction that failed as it began (its lock not had in time,
+        // say) is not the caller's to end: end it here, so the connection
+        // stays usable.
+        if (!db.inTransaction() && PQtransactionStatus(conn) == PQTRANS_INERROR)
+            PQclear(PQexec(conn, "ROLLBACK"));
+        throw DbError(Database::describe(db.displayName(), why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : why));
+    }
+    return r;
+}
+
+// The regular expression, ignoring letter case, that a pattern of the
+// program's pattern language stands for: * ? # [..] [!..], the whole text.
+QString likeExpression(const QString &pattern)
+{
+    auto literal = [](char32_t c) {
+        if (c < 0x80 && (std::isalnum(int(c)) != 0))
+            return QString(QChar(char16_t(c)));
+        if (c <= 0xFFFF)
+            return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        return QStringLiteral("\\U%1").arg(uint(c), 8, 16, QLatin1Char('0'));
+    };
+    std::u32string p = pattern.toStdU32String();
+    for (char32_t &c : p)
+        c = QChar::toCaseFolded(c);
+    QString re = QStringLiteral("^");
+    for (size_t i = 0; i < p.size(); ++i) {
+        const char32_t c = p[i];
+        if (c == U'*') {
+            re += QStringLiteral(".*");
+        } else if (c == U'?') {
+            re += QLatin1Char('.');
+        } else if (c == U'#') {
+            re += QStringLiteral("[0-9]");
+        } else if (c == U'[') {
+            const size_t close = p.find(U']', i + 1);
+            if (close == std::u32string::npos)
+                return QStringLiteral("^(?!)");   // an unclosed class: matches nothing
+            size_t k = i + 1;
+            bool negate = false;
+            if (k < close && p[k] == U'!') {
+                negate = true;
+                ++k;
+            }
+            QString items;
+            for (; k < close; ++k) {
+                if (k + 2 < close && p[k + 1] == U'-') {
+                    if (p[k] <= p[k + 2])
+                        items += literal(p[k]) + QLatin1Char('-') + literal(p[k + 2]);
+                    k += 2;
+                } else {
+                    items += literal(p[k]);
+                }
+            }
+            if (items.isEmpty())
+                re += negate ? QStringLiteral(".") : QStringLiteral("(?!)");
+            else
+                re += (negate ? QStringLiteral("[^") : QStringLiteral("[")) + items + QLatin1Char(']');
+            i = close;
+        } else {
+            re += literal(c);
+        }
+    }
+    return re + QLatin1Char('$');
+}
+
+class PostgresDialect final : public Dialect {
+public:
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    QString driver() const override { return QStringLiteral("QPSQL"); }
+    // A server that does not answer is given up after ten seconds.
+    QString connectOptions() const override { return QStringLiteral("connect_timeout=10;application_name=Pellory"); }
+
+    void configure(Database &db) const override
+    {
+        PGconn *conn = connectionOf(db);
+        if (!conn)
+            throw DbError(QStringLiteral("The database server %1 cannot be used through this driver.")
+                              .arg(db.server()->label()));
+        const ServerAddress &a = *db.server();
+        // A workstation waits this long for another one's write to finish.
+        db.exec(QStringLiteral("SET search_path TO %1; SET bytea_output = 'hex'; SET lock_timeout = '5s'; "
+                               "SET client_min_messages = warning")
+                    .arg(quoteIdent(a.schema)));
+        if (!db.requiresTables())
+            return;
+        const auto id = databaseOfSchema(a.schema);
+        QSet<QString> present;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT lower(c.relname) FROM pg_class c JOIN pg_namespace n "
+                                             "ON n.oid = c.relnamespace WHERE n.nspname = ? AND c.relkind IN ('r', 'v', 'p')"),
+                              {a.schema});
+        while (q.next())
+            present.insert(q.value(0).toString());
+        QStringList missing;
+        for (const Catalog::Table &t : Catalog::tables()) {
+            if (id && t.database == *id && !present.contains(t.nameText().toLower()))
+                missing << t.nameText();
+        }
+        if (!missing.isEmpty())
+            throw DbError(QStringLiteral("The database server %1 does not hold the tables of the %2 database "
+                                         "(schema %3; missing: %4). Copy a register onto the server with "
+                                         "pellory-move first.")
+                              .arg(a.label(), Catalog::fileName(id.value_or(Catalog::DatabaseId::Register)), a.schema,
+                                   missing.join(QStringLiteral(", "))));
+    }
+
+    bool endSession(Database &db) const override
+    {
+        PGconn *conn = connectionOf(db);
+        if (!conn || PQstatus(conn) != CONNECTION_OK)
+            return false;
+        while (PGresult *left = PQgetResult(conn))
+            PQclear(left);
+        forgetPrepared(conn);
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+            return false;
+        // Settings, locks held for the session and prepared statements go.
+        PGresult *r = PQexec(conn, "DISCARD ALL");
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    }
+
+    QSqlQuery run(Database &db, const QString &sql, const QVariantList &values) const override
+    {
+        PGconn *conn = connectionOf(db);
+        if (!conn)
+            return Dialect::run(db, sql, values);
+        PGresult *r = execute(db, conn, sql, values);
+        return QSqlQuery(new PgResult(db.sql().driver(), r));
+    }
+
+    bool reusesPrepared() const override { return false; }
+
+    QString rowKey() const override { return QStringLiteral("rowid"); }
+
+    QString orderTerm(const QString &quotedColumn, bool descending) const override
+    {
+        return QStringLiteral("%1 COLLATE pellory_nocase%2")
+            .arg(quotedColumn, descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    }
+
+    QString keyOrderTerm(const QString &quotedColumn, bool descending) const override
+    {
+        return quotedColumn + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    }
+
+    QString likeTerm(const QString &quotedColumn) const override
+    {
+        return QStringLiteral("coalesce(%1,'') COLLATE \"und-x-icu\" ~* ?").arg(quotedColumn);
+    }
+
+    QVariant likeValue(const QString &pattern) const override { return likeExpression(pattern); }
+
+    QString compareTerm(const QString &quotedColumn, const QString &op) const override
+    {
+        return QStringLiteral("coalesce(%1,'') COLLATE pellory_nocase %2 ?").arg(quotedColumn, op);
+    }
+
+    QString lockRows() const override { return QStringLiteral(" FOR UPDATE"); }
+
+    // Writers of one database take turns, as they do on a shared file.
+    QString beginWrite() const override
+    {
+        return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(hashtext('pellory.' || current_schema()))");
+    }
+
+    QString insertReturning() const override { return QStringLiteral(" RETURNING rowid"); }
+
+    qint64 insertedKey(QSqlQuery &query) const override
+    {
+        return query.next() ? query.value(0).toLongLong() : -1;
+    }
+
+    // The numbers come from the table's identity column: ID where the table
+    // is numbered, rowid otherwise.
+    static QString identitySequence()
+    {
+        return QStringLiteral("(SELECT pg_get_serial_sequence(?, a.attname) FROM pg_attribute a "
+                              "WHERE a.attrelid = ?::regclass AND a.attidentity <> '' LIMIT 1)");
+    }
+
+    qint64 lastNumber(Database &db, const QString &storedTable) const override
+    {
+        const QString qualified = quoteIdent(db.server()->schema) + QLatin1Char('.') + quoteIdent(storedTable);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT (SELECT max(rowid) FROM %1), pg_sequence_last_value(%2::regclass)")
+                                  .arg(qualified, identitySequence()),
+                              {qualified, qualified});
+        if (!q.next())
+            return 0;
+        return std::max(q.value(0).toLongLong(), q.value(1).toLongLong());
+    }
+
+    void setLastNumber(Database &db, const QString &storedTable, qint64 number) const override
+    {
+        const QString qualified = quoteIdent(db.server()->schema) + QLatin1Char('.') + quoteIdent(storedTable);
+        db.exec(QStringLiteral("SELECT setval(%1, ?, ?)").arg(identitySequence()),
+                {qualified, qualified, std::max<qint64>(number, 1), number > 0});
+    }
+
+    // No sort keys here: the collation orders titles through an index of
+    // its own (see the register's schema), so keepSortKeys keeps the
+    // default.
+
+    QString tableName(Database &db, const QString &table) const override
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                             "WHERE n.nspname = ? AND c.relkind IN ('r', 'v', 'p') "
+                                             "AND lower(c.relname) = lower(?) ORDER BY c.relname LIMIT 1"),
+                              {db.server()->schema, table});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    QList<ColumnDesc> columns(Database &db, const QString &storedTable) const override
+    {
+        QList<ColumnDesc> out;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                                             "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                             "WHERE n.nspname = ? AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
+                                             "AND a.attname <> 'rowid' ORDER BY a.attnum"),
+                              {db.server()->schema, storedTable});
+        while (q.next()) {
+            const QString type = q.value(1).toString();
+            QString declared = type.toUpper();
+            if (type == QLatin1String("text") || type.startsWith(QLatin1String("character")))
+                declared = QStringLiteral("TEXT");
+            else if (type == QLatin1String("bigint") || type == QLatin1String("integer") || type == QLatin1String("smallint"))
+                declared = QStringLiteral("INTEGER");
+            else if (type == QLatin1String("bytea"))
+                declared = QStringLiteral("BLOB");
+            out.append({q.value(0).toString(), declared});
+        }
+        return out;
+    }
+
+    std::vector<qint64> readKeys(Database &db, const QString &sql, const QVariantList &values) const override
+    {
+        PGconn *conn = connectionOf(db);
+        if (!conn)
+            return Dialect::readKeys(db, sql, values);
+        PGresult *r = execute(db, conn, sql, values);
+        const int rows = PQntuples(r);
+        std::vector<qint64> keys;
+        keys.reserve(size_t(rows));
+        for (int i = 0; i < rows; ++i)
+            keys.push_back(std::strtoll(PQgetvalue(r, i, 0), nullptr, 10));
+        PQclear(r);
+        return keys;
+    }
+
+    void copyDatabase(const QString &from, const QString &) const override
+    {
+        throw DbError(QStringLiteral("The database %1 is on a server: it is copied by pellory-move, "
+                                     "not as a file.").arg(from));
+    }
+};
+
+} // namespace
+
+const Dialect &postgresDialect()
+{
+    static const PostgresDialect dialect;
+    return dialect;
+}

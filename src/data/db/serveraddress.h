@@ -1,0 +1,54 @@
+#pragma once
+// Where a data folder's databases live when they are on a PostgreSQL server:
+// the folder's connection file names the server, port, database and user,
+// and each of the four databases is a schema of that one server database.
+//
+// The password is never kept in the connection file. The server's client
+// library finds it in the standard password file (~/.pgpass, or the file
+// PGPASSFILE names) or in PGPASSWORD; failing those, the program asks for it
+// once (see ServerLogin) and keeps it in memory for the run.
+
+#include "data/db/catalog.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString sslmode;       // empty: the client library's default
+    QString schema;        // the schema of one of the four databases
+
+    // "host:port/database" as shown in messages.
+    QString label() const;
+    // The server side of a data folder's database; empty when the folder
+    // holds no connection file. Throws DbError when the file cannot be read
+    // or does not name a server.
+    static std::optional<ServerAddress> ofDatabasePath(const QString &databasePath);
+    // Reads a connection file. Throws DbError.
+    static ServerAddress read(const QString &connectionFile);
+
+    // The schema that holds a database of the data folder.
+    static QString schemaOf(Catalog::DatabaseId id);
+};
+
+namespace ServerLogin {
+
+// Asks for the password of a user on a server (the label); nothing when the
+// user declines. Set once by the program's start; without one no password
+// is asked for.
+using Prompt = std::function<std::optional<QString>(const QString &server, const QString &user)>;
+void setPrompt(Prompt prompt);
+
+// The password given for this run, if one was asked for.
+std::optional<QString> password(const ServerAddress &address);
+// Asks for the password once a run for each server and user; returns the
+// answer, or nothing when it was asked before or declined.
+std::optional<QString> ask(const ServerAddress &address);
+// Forgets what was asked (tests).
+void forget();
+
+} // namespace ServerLogin

@@ -1,0 +1,364 @@
+// SQLite: every database is one file of the data folder, opened shared.
+#include "data/db/sqlitedialect.h"
+#include "data/db/catalog.h"
+#include "data/db/database.h"
+#include "data/db/query.h"
+#include "data/db/dialect.h"
+#include "data/db/textmatch.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+namespace {
+
+int collateNoCase(void *, int len1, const void *s1, int len2, const void *s2)
+{
+    return TextMatch::compareNoCase(static_cast<const char *>(s1), len1,
+                                    static_cast<const char *>(s2), len2);
+}
+
+std::string_view argText(sqlite3_value *v)
+{
+    const unsigned char *t = sqlite3_value_text(v);
+    return std::string_view(t ? reinterpret_cast<const char *>(t) : "", t ? size_t(sqlite3_value_bytes(v)) : 0);
+}
+
+void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto pattern = argText(argv[0]);
+    const auto value = argText(argv[1]);
+    // The compiled pattern is kept with the statement while the pattern
+    // argument stays the same.
+    auto *compiled = static_cast<TextMatch::Pattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled) {
+        compiled = new TextMatch::Pattern(pattern);
+        sqlite3_set_auxdata(ctx, 0, compiled, [](void *p) { delete static_cast<TextMatch::Pattern *>(p); });
+        compiled = static_cast<TextMatch::Pattern *>(sqlite3_get_auxdata(ctx, 0));
+        if (!compiled) {
+            TextMatch::Pattern once(pattern);
+            sqlite3_result_int(ctx, once.matches(value) ? 1 : 0);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, compiled->matches(value) ? 1 : 0);
+}
+
+sqlite3 *handleOf(Database &db)
+{
+    const QVariant h = db.sql().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.data());
+    return nullptr;
+}
+
+class SqliteDialect final : public Dialect {
+    static void prepareKeyColumn(Database &db, const QString &table, const QString &column, const QString &key);
+
+public:
+    QString name() const override { return QStringLiteral("SQLite"); }
+    QString driver() const override { return QStringLiteral("QSQLITE"); }
+    // A workstation waits this long for another one's write to finish.
+    QString connectOptions() const override { return QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"); }
+
+    void configure(Database &db) const override
+    {
+        if (sqlite3 *h = handleOf(db))
+            registerTextFunctions(h);
+        // Rollback journal, not WAL: WAL needs shared memory, which network
+        // folders do not offer.
+        db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        // Proves that the file is a database at all.
+        db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+
+    QString rowKey() const override { return QStringLiteral("rowid"); }
+
+    QString orderTerm(const QString &quotedColumn, bool descending) const override
+    {
+        return QStringLiteral("%1 COLLATE UNOCASE%2").arg(quotedColumn, descending ? QStringLiteral(" DESC") : QString());
+    }
+
+    QString likeTerm(const QString &quotedColumn) const override
+    {
+        return QStringLiteral("pellory_like(?, coalesce(%1,''))").arg(quotedColumn);
+    }
+
+    QString compareTerm(const QString &quotedColumn, const QString &op) const override
+    {
+        return QStringLiteral("coalesce(%1,'') %2 ? COLLATE UNOCASE").arg(quotedColumn, op);
+    }
+
+    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+
+    std::optional<QString> checkForDamage(const QString &path) const override
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray name = path.toUtf8();
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return std::nullopt;
+        }
+        sqlite3_busy_timeout(db, 5000);
+        // The program's own collation, in case an index of an older layout
+        // still names it.
+        registerTextFunctions(db);
+        sqlite3_stmt *stmt = nullptr;
+        std::optional<QString> result;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &stmt, nullptr) == SQLITE_OK) {
+            QStringList problems;
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+                const QString line = QString::fromUtf8(t ? t : "");
+                if (line != QLatin1String("ok"))
+                    problems << line;
+            }
+            if (rc == SQLITE_DONE)
+                result = problems.join(QStringLiteral("; "));
+            else if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+                result = QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            const int rc = sqlite3_errcode(db);
+            if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+                result = QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return result;
+    }
+
+    void copyDatabase(const QString &from, const QString &to) const override
+    {
+        sqlite3 *src = nullptr;
+        sqlite3 *dst = nullptr;
+        const QByteArray fromName = from.toUtf8();
+        const QByteArray toName = to.toUtf8();
+        auto fail = [&](const QString &what, sqlite3 *db) {
+            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+            sqlite3_close(src);
+            sqlite3_close(dst);
+            throw DbError(QStringLiteral("%1: %2").arg(what, why));
+        };
+        if (sqlite3_open_v2(fromName.constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The database %1 cannot be read for the backup").arg(from), src);
+        sqlite3_busy_timeout(src, 5000);
+        registerTextFunctions(src);
+        if (sqlite3_open_v2(toName.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The backup %1 cannot be written").arg(to), dst);
+        sqlite3_backup *backup = sqlite3_backup_init(dst, "main", src, "main");
+        if (!backup)
+            fail(QStringLiteral("The backup of %1 cannot start").arg(from), dst);
+        // A few pages at a time: between steps the source is free for
+        // everybody else, and a step that finds it busy waits and tries again.
+        int rc = SQLITE_OK;
+        int busyWaits = 0;
+        while (true) {
+            rc = sqlite3_backup_step(backup, 256);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (++busyWaits > 1200)   // a minute of others' writing without a gap
+                    break;
+                sqlite3_sleep(50);
+                continue;
+            }
+            if (rc != SQLITE_OK)
+                break;
+            sqlite3_sleep(2);
+        }
+        sqlite3_backup_finish(backup);
+        const int result = sqlite3_errcode(dst);
+        if (rc != SQLITE_DONE || result != SQLITE_OK)
+            fail(QStringLiteral("The backup of %1 did not finish").arg(from), rc == SQLITE_DONE ? dst : src);
+        // The copy is a plain rollback-journal file like the original.
+        sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(src);
+        sqlite3_close(dst);
+    }
+
+    QHash<QString, QString> keepSortKeys(Database &db, const Catalog::Table &t) const override
+    {
+        QHash<QString, QString> usable;
+        const QString table = db.tableName(t.nameText());
+        if (table.isEmpty())
+            return usable;
+        try {
+            for (const Catalog::Column &c : t.columns) {
+                if (!c.sortKey)
+                    continue;
+                const QString column = QString::fromLatin1(c.name);
+                const QString key = QString::fromLatin1(c.sortKey);
+                prepareKeyColumn(db, table, column, key);
+                fillSortKeys(db, table, column, key);
+                usable.insert(column.toLower(), key);
+            }
+        } catch (const DbError &) {
+            // Keys that cannot be kept are not used: the order falls back
+            // to comparing the texts themselves.
+            return {};
+        }
+        return usable;
+    }
+
+    qint64 lastNumber(Database &db, const QString &storedTable) const override
+    {
+        qint64 last = 0;
+        QSqlQuery top = db.exec(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteIdent(storedTable)));
+        if (top.next())
+            last = top.value(0).toLongLong();
+        top.finish();
+        if (!db.tableName(QStringLiteral("sqlite_sequence")).isEmpty()) {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {storedTable});
+            if (q.next())
+                last = std::max(last, q.value(0).toLongLong());
+        }
+        return last;
+    }
+
+    void setLastNumber(Database &db, const QString &storedTable, qint64 number) const override
+    {
+        QSqlQuery own = db.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                               "AND sql LIKE '%AUTOINCREMENT%'"),
+                                {storedTable});
+        if (!own.next() || db.tableName(QStringLiteral("sqlite_sequence")).isEmpty())
+            return;   // the table hands out no numbers of its own
+        own.finish();
+        inTransaction(db, [&] {
+            if (db.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {number, storedTable})
+                    .numRowsAffected() == 0)
+                db.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {storedTable, number});
+        });
+    }
+
+    QString tableName(Database &db, const QString &table) const override
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
+                                             "AND lower(name) = lower(?)"),
+                              {table});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    QList<ColumnDesc> columns(Database &db, const QString &storedTable) const override
+    {
+        QList<ColumnDesc> out;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {storedTable});
+        while (q.next())
+            out.append({q.value(0).toString(), q.value(1).toString().toUpper()});
+        return out;
+    }
+
+    std::vector<qint64> readKeys(Database &db, const QString &sql, const QVariantList &values) const override
+    {
+        // The keys are read straight from SQLite: a register of many
+        // thousand entries opens in a few milliseconds this way.
+        sqlite3 *handle = handleOf(db);
+        if (!handle)
+            return Dialect::readKeys(db, sql, values);
+        std::vector<qint64> keys;
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+            throw DbError(QStringLiteral("The database %1 cannot be read: %2")
+                              .arg(db.path(), QString::fromUtf8(sqlite3_errmsg(handle))));
+        int n = 1;
+        for (const QVariant &v : values) {
+            if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+                sqlite3_bind_int64(stmt, n++, v.toLongLong());
+            else {
+                const QByteArray b = v.toString().toUtf8();
+                sqlite3_bind_text(stmt, n++, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            keys.push_back(sqlite3_column_int64(stmt, 0));
+        const QString err = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw DbError(Database::describe(db.path(), err));
+        return keys;
+    }
+};
+
+void SqliteDialect::prepareKeyColumn(Database &db, const QString &table, const QString &column, const QString &key)
+{
+    const QString index = table + QLatin1Char('_') + key;
+    const QString trigger = index + QStringLiteral("_Reset");
+    bool hasKey = false;
+    for (const ColumnDesc &c : db.columnDescs(table))
+        hasKey = hasKey || c.name.compare(key, Qt::CaseInsensitive) == 0;
+    auto exists = [&](const char *type, const QString &name) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"),
+                              {QString::fromLatin1(type), name});
+        return q.next();
+    };
+    QStringList collated;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                         "AND sql LIKE '%UNOCASE%'"),
+                          {table});
+    while (q.next())
+        collated << q.value(0).toString();
+    q.finish();
+    if (hasKey && collated.isEmpty() && exists("index", index) && exists("trigger", trigger))
+        return;
+    // A register laid out by an older version: its title index needed the
+    // program's own collation, which other tools lack. The key column and a
+    // plain index take its place.
+    const QString t = quoteIdent(table), k = quoteIdent(key), c = quoteIdent(column);
+    inTransaction(db, [&] {
+        for (const QString &name : collated)
+            db.exec(QStringLiteral("DROP INDEX %1").arg(quoteIdent(name)));
+        if (!hasKey)
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(t, k));
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoteIdent(index), t, k));
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF %2 ON %3 BEGIN "
+                               "UPDATE %3 SET %4 = NULL WHERE rowid = new.rowid; END")
+                    .arg(quoteIdent(trigger), c, t, k));
+    });
+}
+
+} // namespace
+
+void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key)
+{
+    // Rows whose key is missing: added or retitled by another program.
+    QList<QPair<qint64, QString>> missing;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL")
+                              .arg(quoteIdent(column), quoteIdent(table), quoteIdent(key)));
+    while (q.next())
+        missing.append({q.value(0).toLongLong(), q.value(1).toString()});
+    q.finish();
+    if (missing.isEmpty())
+        return;
+    inTransaction(db, [&] {
+        for (const auto &[rowid, text] : missing)
+            db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(quoteIdent(table), quoteIdent(key)),
+                    {sortKeyOf(text), rowid});
+    });
+}
+
+QString sortKeyOf(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const std::string key = TextMatch::sortKey(std::string_view(utf8.constData(), size_t(utf8.size())));
+    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
+
+void registerTextFunctions(sqlite3 *handle)
+{
+    sqlite3_create_collation(handle, "UNOCASE", SQLITE_UTF8, nullptr, collateNoCase);
+    sqlite3_create_function(handle, "pellory_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                            nullptr, likeFunction, nullptr, nullptr);
+}
+
+const Dialect &sqliteDialect()
+{
+    static const SqliteDialect dialect;
+    return dialect;
+}

@@ -1,0 +1,388 @@
+#include "data/db/transfer.h"
+#include "data/db/catalog.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/db/query.h"
+#include "data/db/resources.h"
+#include "data/db/starterfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+#include <memory>
+
+namespace Transfer {
+
+namespace {
+
+// Rows read and written at a time, and the most bytes of binary objects
+// (which can be large) they may carry.
+constexpr int kChunkRows = 200;
+constexpr qint64 kChunkBytes = 16 * 1024 * 1024;
+
+// Both sides hold the same value: the same kind of nothing, the same bytes,
+// or the same text.
+bool identical(const QVariant &a, const QVariant &b)
+{
+    const bool aNull = a.isNull() || !a.isValid();
+    const bool bNull = b.isNull() || !b.isValid();
+    if (aNull || bNull)
+        return aNull == bNull;
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.typeId() == b.typeId() && a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
+
+struct TablePlan {
+    const Catalog::Table *table = nullptr;
+    QString source;          // stored names
+    QString target;
+    QStringList columns;     // copied columns, as stored in the target
+    QStringList sourceColumns;
+    std::vector<qint64> ends;   // the source's rows in ranges (see rangeEnds), read once
+};
+
+// The rows of a table in ranges of keys read at a time: at most kChunkRows
+// rows, and no more bytes of binary objects than kChunkBytes (a larger
+// object makes a range of its own). The upper key of each range.
+std::vector<qint64> rangeEnds(Database &db, const TablePlan &p)
+{
+    QStringList sizes;
+    for (const Catalog::Column &c : p.table->columns) {
+        if (c.type != Catalog::Type::Blob)
+            continue;
+        for (const QString &s : p.sourceColumns) {
+            if (s.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                sizes << QStringLiteral("coalesce(length(%1),0)").arg(quoteIdent(s));
+        }
+    }
+    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                              .arg(sizes.isEmpty() ? QStringLiteral("0") : sizes.join(QStringLiteral(" + ")),
+                                   quoteIdent(p.source)));
+    std::vector<qint64> ends;
+    int rows = 0;
+    qint64 bytes = 0, last = 0;
+    while (q.next()) {
+        const qint64 size = q.value(1).toLongLong();
+        if (rows > 0 && (rows >= kChunkRows || bytes + size > kChunkBytes)) {
+            ends.push_back(last);
+            rows = 0;
+            bytes = 0;
+        }
+        ++rows;
+        bytes += size;
+        last = q.value(0).toLongLong();
+    }
+    if (rows > 0)
+        ends.push_back(last);
+    return ends;
+}
+
+TablePlan planTable(Database &src, Database &dst, const Catalog::Table &t)
+{
+    TablePlan p;
+    p.table = &t;
+    p.source = src.tableName(t.nameText());
+    p.target = dst.tableName(t.nameText());
+    if (p.source.isEmpty())
+        throw DbError(QStringLiteral("The database %1 has no table %2, so it is not a whole register.")
+                          .arg(src.displayName(), t.nameText()));
+    if (p.target.isEmpty())
+        throw DbError(QStringLiteral("The new database %1 has no table %2.").arg(dst.displayName(), t.nameText()));
+    const QStringList from = src.columns(p.source);
+    const QStringList to = dst.columns(p.target);
+    for (const QString &c : from) {
+        QString match;
+        for (const QString &d : to) {
+            if (d.compare(c, Qt::CaseInsensitive) == 0)
+                match = d;
+        }
+        if (match.isEmpty())
+            throw DbError(QStringLiteral("The table %1 of %2 has a column %3 that the new database does not have; "
+                                         "its values would be lost.")
+                              .arg(p.source, src.displayName(), c));
+        p.sourceColumns << c;
+        p.columns << match;
+    }
+    p.ends = rangeEnds(src, p);
+    return p;
+}
+
+QString selectRange(const QStringList &columns, const QString &table)
+{
+    QStringList select{QStringLiteral("rowid")};
+    for (const QString &c : columns)
+        select << quoteIdent(c);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE rowid > ? AND rowid <= ? ORDER BY rowid")
+        .arg(select.join(QLatin1Char(',')), quoteIdent(table));
+}
+
+qint64 copyTable(Database &src, Database &dst, const TablePlan &p)
+{
+    // Rows keep their numbers: a numbered table's through its ID column,
+    // any other's through the hidden row number.
+    const bool numbered = p.table->numbered;
+    QStringList insertColumns;
+    if (!numbered)
+        insertColumns << QStringLiteral("rowid");
+    for (const QString &c : p.columns)
+        insertColumns << quoteIdent(c);
+    QString rowMarks = QStringLiteral("(");
+    for (int i = 0; i < insertColumns.size(); ++i)
+        rowMarks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    rowMarks += QLatin1Char(')');
+    const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                                   .arg(quoteIdent(p.target), insertColumns.join(QLatin1Char(',')));
+
+    const QString select = selectRange(p.sourceColumns, p.source);
+    qint64 from = std::numeric_limits<qint64>::min();
+    qint64 copied = 0;
+    for (const qint64 to : p.ends) {
+        QSqlQuery q = src.exec(select, {from, to});
+        QVariantList values;
+        int rows = 0;
+        while (q.next()) {
+            if (!numbered)
+                values << q.value(0);
+            for (int c = 0; c < p.columns.size(); ++c)
+                values << q.value(c + 1);
+            ++rows;
+        }
+        q.finish();
+        if (rows > 0) {
+            QStringList marks;
+            for (int i = 0; i < rows; ++i)
+                marks << rowMarks;
+            dst.exec(insertHead + marks.join(QLatin1Char(',')), values);
+            copied += rows;
+        }
+        from = to;
+    }
+    return copied;
+}
+
+QString rowName(const TablePlan &p, qint64 key)
+{
+    return p.table->numbered ? QStringLiteral("number %1").arg(key) : QStringLiteral("row %1").arg(key);
+}
+
+void verifyTable(Database &src, Database &dst, const TablePlan &p)
+{
+    auto count = [](Database &db, const QString &table) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(table)));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 a = count(src, p.source);
+    const qint64 b = count(dst, p.target);
+    if (a != b)
+        throw DbError(QStringLiteral("The copy of the table %1 holds %2 rows, the original %3.")
+                          .arg(p.source).arg(b).arg(a));
+    // With as many rows on both sides, each of the original's found with
+    // its number and values leaves no room for one the original lacks.
+    const QString fromSql = selectRange(p.sourceColumns, p.source);
+    const QString toSql = selectRange(p.columns, p.target);
+    qint64 from = std::numeric_limits<qint64>::min();
+    for (const qint64 to : p.ends) {
+        QSqlQuery x = src.exec(fromSql, {from, to});
+        QSqlQuery y = dst.exec(toSql, {from, to});
+        while (x.next()) {
+            const qint64 key = x.value(0).toLongLong();
+            if (!y.next() || y.value(0).toLongLong() != key)
+                throw DbError(QStringLiteral("The copy of the table %1 lacks the original's %2.")
+                                  .arg(p.source, rowName(p, key)));
+            for (int c = 0; c < p.columns.size(); ++c) {
+                if (!identical(x.value(c + 1), y.value(c + 1)))
+                    throw DbError(QStringLiteral("The copy of the table %1 differs from the original in %2, column %3.")
+                                      .arg(p.source, rowName(p, key), p.columns[c]));
+            }
+        }
+        if (y.next())
+            throw DbError(QStringLiteral("The copy of the table %1 holds a row the original lacks.").arg(p.source));
+        from = to;
+    }
+}
+
+// What the copy made in the target, removed again when it fails.
+struct Made {
+    std::optional<ServerAddress> server;
+    QStringList schemas;
+    QStringList files;
+
+    void undo()
+    {
+        if (server && !schemas.isEmpty()) {
+            try {
+                Database admin(*server, false);
+                for (const QString &s : schemas)
+                    admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(quoteIdent(s)));
+            } catch (const DbError &) {
+            }
+        }
+        for (const QString &f : files)
+            QFile::remove(f);
+    }
+};
+
+void layOutServer(const DataFolder &to, Made &made)
+{
+    ServerAddress a = ServerAddress::read(to.connectionFilePath());
+    a.schema = ServerAddress::schemaOf(Catalog::DatabaseId::Register);
+    made.server = a;
+    {
+        Database admin(a, false);
+        QVariantList names;
+        QStringList marks;
+        for (Catalog::DatabaseId id : Catalog::databases()) {
+            names << ServerAddress::schemaOf(id);
+            marks << QStringLiteral("?");
+        }
+        QSqlQuery q = admin.exec(QStringLiteral("SELECT nspname FROM pg_namespace WHERE nspname IN (%1) ORDER BY nspname")
+                                     .arg(marks.join(QLatin1Char(','))),
+                                 names);
+        QStringList present;
+        while (q.next())
+            present << q.value(0).toString();
+        if (!present.isEmpty())
+            throw DbError(QStringLiteral("The database %1 on the server %2 already holds a register (schemas %3). "
+                                         "A register is copied only into an empty database; nothing was changed.")
+                              .arg(a.database, a.host + QLatin1Char(':') + QString::number(a.port),
+                                   present.join(QStringLiteral(", "))));
+    }
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        ServerAddress s = a;
+        s.schema = ServerAddress::schemaOf(id);
+        Database db(s, false);
+        const QString script = resourceText(QStringLiteral(":/schema/postgres/%1.sql")
+                                                .arg(QFileInfo(Catalog::fileName(id)).completeBaseName()));
+        inTransaction(db, [&] {
+            db.exec(QStringLiteral("CREATE SCHEMA %1").arg(quoteIdent(s.schema)));
+            made.schemas << s.schema;
+            db.execScript(script);
+        });
+    }
+}
+
+void layOutFiles(const DataFolder &to, Made &made)
+{
+    if (!QDir().mkpath(to.text()))
+        throw DbError(QStringLiteral("The data folder %1 cannot be made.").arg(to.text()));
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        if (QFileInfo::exists(to.path(id)))
+            throw DbError(QStringLiteral("The data folder %1 already holds %2. A register is copied only into a "
+                                         "folder without one; nothing was changed.")
+                              .arg(QDir::toNativeSeparators(to.text()), QFileInfo(to.path(id)).fileName()));
+    }
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        made.files << QDir(to.text()).filePath(Catalog::fileName(id));
+        StarterData::writeDatabase(to.text(), Catalog::fileName(id), StarterData::Content::SchemaOnly);
+    }
+}
+
+void copyFolderFiles(const DataFolder &from, const DataFolder &to, Made &made)
+{
+    auto copy = [&](const QString &src, const QString &name) {
+        const QString dst = QDir(to.text()).filePath(name);
+        if (QFileInfo::exists(to.filePath(name)))
+            return;
+        if (!QFile::copy(src, dst))
+            throw DbError(QStringLiteral("The file %1 cannot be written.").arg(dst));
+        made.files << dst;
+    };
+    copy(from.markerPath(), DataFolder::markerName());
+    const QFileInfoList layouts = QDir(from.text()).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files);
+    for (const QFileInfo &f : layouts)
+        copy(f.filePath(), f.fileName());
+}
+
+} // namespace
+
+void compareRegisters(const DataFolder &from, const DataFolder &to)
+{
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        const auto src = from.open(id);
+        const auto dst = to.open(id);
+        for (const Catalog::Table &t : Catalog::tables()) {
+            if (t.database == id)
+                verifyTable(*src, *dst, planTable(*src, *dst, t));
+        }
+    }
+}
+
+QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
+                               const std::function<void(const QString &)> &progress)
+{
+    auto say = [&](const QString &s) {
+        if (progress)
+            progress(s);
+    };
+    if (!from.hasMarker())
+        throw DbError(QStringLiteral("The folder %1 holds no register: its marker %2 is missing.")
+                          .arg(QDir::toNativeSeparators(from.text()), DataFolder::markerName()));
+    const QString fromDir = QFileInfo(from.markerPath()).absolutePath();
+    if (QFileInfo(to.text()).exists() && QFileInfo(to.text()).canonicalFilePath() == QFileInfo(fromDir).canonicalFilePath())
+        throw DbError(QStringLiteral("A register cannot be copied onto itself."));
+
+    // Every source opens before anything is made.
+    std::vector<std::unique_ptr<Database>> sources;
+    for (Catalog::DatabaseId id : Catalog::databases())
+        sources.push_back(from.open(id));
+
+    Made made;
+    QList<TableCount> counts;
+    try {
+        if (to.onServer())
+            layOutServer(to, made);
+        else
+            layOutFiles(to, made);
+        int n = 0;
+        for (Catalog::DatabaseId id : Catalog::databases()) {
+            Database &src = *sources[size_t(n++)];
+            // A database on a server is read as it stood at one moment
+            // while others go on working (a backup, say); nobody waits.
+            const bool snapshot = bool(src.server());
+            if (snapshot)
+                src.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+            const auto dst = to.open(id);
+            QList<TablePlan> plans;
+            for (const Catalog::Table &t : Catalog::tables()) {
+                if (t.database == id)
+                    plans << planTable(src, *dst, t);
+            }
+            inTransaction(*dst, [&] {
+                for (const TablePlan &p : plans) {
+                    say(QStringLiteral("Copying %1 ...").arg(p.source));
+                    const qint64 rows = copyTable(src, *dst, p);
+                    qint64 number = 0;
+                    if (p.table->numbered) {
+                        number = src.dialect().lastNumber(src, p.source);
+                    } else {
+                        QSqlQuery q = dst->exec(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteIdent(p.target)));
+                        number = q.next() ? q.value(0).toLongLong() : 0;
+                    }
+                    dst->dialect().setLastNumber(*dst, p.target, number);
+                    counts.append({Catalog::fileName(id), p.source, rows});
+                }
+            });
+            for (const TablePlan &p : plans) {
+                say(QStringLiteral("Checking %1 ...").arg(p.source));
+                verifyTable(src, *dst, p);
+                // The server plans its reads from what it knows of a table,
+                // and reads an index alone only for pages it has marked as
+                // seen by everyone: both are brought up to date now, not at
+                // its next round.
+                if (dst->server())
+                    dst->exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(quoteIdent(p.target)));
+            }
+            if (snapshot)
+                src.exec(QStringLiteral("COMMIT"));
+        }
+        copyFolderFiles(from, to, made);
+    } catch (...) {
+        made.undo();
+        throw;
+    }
+    return counts;
+}
+
+} // namespace Transfer

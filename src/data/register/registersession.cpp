@@ -1,0 +1,242 @@
+#include "data/register/registersession.h"
+#include "data/settings/messages.h"
+#include "data/settings/runstate.h"
+#include "data/db/catalog.h"
+#include "data/db/datafolder.h"
+#include "data/users/gates.h"
+
+namespace {
+
+QString shown(const QVariant &v)
+{
+    const QString t = v.isNull() ? QString() : v.toString();
+    if (t.isEmpty())
+        return QStringLiteral("(empty)");
+    const QString line = t.simplified();
+    return QStringLiteral("\"%1\"").arg(line.size() > 60 ? line.left(57) + QStringLiteral("...") : line);
+}
+
+QString labelOf(const QString &column)
+{
+    const Catalog::Column *c = Catalog::documents().column(column);
+    return c && *c->label ? QString::fromLatin1(c->label) : column;
+}
+
+} // namespace
+
+RegisterSession::RegisterSession(RunState &state, Messages &messages, QObject *parent)
+    : QObject(parent), m_state(state), m_messages(messages)
+{
+    m_source.setConflictResolver([this](const BoundDataSource::Conflict &c) { return resolve(c); });
+}
+
+QString RegisterSession::orderQuery(const QString &column)
+{
+    return QStringLiteral("select * from Documents order by ") + column;
+}
+
+void RegisterSession::open()
+{
+    m_source.setDatabaseName(m_state.dataFolder().path(Catalog::DatabaseId::Register));
+    m_source.setRecordSource(orderQuery(titleOrder()));
+    m_source.refresh();
+    m_source.moveFirst();
+    m_state.OrderField = titleOrder();
+}
+
+QStringList RegisterSession::orderColumns()
+{
+    return {QStringLiteral("Author"), QStringLiteral("Document_Code_ISBN"), QStringLiteral("Document_Title"),
+            QStringLiteral("Document_Type"), QStringLiteral("Issuing_Authority"), QStringLiteral("Location_Building"),
+            QStringLiteral("Office_Department"), QStringLiteral("On_Loan"), QStringLiteral("On_Loan_To_Company"),
+            QStringLiteral("On_Loan_To_Name")};
+}
+
+void RegisterSession::readInOrder(const QString &column)
+{
+    m_source.saveBoundFields();
+    m_source.moveFirst();
+    const RecordSource before = m_source.recordSource();
+    m_source.setRecordSource(orderQuery(column));
+    try {
+        m_source.refresh();
+    } catch (const DbError &) {
+        // Back to the order the register had, if it can still be read.
+        m_source.setRecordSource(before);
+        try {
+            m_source.refresh();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    m_source.moveFirst();
+    m_state.OrderField = column;
+}
+
+void RegisterSession::reorder(const QString &column)
+{
+    if (!orderColumns().contains(column))
+        throw DbError(QStringLiteral("The register cannot be ordered by %1.").arg(column));
+    readInOrder(column);
+}
+
+void RegisterSession::updateOrder()
+{
+    readInOrder(m_source.recordSource().orderBy.isEmpty() ? titleOrder() : m_source.recordSource().orderBy);
+}
+
+void RegisterSession::first()
+{
+    m_source.moveFirst();
+}
+
+void RegisterSession::last()
+{
+    m_source.moveLast();
+}
+
+void RegisterSession::next()
+{
+    m_source.moveNext();
+    if (m_source.eof()) {
+        m_source.movePrevious();
+        m_messages.inform(QStringLiteral("No Further Entries"), Title::manager(), m_parent);
+    }
+}
+
+void RegisterSession::previous()
+{
+    m_source.movePrevious();
+    if (m_source.bof()) {
+        m_source.moveNext();
+        m_messages.inform(QStringLiteral("No Previous Entries"), Title::manager(), m_parent);
+    }
+}
+
+void RegisterSession::countEntries()
+{
+    m_source.moveLast();
+    m_messages.inform(QStringLiteral("Number of entries  ") + QString::number(m_source.recordCount()),
+                      Title::manager(), m_parent);
+    m_source.moveFirst();
+}
+
+void RegisterSession::save()
+{
+    m_source.saveBoundFields();
+}
+
+QStringList RegisterSession::addColumns()
+{
+    return {QStringLiteral("Document_Title"), QStringLiteral("Document_Type"), QStringLiteral("Document_File_Number"),
+            QStringLiteral("Database_Reference_Number"), QStringLiteral("Document_Criticality")};
+}
+
+void RegisterSession::addEntry(const QStringList &texts)
+{
+    bool started = false;
+    try {
+        m_source.moveLast();
+        m_source.addNew();
+        started = true;
+        setField(Catalog::Col::marker(), QStringLiteral("Vorne"));
+        m_source.moveLast();
+    } catch (...) {
+        // Nothing was added: drop the half-made entry and show a real one.
+        if (started) {
+            m_source.cancelAdd();
+            try {
+                m_source.moveLast();
+            } catch (const DbError &) {
+            }
+        }
+        throw;
+    }
+    const QStringList columns = addColumns();
+    for (int i = 0; i < columns.size() && i < texts.size(); ++i)
+        setField(columns[i], texts[i]);
+}
+
+void RegisterSession::deleteEntry()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::DeleteEntry, m_parent))
+        return;
+    if (m_source.recordCount() <= 1) {
+        m_messages.inform(QStringLiteral("Last record cannot be deleted - change details"), Title::manager(), m_parent);
+        return;
+    }
+    if (!m_messages.confirm(QStringLiteral("Delete current entry"), Title::manager(), m_parent))
+        return;
+    const qint64 entry = m_source.recordset()->currentKey();
+    m_source.saveBoundFields();
+    // The save may have found the entry deleted elsewhere, and the user
+    // given it up: nothing else is deleted in its place.
+    if (!m_source.hasRow() || m_source.recordset()->currentKey() != entry)
+        return;
+    m_source.deleteCurrent();
+    m_source.moveFirst();
+    m_source.saveBoundFields();
+}
+
+bool RegisterSession::confirmExit()
+{
+    return m_messages.confirm(QStringLiteral("Exit Pellory"), Title::manager(), m_parent);
+}
+
+void RegisterSession::leave()
+{
+    m_source.saveBoundFields();
+    m_source.moveFirst();
+}
+
+void RegisterSession::recover()
+{
+    if (m_source.isOpen() && !m_source.hasRow() && m_source.recordCount() > 0)
+        m_source.moveFirst();
+}
+
+QVariant RegisterSession::field(const QString &column) const
+{
+    return m_source.fieldValue(column);
+}
+
+void RegisterSession::setField(const QString &column, const QVariant &value)
+{
+    m_source.setFieldValue(column, value);
+}
+
+bool RegisterSession::hasEntry() const
+{
+    const RecordSet *rs = m_source.recordset();
+    return m_source.isAdding() || (rs && rs->hasCurrent());
+}
+
+QString RegisterSession::entryNumber() const
+{
+    const RecordSet *rs = m_source.recordset();
+    if (m_source.isAdding() || !rs || !rs->hasCurrent())
+        return QString();
+    return rs->text(Catalog::Col::id());
+}
+
+BoundDataSource::Choice RegisterSession::resolve(const BoundDataSource::Conflict &conflict)
+{
+    using Choice = BoundDataSource::Choice;
+    if (conflict.kind == BoundDataSource::Conflict::Kind::Deleted) {
+        const bool keep = m_messages.choose(
+            QStringLiteral("Another workstation has deleted this entry since it was shown here.\n\n"
+                           "Keep what is on screen as a new entry, or drop it?"),
+            Title::manager(), QStringLiteral("Keep as &New Entry"), QStringLiteral("&Drop It"), m_parent);
+        return keep ? Choice::KeepAsNew : Choice::Drop;
+    }
+    QString text = QStringLiteral("Another workstation has changed this entry since it was shown here:\n");
+    for (const auto &f : conflict.fields) {
+        text += QStringLiteral("\n%1: theirs %2, yours %3")
+                    .arg(labelOf(f.column), shown(f.theirs), shown(f.mine));
+    }
+    text += QStringLiteral("\n\nKeep their values for these fields, or write yours over them? "
+                           "Your other changes are saved either way.");
+    const bool theirs = m_messages.choose(text, Title::manager(), QStringLiteral("Keep &Theirs"),
+                                          QStringLiteral("Write &Mine"), m_parent);
+    return theirs ? Choice::KeepTheirs : Choice::WriteMine;
+}

@@ -1,0 +1,84 @@
+#include "data/reports/engine/registersource.h"
+#include "data/reports/engine/reporterror.h"
+#include "data/db/database.h"
+#include "data/db/query.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+RegisterSource::RegisterSource(const QString &path)
+{
+    try {
+        m_db = std::make_unique<Database>(path);
+        m_columns = m_db->columns(table());
+    } catch (const DbError &e) {
+        throw ReportError(QStringLiteral("The register cannot be read. %1").arg(e.message()));
+    }
+    if (m_columns.isEmpty())
+        throw ReportError(QStringLiteral("The database %1 holds no table %2, so it is not a register.")
+                              .arg(m_db->path(), table()));
+}
+
+RegisterSource::~RegisterSource() = default;
+
+QString RegisterSource::path() const
+{
+    return m_db->path();
+}
+
+QString RegisterSource::column(const QString &name) const
+{
+    for (const QString &c : m_columns)
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+RegisterRows RegisterSource::read(const QStringList &columns)
+{
+    RegisterRows rows;
+    QStringList select;
+    for (const QString &c : columns) {
+        // Only names the table itself reported reach the SQL text.
+        if (!m_columns.contains(c))
+            throw ReportError(QStringLiteral("The register has no column %1.").arg(c));
+        rows.columns << c;
+        select << quoteIdent(c);
+    }
+    const QString order = m_columns.contains(QStringLiteral("ID")) ? quoteIdent(QStringLiteral("ID"))
+                                                                   : QStringLiteral("rowid");
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                            .arg(select.isEmpty() ? QStringLiteral("1") : select.join(QLatin1Char(',')),
+                                 quoteIdent(table()), order);
+    const int width = int(columns.size());
+    try {
+        QSqlQuery q = m_db->exec(sql);
+        while (q.next()) {
+            for (int c = 0; c < width; ++c) {
+                const QVariant v = q.value(c);
+                if (v.typeId() == QMetaType::QByteArray)
+                    rows.values.push_back(QStringLiteral("[object, %1 bytes]").arg(v.toByteArray().size()));
+                else
+                    rows.values.push_back(v.toString());
+            }
+            ++rows.count;
+        }
+    } catch (const DbError &e) {
+        throw ReportError(QStringLiteral("The register cannot be read. %1").arg(e.message()));
+    }
+    return rows;
+}
+
+QString RegisterSource::organisationName(const QString &userDatabasePath)
+{
+    try {
+        Database db(userDatabasePath);
+        if (!db.columns(QStringLiteral("User")).contains(QStringLiteral("User_Name")))
+            return {};
+        QSqlQuery q = db.exec(QStringLiteral("SELECT User_Name FROM %1 ORDER BY rowid LIMIT 1")
+                                  .arg(quoteIdent(db.tableName(QStringLiteral("User")))));
+        return q.next() ? q.value(0).toString().trimmed() : QString();
+    } catch (const DbError &) {
+        return {};
+    }
+}

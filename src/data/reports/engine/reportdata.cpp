@@ -1,0 +1,153 @@
+#include "data/reports/engine/reportdata.h"
+#include "data/db/textmatch.h"
+
+#include <algorithm>
+
+int ReportData::groupOf(int position) const
+{
+    auto it = std::upper_bound(groupStarts.begin(), groupStarts.end(), position);
+    return int(it - groupStarts.begin()) - 1;
+}
+
+int ReportData::groupSize(int group) const
+{
+    const int start = groupStarts.at(group);
+    const int end = group + 1 < groupStarts.size() ? groupStarts.at(group + 1) : entryCount();
+    return end - start;
+}
+
+namespace ReportSelection {
+
+void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> &keys)
+{
+    if (keys.isEmpty() || order.size() < 2)
+        return;
+    // UTF-8 copies of the sort values, made once.
+    const int width = int(rows.columns.size());
+    QVector<QVector<QByteArray>> utf8(keys.size());
+    for (int k = 0; k < keys.size(); ++k) {
+        utf8[k].resize(rows.count);
+        for (int r : order)
+            utf8[k][r] = rows.values.at(qsizetype(r) * width + keys[k].column).toUtf8();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int k = 0; k < keys.size(); ++k) {
+            const QByteArray &x = utf8[k][a];
+            const QByteArray &y = utf8[k][b];
+            int c = TextMatch::compareNoCase(x.constData(), int(x.size()), y.constData(), int(y.size()));
+            if (c != 0)
+                return keys[k].descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+ReportData load(RegisterSource &source, ReportLayout &layout, const QString &selectionFormula,
+                const QString &sortField, const QDate &today)
+{
+    using namespace ReportFormula;
+    LayoutReader::bindFields(layout, [&](const QString &f) { return source.column(f); });
+
+    Formula handed = Formula::parse(selectionFormula, QStringLiteral("Selection formula"));
+    Formula own;
+    try {
+        own = Formula::parse(layout.selection, QStringLiteral("selection"));
+    } catch (const FormulaError &e) {
+        throw LayoutError(layout.fileName, layout.selectionLine, e.message());
+    }
+    SortField sortBy = SortField::parse(sortField, QStringLiteral("Sort field"));
+    SortField ownSort;
+    try {
+        ownSort = SortField::parse(layout.sort, QStringLiteral("sort"));
+    } catch (const FormulaError &e) {
+        throw LayoutError(layout.fileName, layout.sortLine, e.message());
+    }
+
+    // Every column the report needs, each read once.
+    QStringList needed;
+    auto need = [&](const QString &stored) {
+        if (!stored.isEmpty() && !needed.contains(stored))
+            needed << stored;
+    };
+    need(layout.groupField);
+    for (const LayoutField &f : layout.groupFields) need(f.field);
+    for (const LayoutColumn &c : layout.columns) need(c.field);
+    need(layout.cardTitle);
+    for (const LayoutField &f : layout.cardFields) need(f.field);
+
+    auto lookup = [&](const QString &column) { return source.column(column); };
+    for (const FieldRef &f : handed.fields()) {
+        const QString stored = lookup(f.column);
+        if (stored.isEmpty())
+            throw FormulaError(QStringLiteral("Selection formula"), selectionFormula, f.offset,
+                               QStringLiteral("the register has no field {%1.%2}").arg(TableName, f.column));
+        need(stored);
+    }
+    for (const FieldRef &f : own.fields()) {
+        const QString stored = lookup(f.column);
+        if (stored.isEmpty())
+            throw LayoutError(layout.fileName, layout.selectionLine,
+                              QStringLiteral("selection: at character %1: the register has no field {%2.%3}")
+                                  .arg(f.offset + 1).arg(TableName, f.column));
+        need(stored);
+    }
+    QString sortColumn, ownSortColumn;
+    if (sortBy.present) {
+        sortColumn = lookup(sortBy.column);
+        if (sortColumn.isEmpty())
+            throw FormulaError(QStringLiteral("Sort field"), sortField, sortBy.offset,
+                               QStringLiteral("the register has no field {%1.%2}").arg(TableName, sortBy.column));
+        need(sortColumn);
+    }
+    if (ownSort.present) {
+        ownSortColumn = lookup(ownSort.column);
+        if (ownSortColumn.isEmpty())
+            throw LayoutError(layout.fileName, layout.sortLine,
+                              QStringLiteral("sort: the register has no field {%1.%2}").arg(TableName, ownSort.column));
+        need(ownSortColumn);
+    }
+
+    ReportData data;
+    data.printDate = today;
+    data.rows = source.read(needed);
+    const RegisterRows &rows = data.rows;
+    auto indexOf = [&](const QString &column) { return rows.indexOf(lookup(column)); };
+    Formula selection = Formula::both(own, handed);
+    selection.bind(indexOf);
+
+    Context ctx;
+    ctx.today = QStringLiteral("%1,%2,%3").arg(today.year(), 4, 10, QLatin1Char('0'))
+                    .arg(today.month(), 2, 10, QLatin1Char('0')).arg(today.day(), 2, 10, QLatin1Char('0'));
+    data.order.reserve(rows.count);
+    for (int r = 0; r < rows.count; ++r) {
+        ctx.values = rows.row(r);
+        if (selection.matches(ctx))
+            data.order.push_back(r);
+    }
+
+    // The group field first, then the sort field handed in, then the
+    // layout's own; entry number settles the rest.
+    QVector<SortKey> keys;
+    if (layout.grouped()) {
+        data.groupColumn = rows.indexOf(layout.groupField);
+        keys.push_back({data.groupColumn, false});
+    }
+    if (sortBy.present)
+        keys.push_back({rows.indexOf(sortColumn), sortBy.descending});
+    else if (ownSort.present)
+        keys.push_back({rows.indexOf(ownSortColumn), ownSort.descending});
+    sort(rows, data.order, keys);
+
+    if (data.groupColumn >= 0) {
+        QByteArray previous;
+        for (int i = 0; i < data.order.size(); ++i) {
+            const QByteArray v = data.entry(i)[data.groupColumn].toUtf8();
+            if (i == 0 || TextMatch::compareNoCase(v.constData(), int(v.size()), previous.constData(), int(previous.size())) != 0)
+                data.groupStarts.push_back(i);
+            previous = v;
+        }
+    }
+    return data;
+}
+
+} // namespace ReportSelection

@@ -1,0 +1,45 @@
+#pragma once
+// The entries of one report: the register rows a layout needs, the ones the
+// selection keeps, in the order the sort asks for, cut into groups.
+
+#include "data/reports/engine/formula.h"
+#include "data/reports/engine/layout.h"
+#include "data/reports/engine/registersource.h"
+
+#include <QDate>
+
+struct ReportData {
+    RegisterRows rows;           // every entry read
+    QVector<int> order;          // the selected entries, sorted
+    int groupColumn = -1;        // value index of the group field, or -1
+    QVector<int> groupStarts;    // positions in order where a group begins
+    QString organisation;        // organisation name for the report header
+    QDate printDate;
+
+    int entryCount() const { return int(order.size()); }
+    const QString *entry(int position) const { return rows.row(order.at(position)); }
+    // The group holding the entry at position (groupStarts index).
+    int groupOf(int position) const;
+    int groupSize(int group) const;
+};
+
+namespace ReportSelection {
+
+// Sorts order (indexes into rows) by the values at the given value indexes,
+// each ascending or descending: letter case ignored for every alphabet,
+// empty text first, equal entries in entry-number order (order must come in
+// that order).
+struct SortKey {
+    int column;
+    bool descending;
+};
+void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> &keys);
+
+// Reads the entries of a report: checks the layout's fields, the selection
+// formula (the layout's own one joined by And with the one handed in) and
+// the sort field against the register, then reads, selects and sorts.
+// Throws ReportError (LayoutError, FormulaError).
+ReportData load(RegisterSource &source, ReportLayout &layout, const QString &selectionFormula,
+                const QString &sortField, const QDate &today);
+
+} // namespace ReportSelection

@@ -1,0 +1,74 @@
+#include "data/reports/engine/reportengine.h"
+#include "data/reports/engine/layout.h"
+#include "data/reports/engine/registersource.h"
+#include "data/reports/engine/reportdata.h"
+#include "data/reports/engine/reportdocument.h"
+#include "data/db/datafolder.h"
+#include "data/db/paths.h"
+#include "data/db/database.h"
+
+#include <QFileInfo>
+
+ReportEngine::ReportEngine() = default;
+ReportEngine::~ReportEngine() = default;
+
+void ReportEngine::setSortFields(int index, const QString &sortField)
+{
+    if (index != 0)
+        throw ReportError(QStringLiteral("Only sort field 0 can be set, not sort field %1.").arg(index));
+    m_sortField = sortField;
+}
+
+void ReportEngine::setAction(int action)
+{
+    if (action == 1)
+        run();
+}
+
+void ReportEngine::clear()
+{
+    m_reportFileName.clear();
+    m_selectionFormula.clear();
+    m_windowTitle.clear();
+    m_sortField.clear();
+}
+
+std::unique_ptr<ReportDocument> ReportEngine::prepare() const
+{
+    try {
+        return prepareDocument();
+    } catch (const DbError &e) {
+        // Any fault of the database reaches the caller as the engine's own.
+        throw ReportError(e.message());
+    }
+}
+
+std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
+{
+    ReportLayout layout = LayoutReader::read(m_reportFileName);
+    // The layout's data source and the user database lie beside it.
+    const QString folder = QFileInfo(layout.fileName).absolutePath() + QLatin1Char('/');
+    RegisterSource source(Paths::resolve(Paths::join(folder, layout.source)));
+    const QDate today = QDate::currentDate();
+    ReportData data = ReportSelection::load(source, layout, m_selectionFormula, m_sortField, today);
+    if (layout.showOrganisation)
+        data.organisation = RegisterSource::organisationName(DataFolder(folder).path(Catalog::DatabaseId::Users));
+    return std::make_unique<ReportDocument>(std::move(layout), std::move(data));
+}
+
+void ReportEngine::run()
+{
+    if (m_destination != Window && m_destination != Printer)
+        throw ReportError(QStringLiteral("The destination %1 is unknown: 0 shows the report in a window, 1 prints it.")
+                              .arg(m_destination));
+    std::unique_ptr<ReportDocument> doc = prepare();
+    if (!m_presenter)
+        throw ReportError(m_destination == Printer
+                              ? QStringLiteral("Printing needs the program's windows; write a PDF file instead.")
+                              : QStringLiteral("A report window needs the program's windows; write a PDF file instead."));
+    const QString title = m_windowTitle.isEmpty() ? doc->layout().title : m_windowTitle;
+    if (m_destination == Printer)
+        m_presenter->print(*doc, title);
+    else
+        m_presenter->show(std::move(doc), title);
+}

@@ -1,0 +1,104 @@
+#include "data/reports/engine/reportoutput.h"
+#include "data/reports/engine/reporterror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace ReportOutput {
+
+namespace {
+
+QByteArray csvField(const QString &value)
+{
+    QByteArray v = value.toUtf8();
+    if (v.contains(',') || v.contains('"') || v.contains('\n') || v.contains('\r')) {
+        v.replace("\"", "\"\"");
+        return '"' + v + '"';
+    }
+    return v;
+}
+
+} // namespace
+
+void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress)
+{
+    // Written to a temporary file first, so a failure leaves no half file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, file.errorString()));
+    bool ok;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(int(ReportDocument::DotsPerInch));
+        writer.setPageLayout(doc.pageLayout());
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Pellory"));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("The PDF file %1 cannot be written.").arg(path));
+        ok = paintPages(doc, writer, painter, 1.0, progress);
+        painter.end();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        return;
+    }
+    if (!file.commit())
+        throw ReportError(QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+QByteArray csv(const ReportDocument &doc)
+{
+    const auto columns = doc.exportColumns();
+    QByteArray out;
+    QByteArrayList fields;
+    for (const auto &c : columns)
+        fields << csvField(c.heading);
+    out += fields.join(',') + "\r\n";
+    const ReportData &data = doc.data();
+    for (int i = 0; i < data.entryCount(); ++i) {
+        const QString *values = data.entry(i);
+        fields.clear();
+        for (const auto &c : columns)
+            fields << csvField(values[c.value]);
+        out += fields.join(',') + "\r\n";
+    }
+    return out;
+}
+
+void writeCsv(const ReportDocument &doc, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("The CSV file %1 cannot be written: %2").arg(path, file.errorString()));
+    const QByteArray bytes = csv(doc);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw ReportError(QStringLiteral("The CSV file %1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+bool paintPages(ReportDocument &doc, QPagedPaintDevice &device, QPainter &painter, double scale,
+                const Progress &progress, const std::function<void()> &abort)
+{
+    doc.layoutAll();
+    const int pages = doc.pageCount();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        painter.save();
+        if (scale != 1.0)
+            painter.scale(scale, scale);
+        doc.paintPage(painter, page);
+        painter.restore();
+        if (progress && !progress(page + 1, pages)) {
+            if (abort)
+                abort();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace ReportOutput

@@ -1,0 +1,36 @@
+#pragma once
+// A laid-out report written to a PDF file, a CSV file or any paged device
+// (a printer, through the program's windows).
+
+#include "data/reports/engine/reportdocument.h"
+
+#include <QByteArray>
+#include <functional>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace ReportOutput {
+
+// Told of each page done out of all; returning false cancels.
+using Progress = std::function<bool(int done, int total)>;
+
+// Lays out what is left and writes every page into a PDF file. Throws
+// ReportError when the file cannot be written.
+void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress = {});
+
+// The report's entries as CSV (RFC 4180): UTF-8, a header row of headings,
+// then one record per selected entry in report order, each value exactly as
+// the register holds it; fields quoted where they hold a comma, a quote or a
+// line break; lines ended by CR LF.
+QByteArray csv(const ReportDocument &doc);
+// Writes csv() into a file. Throws ReportError when it cannot be written.
+void writeCsv(const ReportDocument &doc, const QString &path);
+
+// Lays out what is left and paints every page onto device through painter
+// (begun on it), scaled from the report's dots to the device's. Returns false
+// when progress cancelled (abort, if given, is called first).
+bool paintPages(ReportDocument &doc, QPagedPaintDevice &device, QPainter &painter, double scale,
+                const Progress &progress = {}, const std::function<void()> &abort = {});
+
+} // namespace ReportOutput

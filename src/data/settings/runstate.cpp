@@ -1,0 +1,12 @@
+#include "data/settings/runstate.h"
+#include "data/db/paths.h"
+
+QString RunState::programFile(const QString &name) const
+{
+    return Paths::resolve(Paths::join(programDir + QLatin1Char('/'), name));
+}
+
+QString RunState::dataFile(const QString &text) const
+{
+    return Paths::resolve(Paths::join(DataPath, text));
+}

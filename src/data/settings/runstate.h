@@ -1,0 +1,43 @@
+#pragma once
+// The values shared by every window for the length of one run. One object is
+// made at start-up and handed to each window that needs it; tests make their own.
+
+#include "data/db/datafolder.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+struct EntryClipboard {
+    QString marker;          // the copied entry's Vorne text
+    QStringList details;     // the Details section texts, in copy order
+    QStringList loan;        // the Loan section texts, in copy order
+};
+
+struct RunState {
+    // Folder holding the program and its settings files (not a data path).
+    QString programDir;
+
+    QString DataPath;        // data folder text, normally ending with a separator
+    QString UsePasswords;    // "Yes" or "No" (anything else: no sign-in, no level)
+    QString CurrentLevel;    // access level of the run
+    QString CurrentUser;     // signed-in user's name, empty when passwords are off
+    QString OrderField;      // Documents column by which entries are visited
+    QString PickTarget;      // key of the field a pick list fills
+    int PickMaxLength = 0;   // longest value allowed in the lookup table shown
+    QString DateTarget;      // "DATE1", "DATE2" or "DATE3"
+    EntryClipboard Clipboard;            // EntryClipboard
+    std::array<QString, 5> AddMemory;    // remembered Add Entry texts
+    qint64 PickedReportId = 0;   // definition chosen from the list, 0 for none
+
+    // First item of user.dat, kept for the run and written back by setup.
+    QString UserDatFirstItem;
+
+    // Path of a file in the program folder.
+    QString programFile(const QString &name) const;
+    // The data folder DataPath names: its marker and its four databases.
+    DataFolder dataFolder() const { return DataFolder(DataPath); }
+    // Path of another file of the data folder: DataPath followed by text
+    // (see db/paths.h).
+    QString dataFile(const QString &text) const;
+};

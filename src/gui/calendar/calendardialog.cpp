@@ -1,0 +1,177 @@
+#include "gui/calendar/calendardialog.h"
+#include "gui/common/keyfilters.h"
+#include "data/settings/runstate.h"
+#include "data/calendar/datecodec.h"
+
+#include <QCalendarWidget>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+CalendarDialog::CalendarDialog(RunState &state, std::function<QLineEdit *(const QString &)> fieldOf, QWidget *parent)
+    : QDialog(parent), m_state(state), m_fieldOf(std::move(fieldOf))
+{
+    setObjectName(QStringLiteral("frmcal"));
+    setWindowTitle(QStringLiteral("Calendar"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    m_calendar->setFirstDayOfWeek(Qt::Sunday);
+    m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setDateRange(QDate(DateCodec::FirstYear, 1, 1), QDate(DateCodec::LastYear, 12, 31));
+    m_calendar->setGridVisible(true);
+    // Weekends look like every other day: the grid marks only the chosen day.
+    QTextCharFormat plain;
+    plain.setForeground(palette().text());
+    m_calendar->setWeekdayTextFormat(Qt::Saturday, plain);
+    m_calendar->setWeekdayTextFormat(Qt::Sunday, plain);
+    m_calendar->setMinimumSize(300, 210);
+    m_calendar->setToolTip(QStringLiteral("Select by clicking on date"));
+
+    auto *hint = new QLabel(QStringLiteral("Select by clicking on date"), this);
+    hint->setAlignment(Qt::AlignCenter);
+
+    // The row of month letters: a click moves the grid to that month.
+    auto *letters = new QHBoxLayout;
+    letters->setSpacing(2);
+    const char *const initials = "JFMAMJJASOND";
+    for (int m = 1; m <= 12; ++m) {
+        auto *l = new QLabel(QString(QLatin1Char(initials[m - 1])), this);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Raised);
+        l->setMinimumWidth(20);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setToolTip(QLocale(QLocale::English).monthName(m));
+        KeyFilters::OnClick::install(l, [this, m] { setMonth(m); });
+        letters->addWidget(l);
+        m_letters << l;
+    }
+
+    auto *years = new QHBoxLayout;
+    m_yearDown = new QLabel(QStringLiteral("- 1 Year"), this);
+    m_yearUp = new QLabel(QStringLiteral("+ 1 Year"), this);
+    m_yearDown->setStyleSheet(QStringLiteral("color: #c00000;"));
+    for (QLabel *l : {m_yearDown, m_yearUp}) {
+        l->setCursor(Qt::PointingHandCursor);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Raised);
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumWidth(70);
+    }
+    KeyFilters::OnClick::install(m_yearDown, [this] { previousYear(); });
+    KeyFilters::OnClick::install(m_yearUp, [this] { nextYear(); });
+    years->addWidget(m_yearDown);
+    years->addStretch(1);
+    years->addWidget(m_yearUp);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(m_calendar);
+    left->addWidget(hint);
+    left->addLayout(letters);
+    left->addLayout(years);
+
+    m_today = new QPushButton(QStringLiteral("&Today"), this);
+    m_ok = new QPushButton(QStringLiteral("&Ok"), this);
+    m_erase = new QPushButton(QStringLiteral("&Erase Date"), this);
+    m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_ok->setDefault(true);
+    auto *right = new QVBoxLayout;
+    right->addWidget(m_today);
+    right->addStretch(1);
+    right->addWidget(m_ok);
+    right->addWidget(m_erase);
+    right->addWidget(m_cancel);
+
+    auto *main = new QHBoxLayout(this);
+    main->addLayout(left, 1);
+    main->addLayout(right);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_today, &QPushButton::clicked, this, &CalendarDialog::goToday);
+    connect(m_ok, &QPushButton::clicked, this, &CalendarDialog::transfer);
+    connect(m_erase, &QPushButton::clicked, this, &CalendarDialog::eraseDate);
+    connect(m_cancel, &QPushButton::clicked, this, &CalendarDialog::reject);
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this] { transfer(); });
+    connect(m_calendar, &QCalendarWidget::activated, this, [this] { transfer(); });
+    // Paging the grid with its own arrows carries the selection along, so
+    // the date written is always the one on show.
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this](int y, int m) {
+        if (y < DateCodec::FirstYear || y > DateCodec::LastYear)
+            m_calendar->setCurrentPage(year(), month());
+        else if (y != year() || m != month())
+            setDate(day(), m, y);
+    });
+
+    goToday();
+}
+
+int CalendarDialog::day() const { return m_calendar->selectedDate().day(); }
+int CalendarDialog::month() const { return m_calendar->selectedDate().month(); }
+int CalendarDialog::year() const { return m_calendar->selectedDate().year(); }
+
+void CalendarDialog::setDate(int day, int month, int year)
+{
+    year = qBound(DateCodec::FirstYear, year, DateCodec::LastYear);
+    month = qBound(1, month, 12);
+    m_calendar->setSelectedDate(QDate(year, month, DateCodec::clampDay(day, month, year)));
+}
+
+void CalendarDialog::setMonth(int month)
+{
+    setDate(day(), month, year());
+}
+
+void CalendarDialog::setYear(int year)
+{
+    setDate(day(), month(), year);
+}
+
+void CalendarDialog::goToday()
+{
+    const QDate today = QDate::currentDate();
+    setDate(today.day(), today.month(), today.year());
+}
+
+void CalendarDialog::previousYear()
+{
+    if (year() > DateCodec::FirstYear)
+        setYear(year() - 1);
+}
+
+void CalendarDialog::nextYear()
+{
+    if (year() < DateCodec::LastYear)
+        setYear(year() + 1);
+}
+
+void CalendarDialog::transfer()
+{
+    const DateTargetColumns target = dateTargetColumns(m_state.DateTarget);
+    QLineEdit *shown = target.isValid() ? m_fieldOf(target.display) : nullptr;
+    QLineEdit *twin = target.isValid() ? m_fieldOf(target.twin) : nullptr;
+    if (shown && twin) {
+        shown->setText(DateCodec::display(day(), month(), year()));
+        twin->setText(DateCodec::sortable(day(), month(), year()));
+    }
+    accept();
+}
+
+void CalendarDialog::eraseDate()
+{
+    const DateTargetColumns target = dateTargetColumns(m_state.DateTarget);
+    QLineEdit *shown = target.isValid() ? m_fieldOf(target.display) : nullptr;
+    QLineEdit *twin = target.isValid() ? m_fieldOf(target.twin) : nullptr;
+    if (shown && twin) {
+        shown->clear();
+        twin->clear();
+    }
+    accept();
+}

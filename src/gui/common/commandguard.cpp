@@ -1,0 +1,47 @@
+#include "gui/common/commandguard.h"
+#include "data/settings/messages.h"
+#include "gui/common/waitcursor.h"
+#include "data/db/database.h"
+
+CommandGuard::CommandGuard(Messages &messages, QWidget *parent, QString title)
+    : m_messages(messages), m_parent(parent), m_title(std::move(title))
+{
+}
+
+bool CommandGuard::attempt(const std::function<void()> &work, const std::function<bool(const QString &)> &tell)
+{
+    try {
+        work();
+        return true;
+    } catch (const DbError &e) {
+        restoreNormalCursor();
+        const QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
+        m_reporting = true;
+        const bool answer = tell(told);
+        m_reporting = false;
+        return answer;
+    }
+}
+
+bool CommandGuard::run(const std::function<void()> &work)
+{
+    const bool done = attempt(work, [this](const QString &told) {
+        m_messages.inform(told, m_title, m_parent);
+        return false;
+    });
+    if (!done && recover) {
+        try {
+            recover();
+        } catch (const DbError &) {
+            // Already told; the window keeps what it shows.
+        }
+    }
+    return done;
+}
+
+bool CommandGuard::runOrAsk(const std::function<void()> &work, const QString &question)
+{
+    return attempt(work, [&](const QString &told) {
+        return m_messages.confirm(told + QStringLiteral("\n\n") + question, m_title, m_parent);
+    });
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The message service of the running program: real message boxes.
+
+#include "data/settings/messages.h"
+
+class DialogMessages : public Messages {
+public:
+    Answer show(const Box &box, QWidget *parent = nullptr) override;
+};

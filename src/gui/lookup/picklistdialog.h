@@ -1,0 +1,97 @@
+#pragma once
+// The pick list window: the values of one lookup table, narrowed to those
+// beginning with typed text; a click on a value (or moving to it with a
+// navigation key) writes it into the calling window's field and closes.
+// Created for each opening and discarded when it closes.
+
+#include "data/lookup/picklist.h"
+
+#include <QDialog>
+#include <QListView>
+#include <functional>
+
+class Messages;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct RunState;
+
+// The list: a click on a row, or a move of the selection with Up, Down,
+// Page Up, Page Down, Home or End, tells the window (navigated). Selecting
+// a row from the program tells nothing.
+class PickListView : public QListView {
+    Q_OBJECT
+public:
+    explicit PickListView(QWidget *parent = nullptr);
+
+signals:
+    void navigated();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+class PickListDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The field of the calling window that a PickTarget key names.
+    using TargetField = std::function<QWidget *(const QString &key)>;
+
+    PickListDialog(RunState &state, Messages &messages, TargetField target, QWidget *parent = nullptr);
+    ~PickListDialog() override;
+
+    // The opening steps: the limit field emptied, Auto Select as auto.dat
+    // says, the whole list for PickTarget. False when the list cannot be
+    // shown (the user has been told; nothing was changed).
+    bool openList();
+    // Opens the list, then shows the window modally; closes at once when
+    // the list cannot be shown.
+    int exec() override;
+
+    PickList &pickList() { return m_list; }
+    QLabel *heading() const { return m_heading; }
+    QLineEdit *limitField() const { return m_limit; }
+    QCheckBox *autoSelectBox() const { return m_auto; }
+    PickListView *list() const { return m_view; }
+    QPushButton *okButton() const { return m_ok; }
+    QPushButton *editButton() const { return m_edit; }
+    QPushButton *closeButton() const { return m_close; }
+
+    // The value of the selected row; empty when none is selected.
+    QString selectedValue() const;
+    // Selects a row as the program does, telling nothing.
+    void selectRow(int row);
+
+    static QString initialHeading() { return QStringLiteral("Select required item from the List"); }
+
+public slots:
+    // "&Ok", a click on a row: transfers the selected value.
+    void choose();
+    // "&Edit List": the editor on the list as loaded, then the list again.
+    void editList();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void limitChanged(const QString &text);
+    void autoSelectClicked(bool on);
+    void transfer(const QString &value);
+    void tellReadFailure(const QString &message);
+
+    RunState &m_state;
+    Messages &m_messages;
+    TargetField m_target;
+    PickList m_list;
+    QWidget *m_field = nullptr;
+    bool m_done = false;      // a value went to the field: nothing more happens
+    bool m_toldReadFailure = false;
+    QLabel *m_heading;
+    QLineEdit *m_limit;
+    QCheckBox *m_auto;
+    PickListView *m_view;
+    QPushButton *m_ok;
+    QPushButton *m_edit;
+    QPushButton *m_close;
+};

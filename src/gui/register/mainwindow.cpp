@@ -1,0 +1,816 @@
+#include "gui/register/mainwindow.h"
+#include "data/db/backuprunner.h"
+#include "gui/frame/help.h"
+#include "gui/common/keyfilters.h"
+#include "data/settings/messages.h"
+#include "data/settings/runstate.h"
+#include "gui/common/waitcursor.h"
+#include "gui/common/widgetbinding.h"
+#include "data/db/catalog.h"
+#include "data/register/copypaste.h"
+#include "gui/register/copypasteoptions.h"
+#include "gui/register/loanpage.h"
+#include "gui/common/widgetkit.h"
+#include "gui/register/weblink.h"
+#include "data/search/registersearch.h"
+#include "gui/search/searchwindow.h"
+#include "data/users/gates.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QProgressDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace WidgetKit;
+
+namespace {
+
+QLabel *headerText(const QString &name, const QString &text, QWidget *parent, Qt::Alignment align)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setPointSize(11);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(align | Qt::AlignVCenter);
+    l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    return l;
+}
+
+// The Details page, field by field: where each stands in the page's grid of
+// three groups (label, field, button), and the pick list that fills it.
+struct DetailsField {
+    const char *column;
+    int row;
+    int col;                  // the field's grid column; its label stands left of it
+    int colSpan = 1;
+    int lines = 0;            // 0: one line; else a several-line field of so many lines
+    const char *pickKey = nullptr;
+    int pickCol = -1;         // default: right of the field
+    bool underlined = false;  // the five columns every entry must have
+    bool ownLabel = true;
+};
+
+const DetailsField kDetails[] = {
+    {"Document_Title", 0, 1, 7, 0, nullptr, -1, true},
+    {"Document_Type", 1, 1, 1, 0, "Box_Text16", -1, true},
+    {"Document_File_Number", 1, 4, 1, 0, nullptr, -1, true},
+    {"Database_Reference_Number", 1, 7, 1, 0, nullptr, -1, true},
+    {"Document_Code_ISBN", 2, 1},
+    {"Author", 2, 4, 1, 0, "Box_Text7"},
+    {"WebSite", 2, 7, 1, 0, nullptr, -1, false, false},
+    {"Issue_Edition", 3, 1},
+    {"Date_Issue", 3, 4},
+    {"Revision", 3, 7, 1, 0, nullptr, -1, false, false},
+    {"Document_Criticality", 4, 1, 1, 0, "Box_Text17", -1, true},
+    {"Location_Building", 4, 4, 1, 0, "Box_Text15"},
+    {"Office_Department", 4, 7, 1, 0, "Box_Text18"},
+    {"Work_Station_File", 5, 1, 1, 0, "Box_Text6"},
+    {"Owner", 5, 4, 1, 0, "Box_Text19"},
+    {"Job_Title", 5, 7, 1, 0, "Box_Text9"},
+    {"Document_Description", 6, 1, 2, 4},
+    {"Document_Contents_Summary", 6, 4, 5, 4},
+    {"Reviewer", 7, 1, 1, 0, "Box_Text13"},
+    {"Reviewer_Comments", 7, 4, 5, 3},
+    {"Issuing_Authority", 8, 1, 1, 0, "Box_Text20"},
+    {"Distribution", 9, 1, 1, 3, "Box_Text39"},
+    {"Project_Applicability", 9, 4, 5, 3},
+    {"KeyWords", 10, 1, 7, 0, "Box_Text10", 8},
+};
+
+QString labelOf(const char *column)
+{
+    return QString::fromLatin1(Catalog::documents().column(QString::fromLatin1(column))->label);
+}
+
+} // namespace
+
+MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<WindowFactory> factory, QWidget *parent)
+    : QMainWindow(parent), m_state(state), m_messages(messages),
+      m_factory(factory ? std::move(factory) : std::make_unique<WindowFactory>()),
+      m_session(state, messages), m_guard(messages, this, Title::manager()), m_backups(new BackupRunner(this))
+{
+    setObjectName(QStringLiteral("Collect"));
+    setWindowTitle(QStringLiteral("Pellory"));
+    // Fixed size: no maximise box.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    m_session.setDialogParent(this);
+    m_guard.recover = [this] { m_session.recover(); };
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+
+    m_pages = new QStackedWidget(central);
+    m_details = buildDetailsPage();
+    m_loan = new LoanPage(&m_session.source(), m_pages);
+    for (auto it = m_loan->fields().cbegin(); it != m_loan->fields().cend(); ++it)
+        m_fields.insert(it.key(), it.value());
+    m_pages->addWidget(m_details);
+    m_pages->addWidget(m_loan);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(buildBottomBar());
+    setCentralWidget(central);
+
+    // The hidden marker: written by adding and by paste, shown nowhere.
+    auto *marker = new QLineEdit(central);
+    marker->setObjectName(QStringLiteral("Vorne"));
+    marker->setVisible(false);
+    marker->setFocusPolicy(Qt::NoFocus);
+    KeyFilters::DiscardAllKeys::install(marker);
+    bindField(marker, Catalog::Col::marker());
+
+    // The status is stored with the entry; the number is shown as read.
+    bindField(m_status, Catalog::Col::onLoan());
+    m_fields.insert(QStringLiteral("id"), m_number);
+
+    // The Issued and Loaned Date fields take their dates from the calendar only.
+    for (const char *column : {"Date_Issue", "On_Loan_To_Date"}) {
+        QLineEdit *e = lineEdit(QString::fromLatin1(column));
+        KeyFilters::DiscardAllKeys::install(e);
+        KeyFilters::OnClick::install(e, [this] { dateFieldClicked(); });
+    }
+    for (const QString &key : {QStringLiteral("DATE2"), QStringLiteral("DATE3")})
+        m_rowButtons << m_loan->calendarButton(key);
+    connect(m_loan, &LoanPage::calendarRequested, this, &MainWindow::openCalendar);
+    for (QWidget *w : m_loan->fields()) {
+        if (w->isVisibleTo(m_loan) || !w->parentWidget())
+            m_editable << w;
+    }
+
+    buildMenus();
+    // Menu shortcuts win over a field's own use of the same keys.
+    for (QWidget *w : std::as_const(m_fields))
+        w->installEventFilter(this);
+
+    connect(lineEdit(Catalog::Col::borrower()), &QLineEdit::textChanged, this, &MainWindow::updateLoanStatus);
+    connect(&m_session.source(), &BoundDataSource::rowLoaded, this, &MainWindow::rowArrived);
+
+    setTabStyles(true);
+    updateLoanStatus();
+    rowArrived();
+    // Fixed size, taken from the laid-out contents whenever they are measured
+    // (styles and fonts are only final once the window is shown).
+    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::bindField(QWidget *w, const QString &column)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        WidgetBinding::bind(m_session.source(), e, column);
+    else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        WidgetBinding::bind(m_session.source(), t, column);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        WidgetBinding::bind(m_session.source(), l, column);
+    m_fields.insert(column.toLower(), w);
+}
+
+QLineEdit *MainWindow::lineEdit(const QString &column) const
+{
+    return qobject_cast<QLineEdit *>(field(column));
+}
+
+QPlainTextEdit *MainWindow::textEdit(const QString &column) const
+{
+    return qobject_cast<QPlainTextEdit *>(field(column));
+}
+
+QWidget *MainWindow::pickTargetField(const QString &key) const
+{
+    const QString column = m_pickColumns.value(key);
+    return column.isEmpty() ? nullptr : field(column);
+}
+
+QAction *MainWindow::action(const QString &menu, const QString &caption) const
+{
+    return menuAction(menuBar(), menu, caption);
+}
+
+QWidget *MainWindow::buildHeader()
+{
+    auto *band = new HeaderBand(this);
+    m_header = band;
+    band->setObjectName(QStringLiteral("HeaderBand"));
+    auto *row = new QGridLayout(band);
+    row->setContentsMargins(12, 2, 12, 2);
+    m_number = headerText(QStringLiteral("EntryNumber"), QString(), band, Qt::AlignLeft);
+    QLabel *add = headerText(QStringLiteral("AddLabel"), QStringLiteral("Add"), band, Qt::AlignHCenter);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setToolTip(QStringLiteral("Add an entry"));
+    add->setAccessibleName(QStringLiteral("Add"));
+    KeyFilters::OnClick::install(add, [this] { addEntry(); });
+    m_status = headerText(QStringLiteral("LoanStatus"), QString(), band, Qt::AlignRight);
+    row->addWidget(m_number, 0, 0);
+    row->addWidget(add, 0, 1);
+    row->addWidget(m_status, 0, 2);
+    row->setColumnStretch(0, 1);
+    row->setColumnStretch(1, 1);
+    row->setColumnStretch(2, 1);
+    return band;
+}
+
+QWidget *MainWindow::buildDetailsPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("DetailsPage"));
+    stylePage(page);
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(5);
+    grid->setVerticalSpacing(5);
+
+    for (const DetailsField &d : kDetails) {
+        const QString column = QString::fromLatin1(d.column);
+        const QString text = labelOf(d.column);
+        QWidget *w = nullptr;
+        if (d.lines > 0)
+            w = textField(column, text, page, d.lines);
+        else
+            w = lineField(column, text, page);
+        bindField(w, column);
+        m_editable << w;
+        grid->addWidget(w, d.row, d.col, 1, d.colSpan);
+        if (d.ownLabel) {
+            QLabel *l = label(text, page, d.underlined);
+            if (d.lines > 0) {
+                l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+                l->setWordWrap(true);
+            }
+            grid->addWidget(l, d.row, d.col - 1);
+        }
+        if (d.pickKey) {
+            const QString key = QString::fromLatin1(d.pickKey);
+            QToolButton *b = pictureButton(Picture::Pick, QStringLiteral("Pick %1 from the list").arg(text.simplified()), page);
+            b->setObjectName(key);
+            grid->addWidget(b, d.row, d.pickCol >= 0 ? d.pickCol : d.col + d.colSpan, Qt::AlignTop);
+            m_pickColumns.insert(key, column);
+            m_rowButtons << b;
+            connect(b, &QToolButton::clicked, this, [this, key] { pick(key); });
+        }
+    }
+
+    // The title row's viewer.
+    QToolButton *viewer = pictureButton(Picture::Viewer, QStringLiteral("View Document Information"), page);
+    viewer->setObjectName(QStringLiteral("ViewerButton"));
+    connect(viewer, &QToolButton::clicked, this,
+            [this] { runWindow(WindowKind::Viewer, this); });
+    grid->addWidget(viewer, 0, 8);
+
+    // One label of two lines beside the web site and the revision.
+    auto *webLabel = new QWidget(page);
+    webLabel->setAccessibleName(QStringLiteral("Web Site      Revision"));
+    auto *webLines = new QVBoxLayout(webLabel);
+    webLines->setContentsMargins(0, 0, 0, 0);
+    webLines->setSpacing(grid->verticalSpacing());
+    webLines->addWidget(label(QStringLiteral("Web Site"), webLabel), 1);
+    webLines->addWidget(label(QStringLiteral("Revision"), webLabel), 1);
+    grid->addWidget(webLabel, 2, 6, 2, 1);
+    lineEdit(QStringLiteral("WebSite"))
+        ->setToolTip(QStringLiteral("Type the site without http:// in front, for example www.example.com"));
+    QToolButton *web = pictureButton(Picture::Web, QStringLiteral("Go To Web Site"), page);
+    web->setObjectName(QStringLiteral("WebButton"));
+    connect(web, &QToolButton::clicked, this,
+            [this] { WebLink::open(m_state, m_messages, this, lineEdit(QStringLiteral("WebSite"))->text()); });
+    grid->addWidget(web, 2, 8);
+
+    // The issue date: from the calendar only.
+    lineEdit(QStringLiteral("Date_Issue"))->setToolTip(QStringLiteral("Use the calendar button to add or remove the date"));
+    QToolButton *cal = pictureButton(Picture::Calendar, QStringLiteral("Calendar for Issued"), page);
+    cal->setObjectName(QStringLiteral("DATE1"));
+    connect(cal, &QToolButton::clicked, this, [this] { openCalendar(QStringLiteral("DATE1")); });
+    grid->addWidget(cal, 3, 5);
+    m_rowButtons << cal;
+
+    // The comments stand as tall as the two rows beside them.
+    textEdit(QStringLiteral("Reviewer_Comments"))
+        ->setFixedHeight(2 * field(QStringLiteral("Document_Title"))->sizeHint().height() + grid->verticalSpacing());
+    grid->removeWidget(field(QStringLiteral("Reviewer_Comments")));
+    grid->addWidget(field(QStringLiteral("Reviewer_Comments")), 7, 4, 2, 5);
+
+    // The date's sortable twin: never shown, written only by the calendar.
+    QLineEdit *twin = lineField(QStringLiteral("Date_Issue_"), QStringLiteral("Date_Issue_"), page);
+    twin->setVisible(false);
+    twin->setFocusPolicy(Qt::NoFocus);
+    KeyFilters::DiscardAllKeys::install(twin);
+    bindField(twin, QStringLiteral("Date_Issue_"));
+
+    for (int c : {1, 4, 7}) {
+        grid->setColumnStretch(c, 1);
+        grid->setColumnMinimumWidth(c, 150);
+    }
+    return page;
+}
+
+QWidget *MainWindow::buildBottomBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("BottomBar"));
+    stylePage(bar);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 2, 6, 4);
+    row->setSpacing(4);
+    QToolButton *previous = pictureButton(Picture::Previous, QStringLiteral("Previous entry"), bar);
+    QToolButton *next = pictureButton(Picture::Next, QStringLiteral("Next entry"), bar);
+    previous->setObjectName(QStringLiteral("PreviousEntry"));
+    next->setObjectName(QStringLiteral("NextEntry"));
+    previous->setIconSize(QSize(20, 20));
+    next->setIconSize(QSize(20, 20));
+    connect(previous, &QToolButton::clicked, this, &MainWindow::previousEntry);
+    connect(next, &QToolButton::clicked, this, &MainWindow::nextEntry);
+
+    auto tab = [&](const QString &text) {
+        auto *l = new QLabel(text, bar);
+        l->setObjectName(text + QStringLiteral("Tab"));
+        l->setAlignment(Qt::AlignCenter);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setAccessibleName(text);
+        QFont f = l->font();
+        f.setPointSize(9);
+        l->setFont(f);
+        l->setMinimumWidth(QFontMetrics(f).horizontalAdvance(text) * 2 + 24);
+        return l;
+    };
+    m_detailsTab = tab(QStringLiteral("Details"));
+    m_loanTab = tab(QStringLiteral("Loan"));
+    KeyFilters::OnClick::install(m_detailsTab, [this] { showDetails(); });
+    KeyFilters::OnClick::install(m_loanTab, [this] { showLoan(); });
+
+    row->addWidget(previous);
+    row->addSpacing(12);
+    row->addWidget(m_detailsTab);
+    row->addWidget(m_loanTab);
+    row->addStretch(1);
+    row->addWidget(next);
+    return bar;
+}
+
+void MainWindow::setTabStyles(bool details)
+{
+    auto style = [](QLabel *l, const char *ground, bool active) {
+        l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: %3;"
+                                        " border-bottom-left-radius: 8px; border-bottom-right-radius: 8px;"
+                                        " padding: 3px 10px 4px 10px; }")
+                             .arg(QLatin1String(ground), active ? QStringLiteral("white") : QStringLiteral("#d0d0d0"),
+                                  active ? QStringLiteral("bold") : QStringLiteral("normal")));
+        l->setAccessibleDescription(active ? QStringLiteral("shown") : QString());
+    };
+    style(m_detailsTab, "#8b0000", details);
+    style(m_loanTab, "#6b6b00", !details);
+}
+
+void MainWindow::buildMenus()
+{
+    // Every command runs through the guard.
+    auto add = [this](QMenu *menu, const QString &text, const QKeySequence &key, std::function<void()> slot) {
+        QAction *a = menu->addAction(text);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+            m_shortcuts << key;
+        }
+        connect(a, &QAction::triggered, this, [slot = std::move(slot)] { slot(); });
+        return a;
+    };
+    auto window = [this](WindowKind kind) { return [this, kind] { runWindow(kind, this); }; };
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("&Details Tab"), QKeySequence(Qt::Key_F2), [this] { showDetails(); });
+    add(file, QStringLiteral("&Loan Tab"), QKeySequence(Qt::Key_F3), [this] { showLoan(); });
+    file->addSeparator();
+    add(file, QStringLiteral("&Objects (Pictures / Sounds etc.)"), QKeySequence(Qt::Key_F4),
+        window(WindowKind::Objects));
+    file->addSeparator();
+    add(file, QStringLiteral("&Print/View Reports"), QKeySequence(Qt::Key_F11),
+        window(WindowKind::PrintSupervisor));
+    file->addSeparator();
+    add(file, QStringLiteral("&Exit Pellory"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exitProgram(); });
+
+    QMenu *controls = menuBar()->addMenu(QStringLiteral("&Controls"));
+    add(controls, QStringLiteral("&Add entry"), QKeySequence(Qt::CTRL | Qt::Key_A), [this] { addEntry(); });
+    controls->addSeparator();
+    add(controls, QStringLiteral("&First entry"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { firstEntry(); });
+    add(controls, QStringLiteral("&Last entry"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { lastEntry(); });
+    add(controls, QStringLiteral("&Next entry"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { nextEntry(); });
+    add(controls, QStringLiteral("&Previous entry"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { previousEntry(); });
+    controls->addSeparator();
+    add(controls, QStringLiteral("&Delete entry"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { deleteEntry(); });
+
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, QStringLiteral("&Options"), QKeySequence(), [this] { showCopyOptions(); });
+    edit->addSeparator();
+    add(edit, QStringLiteral("&Copy Entry"), QKeySequence(), [this] { copyEntry(); });
+    edit->addSeparator();
+    add(edit, QStringLiteral("&Paste Entry"), QKeySequence(), [this] { pasteEntry(); });
+
+    QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
+    add(search, QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { showSearch(); });
+    search->addSeparator();
+    add(search, QStringLiteral("&Previous Entry"), QKeySequence(Qt::Key_F8), [this] { findPrevious(); });
+    add(search, QStringLiteral("&Next Entry"), QKeySequence(Qt::Key_F9), [this] { findNext(); });
+    search->addSeparator();
+    add(search, QStringLiteral("&Goto"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { gotoEntry(); });
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    add(tools, QStringLiteral("&Setup"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { setup(); });
+    tools->addSeparator();
+    add(tools, QStringLiteral("&Number of Entries"), QKeySequence(), [this] { countEntries(); });
+    tools->addSeparator();
+    add(tools, QStringLiteral("&Change Entry Order"), QKeySequence(), [this] { changeOrder(); });
+    add(tools, QStringLiteral("&Update Entry Order"), QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateOrder(); });
+    tools->addSeparator();
+    add(tools, QStringLiteral("&Back Up Now"), QKeySequence(), [this] { backUpNow(); });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("&Contents ..."), QKeySequence(Qt::Key_F1), [this] { showHelpContents(); });
+    help->addSeparator();
+    add(help, QStringLiteral("&How to Use Help"), QKeySequence(), [this] { showHelpOnHelp(); });
+    help->addSeparator();
+    add(help, QStringLiteral("&About"), QKeySequence(), [this] { showAbout(); });
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const QKeySequence pressed(k->keyCombination());
+        if (m_shortcuts.contains(pressed)) {
+            // Let the menu command have the key, not the field.
+            e->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool MainWindow::runWindow(WindowKind kind, QWidget *caller)
+{
+    std::unique_ptr<QDialog> w = m_factory->create(kind, *this, caller);
+    if (!w)
+        return false;
+    w->exec();
+    return true;
+}
+
+QDialog *MainWindow::keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind)
+{
+    if (!kept)
+        kept = m_factory->create(kind, *this, this);
+    return kept.get();
+}
+
+void MainWindow::showSearch()
+{
+    if (QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions))
+        w->exec();
+}
+
+void MainWindow::findAgain(bool forward)
+{
+    QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions);
+    if (!w)
+        return;
+    const auto *searchWindow = qobject_cast<SearchWindow *>(w);
+    const SearchConditions conditions = searchWindow ? searchWindow->conditions() : SearchConditions();
+    RegisterSearch::Outcome outcome = RegisterSearch::Outcome::NotFound;
+    const bool ran = m_guard.run([&] {
+        WaitCursor wait;
+        outcome = forward ? RegisterSearch::findNext(m_session, conditions, this)
+                          : RegisterSearch::findPrevious(m_session, conditions, this);
+    });
+    // Conditions that cannot be searched with: the window, to change them.
+    if (ran && outcome == RegisterSearch::Outcome::Refused)
+        w->exec();
+}
+
+void MainWindow::findPrevious()
+{
+    findAgain(false);
+}
+
+void MainWindow::findNext()
+{
+    findAgain(true);
+}
+
+void MainWindow::gotoEntry()
+{
+    runWindow(WindowKind::Goto, this);
+}
+
+void MainWindow::changeOrder()
+{
+    runWindow(WindowKind::ChangeOrder, this);
+}
+
+void MainWindow::updateOrder()
+{
+    m_guard.run([this] {
+        WaitCursor wait;
+        m_session.updateOrder();
+    });
+}
+
+void MainWindow::showCopyOptions()
+{
+    if (QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions))
+        w->exec();
+}
+
+void MainWindow::copyEntry()
+{
+    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
+    if (!w)
+        return;
+    const auto *options = qobject_cast<CopyPasteOptions *>(w);
+    CopyPaste::Outcome outcome = CopyPaste::Outcome::Done;
+    m_guard.run([&] { outcome = CopyPaste::copy(m_session, options ? options->sections() : CopyPaste::Sections(), this); });
+    if (outcome == CopyPaste::Outcome::NoSections)
+        w->exec();
+}
+
+void MainWindow::pasteEntry()
+{
+    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
+    if (!w)
+        return;
+    const auto *options = qobject_cast<CopyPasteOptions *>(w);
+    CopyPaste::Outcome outcome = CopyPaste::Outcome::Done;
+    m_guard.run([&] { outcome = CopyPaste::paste(m_session, options ? options->sections() : CopyPaste::Sections(), this); });
+    if (outcome == CopyPaste::Outcome::NoSections)
+        w->exec();
+}
+
+void MainWindow::notAvailable(const QString &what, QWidget *parent)
+{
+    m_messages.inform(QStringLiteral("%1 is not available yet in this version of Pellory.").arg(what),
+                      Title::manager(), parent ? parent : this);
+}
+
+void MainWindow::updateLoanStatus()
+{
+    const QString name = lineEdit(Catalog::Col::borrower())->text();
+    m_status->setText(LoanStatus::forName(name));
+    m_status->setStyleSheet(LoanStatus::isOnLoan(name) ? QStringLiteral("color: yellow; background: transparent;")
+                                                       : QStringLiteral("color: white; background: transparent;"));
+    m_status->setAccessibleName(QStringLiteral("Loan status ") + m_status->text());
+}
+
+void MainWindow::rowArrived()
+{
+    updateLoanStatus();
+    const bool haveRow = m_session.hasEntry();
+    m_number->setText(m_session.entryNumber());
+    m_number->setAccessibleName(m_number->text().isEmpty() ? QStringLiteral("Entry number none")
+                                                           : QStringLiteral("Entry number ") + m_number->text());
+    // Without an entry there is nowhere to keep typed text: lock the fields
+    // until an entry is added.
+    for (QWidget *w : std::as_const(m_editable)) {
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->setReadOnly(!haveRow);
+        else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+            t->setReadOnly(!haveRow);
+    }
+    for (QWidget *b : std::as_const(m_rowButtons))
+        b->setEnabled(haveRow);
+}
+
+bool MainWindow::openRegister()
+{
+    // The header picture is decoration: without it the band stays plain.
+    QPixmap picture(m_state.programFile(QStringLiteral("Binder32.bmp")));
+    static_cast<HeaderBand *>(m_header)->setPicture(picture);
+    WaitCursor wait;
+    try {
+        m_session.open();
+    } catch (const DbError &e) {
+        restoreNormalCursor();
+        m_messages.stop(QStringLiteral("The register cannot be opened. %1").arg(e.message()), Title::manager(), this);
+        return false;
+    }
+    showDetails();
+    return true;
+}
+
+bool MainWindow::saveEntry()
+{
+    return m_guard.run([this] { m_session.save(); });
+}
+
+void MainWindow::firstEntry()
+{
+    WaitCursor wait;
+    m_guard.run([this] { m_session.first(); });
+}
+
+void MainWindow::lastEntry()
+{
+    WaitCursor wait;
+    m_guard.run([this] { m_session.last(); });
+}
+
+void MainWindow::nextEntry()
+{
+    WaitCursor wait;
+    m_guard.run([this] { m_session.next(); });
+}
+
+void MainWindow::previousEntry()
+{
+    WaitCursor wait;
+    m_guard.run([this] { m_session.previous(); });
+}
+
+void MainWindow::showDetails()
+{
+    m_pages->setCurrentWidget(m_details);
+    setTabStyles(true);
+    lineEdit(QStringLiteral("Document_File_Number"))->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::showLoan()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::LoanTab, this))
+        return false;
+    m_pages->setCurrentWidget(m_loan);
+    setTabStyles(false);
+    m_loan->nameField()->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void MainWindow::countEntries()
+{
+    WaitCursor wait;
+    m_guard.run([this] { m_session.countEntries(); });
+}
+
+void MainWindow::addEntry()
+{
+    runWindow(WindowKind::AddEntry, this);
+}
+
+void MainWindow::deleteEntry()
+{
+    m_guard.run([this] {
+        WaitCursor wait;
+        m_session.deleteEntry();
+    });
+}
+
+void MainWindow::setup()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::Setup, this))
+        return;
+    runWindow(WindowKind::Setup, this);
+}
+
+void MainWindow::pick(const QString &key)
+{
+    m_state.PickTarget = key;
+    openPickList(this);
+}
+
+void MainWindow::openPickList(QWidget *caller)
+{
+    runWindow(WindowKind::PickList, caller);
+}
+
+void MainWindow::openCalendar(const QString &key)
+{
+    m_state.DateTarget = key;
+    runWindow(WindowKind::Calendar, this);
+}
+
+void MainWindow::dateFieldClicked()
+{
+    m_messages.inform(QStringLiteral("Use The Calendar button oposite to add or remove dates."), Title::manager(), this);
+}
+
+void MainWindow::showHelpPage(const QString &page)
+{
+    if (!m_help) {
+        m_help = new HelpWindow(m_state, this);
+        m_help->setObjectName(QStringLiteral("Help"));
+    }
+    m_help->showPage(page);
+}
+
+void MainWindow::showHelpContents()
+{
+    showHelpPage(Help::contentsPage());
+}
+
+void MainWindow::showHelpOnHelp()
+{
+    showHelpPage(Help::helpOnHelpPage());
+}
+
+void MainWindow::showAbout()
+{
+    runWindow(WindowKind::About, this);
+}
+
+void MainWindow::backUpIfDue()
+{
+    const DataFolder folder = m_state.dataFolder();
+    if (!Backup::isDue(folder, QDateTime::currentDateTime()))
+        return;
+    connect(m_backups, &BackupRunner::finished, this, [this](const Backup::Result &r) {
+        if (!r.ok())
+            m_messages.inform(QStringLiteral("The daily backup of the data folder did not succeed.\n\n")
+                                  + r.problems.join(QLatin1Char('\n')),
+                              Title::manager(), this);
+    }, Qt::SingleShotConnection);
+    m_backups->start(folder);
+}
+
+void MainWindow::backUpNow()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::BackUp, this))
+        return;
+    // Edits of the entry on screen go into the backup.
+    if (!saveEntry())
+        return;
+    m_backups->wait();   // a backup already under way finishes first
+    QProgressDialog progress(QStringLiteral("Backing up the data folder ..."), QString(), 0, 0, this);
+    progress.setWindowTitle(Title::manager());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.show();
+    m_backups->start(m_state.dataFolder());
+    m_backups->wait();
+    progress.close();
+    const Backup::Result &r = m_backups->lastResult();
+    if (r.ok())
+        m_messages.inform(QStringLiteral("The data folder has been backed up into %1.")
+                              .arg(QDir::toNativeSeparators(r.folder)),
+                          Title::manager(), this);
+    else
+        m_messages.inform(QStringLiteral("The backup of the data folder did not succeed.\n\n")
+                              + r.problems.join(QLatin1Char('\n')),
+                          Title::manager(), this);
+}
+
+void MainWindow::endProgram()
+{
+    m_closing = true;
+    if (m_help)
+        m_help->close();
+    close();
+    emit ended();
+}
+
+namespace {
+const QString kExitUnsaved = QStringLiteral("Exit Pellory without saving the changes to this entry?");
+}
+
+void MainWindow::exitProgram()
+{
+    if (!m_session.confirmExit())
+        return;
+    if (m_guard.runOrAsk([this] { m_session.leave(); }, kExitUnsaved))
+        endProgram();
+}
+
+void MainWindow::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange || m_closing)
+        return;
+    if (isActiveWindow())
+        restoreNormalCursor();
+    else if (!m_guard.isReporting())
+        saveEntry();   // a failure's own message box must not save again
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    if (m_closing) {
+        e->accept();
+        return;
+    }
+    // The close box: leave for the first entry (which saves the edits) and end.
+    if (!m_guard.runOrAsk([this] { m_session.leave(); }, kExitUnsaved)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    endProgram();
+}

@@ -1,0 +1,255 @@
+#include "gui/users/signindialog.h"
+#include "gui/common/placement.h"
+#include "data/settings/messages.h"
+#include "data/settings/runstate.h"
+#include "gui/common/waitcursor.h"
+#include "data/db/database.h"
+#include "data/users/passwordhash.h"
+#include "gui/users/passwordkeys.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+SignInDialog::SignInDialog(RunState &state, Messages &messages, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_state(state), m_messages(messages)
+{
+    setObjectName(QStringLiteral("Password"));
+    setWindowTitle(QStringLiteral("Pellory User Password"));
+    setModal(true);
+
+    auto *nameLabel = new QLabel(QStringLiteral("User Name"), this);
+    m_names = new QComboBox(this);
+    m_names->setObjectName(QStringLiteral("nameList"));
+    m_names->setAccessibleName(nameLabel->text());
+    m_names->setMinimumWidth(240);
+    m_names->setMaxVisibleItems(16);
+    nameLabel->setBuddy(m_names);
+
+    auto *passwordLabel = new QLabel(QStringLiteral("Password"), this);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setAccessibleName(passwordLabel->text());
+    // Nothing reaches the field but the X of each accepted key: no pasting,
+    // dropping, input method or context menu.
+    m_password->setContextMenuPolicy(Qt::NoContextMenu);
+    m_password->setAcceptDrops(false);
+    m_password->setAttribute(Qt::WA_InputMethodEnabled, false);
+    m_password->setMaxLength(Roster::passwordLimit());
+    passwordLabel->setBuddy(m_password);
+
+    m_exit = new QPushButton(QStringLiteral("&Exit"), this);
+    m_exit->setAutoDefault(false);
+    connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(m_names, 0, 1);
+    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(m_password, 1, 1);
+    grid->setColumnStretch(1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_exit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint());
+
+    setTabOrder(m_names, m_password);
+    setTabOrder(m_password, m_exit);
+
+    m_names->installEventFilter(this);
+    m_names->view()->installEventFilter(this);
+    m_password->installEventFilter(this);
+    // A change that slipped past the key handling is put back at once.
+    connect(m_password, &QLineEdit::textEdited, this, [this] { showTyped(); });
+}
+
+SignInDialog::~SignInDialog()
+{
+    clearTyped();
+}
+
+bool SignInDialog::Open_Password_Database()
+{
+    try {
+        // The file must open; then the accounts: entries with a name and a level.
+        m_accounts = Roster::accounts(m_state.dataFolder());
+        if (m_accounts.isEmpty())
+            throw DbError(QStringLiteral("The roster holds no account."));
+        QStringList names;
+        for (const Roster::Account &a : m_accounts)
+            names << a.name;
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+            const int c = collator.compare(a, b);
+            return c != 0 ? c < 0 : a < b;
+        });
+        m_names->addItems(names);
+    } catch (const DbError &) {
+        m_accounts.clear();
+        restoreNormalCursor();
+        m_messages.inform(userText(m_state, QStringLiteral(" - Unable to Open Database - Contact System Administrator")),
+                          Title::orbenn(), this);
+        return false;
+    }
+    m_names->setCurrentIndex(-1);
+    m_password->clear();
+    clearTyped();
+    connect(m_names, &QComboBox::currentIndexChanged, this, &SignInDialog::pickName);
+    m_names->setFocus();
+    restoreNormalCursor();
+    return true;
+}
+
+bool SignInDialog::signIn(RunState &state, Messages &messages, QWidget *parent)
+{
+    SignInDialog window(state, messages, parent);
+    if (!window.Open_Password_Database())
+        return false;
+    return window.exec() == QDialog::Accepted;
+}
+
+void SignInDialog::pickName(int index)
+{
+    m_selected = {};
+    if (index >= 0) {
+        // The first entry whose name is the picked one exactly.
+        const QString name = m_names->itemText(index);
+        for (const Roster::Account &a : m_accounts) {
+            if (a.name == name) {
+                m_selected = a;
+                break;
+            }
+        }
+    }
+    m_password->setFocus(Qt::OtherFocusReason);
+}
+
+void SignInDialog::clearTyped()
+{
+    m_typed.fill(QLatin1Char(' '));
+    m_typed.clear();
+}
+
+void SignInDialog::showTyped()
+{
+    m_password->setText(QString(qMin(m_typed.size(), qsizetype(m_password->maxLength())), QLatin1Char('X')));
+}
+
+bool SignInDialog::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(e);
+        if (watched == m_password)
+            return passwordKey(key);
+        if (watched == m_names || watched == m_names->view())
+            return nameListKey(key);
+    } else if (watched == m_password && e->type() == QEvent::MouseButtonPress
+               && static_cast<QMouseEvent *>(e)->button() == Qt::MiddleButton) {
+        return true;   // no pasting of the selection
+    } else if (watched == m_password && e->type() == QEvent::InputMethod) {
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+bool SignInDialog::nameListKey(QKeyEvent *key)
+{
+    if (key->key() == Qt::Key_Delete) {
+        m_password->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // Names are picked with the mouse or the arrow keys; typed characters
+    // (which would search the list) are discarded.
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_F4:
+    case Qt::Key_Escape:
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter chooses in the open list, and does nothing on the closed one.
+        return key->modifiers() == Qt::NoModifier && !m_names->view()->isVisible();
+    default:
+        return !key->text().isEmpty();
+    }
+}
+
+bool SignInDialog::passwordKey(QKeyEvent *key)
+{
+    using PasswordKeys::Kind;
+    const Kind kind = PasswordKeys::classify(key);
+    if (kind == Kind::Navigation)
+        return false;
+
+    if (m_names->currentText().isEmpty() || m_selected.name.isEmpty()) {
+        m_messages.inform(QStringLiteral("Select a Users Name First"), Title::orbenn(), this);
+        m_names->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (kind == Kind::ClearAll) {
+        clearTyped();
+        m_password->clear();
+        return true;
+    }
+    if (kind == Kind::Character) {
+        m_typed += key->text().at(0);
+        showTyped();
+    }
+
+    if (m_typed.size() <= longestTyped() && PasswordHash::verify(m_selected.passwordHash, m_typed)) {
+        restoreNormalCursor();
+        m_state.CurrentUser = m_names->currentText();
+        m_state.CurrentLevel = m_selected.level;
+        clearTyped();
+        m_password->setText(QStringLiteral("Loading .."));
+        accept();
+        return true;
+    }
+    if (kind == Kind::Enter || m_typed.size() > longestTyped()) {
+        clearTyped();
+        m_password->clear();
+        m_messages.inform(userText(m_state, QStringLiteral(" - Incorrect Password Try Again")), Title::orbenn(), this);
+        m_password->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void SignInDialog::showEvent(QShowEvent *e)
+{
+    // Centred on the screen, over the splash window, whatever the opener.
+    centreOnScreen(this);
+    QDialog::showEvent(e);
+}
+
+void SignInDialog::keyPressEvent(QKeyEvent *e)
+{
+    // There is no close box: Escape does not close the window either. The
+    // way out is Exit.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}

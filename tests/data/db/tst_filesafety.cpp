@@ -1,0 +1,260 @@
+// The register's files: readable and writable by the standard sqlite3 tool,
+// looked over for damage before the first write, backed up.
+#include "data/db/backup.h"
+#include "data/db/catalog.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/db/dialect.h"
+#include "data/db/recordset.h"
+#include "data/db/textmatch.h"
+#include "fixtures/datafixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+// Runs the standard SQLite tool on a file; its output, or "<failed: ...>".
+QString sqliteTool(const QString &path, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, sql});
+    if (!p.waitForFinished(20000))
+        return QStringLiteral("<did not finish>");
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    if (p.exitCode() != 0)
+        return QStringLiteral("<failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
+    return out;
+}
+
+QStringList titlesInOrder(const QString &path)
+{
+    Database db(path);
+    RecordSet rs(db, RecordSource::parse(QStringLiteral("select * from Documents order by Document_Title")));
+    QStringList out;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        out << rs.text(QStringLiteral("Document_Title"));
+    return out;
+}
+
+// The titles as the program orders them: letter case ignored for every
+// alphabet, ties in entry order.
+QStringList expectedOrder(const QString &path)
+{
+    QList<QPair<qint64, QString>> rows;
+    {
+        Database db(path);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ID, Document_Title FROM Documents ORDER BY ID"));
+        while (q.next())
+            rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
+        const QByteArray x = a.second.toUtf8(), y = b.second.toUtf8();
+        return TextMatch::compareNoCase(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
+    });
+    QStringList out;
+    for (const auto &r : rows)
+        out << r.second;
+    return out;
+}
+
+void damageLastPage(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    QVERIFY(f.size() >= 2 * pageSize);
+    f.seek(f.size() - pageSize);   // a table's page: its page type becomes nonsense
+    f.write(QByteArray("\xff\x13\x00\x7f", 4));
+    f.close();
+}
+
+QByteArray content(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstFileSafety : public QObject {
+    Q_OBJECT
+private slots:
+    void standardToolReadsAndWrites();
+    void olderRegisterMovesToSortKeys();
+    void keysThatCannotBeWrittenFallBack();
+    void damagedDatabaseRefusedBeforeWriting_data();
+    void damagedDatabaseRefusedBeforeWriting();
+    void backupsTakenCheckedAndPruned();
+    void backupOfDamagedDatabaseKeepsTheOlderOnes();
+};
+
+void TstFileSafety::standardToolReadsAndWrites()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QHash<Catalog::DatabaseId, QString> table = {{Catalog::DatabaseId::Register, "Documents"},
+                                                       {Catalog::DatabaseId::Lookup, "Author"},
+                                                       {Catalog::DatabaseId::Users, "Passwords"},
+                                                       {Catalog::DatabaseId::Reports, "Report_Selections"}};
+    // The files as shipped, before the program has ever opened them.
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        const QString out = sqliteTool(folder.path(id), QStringLiteral("PRAGMA integrity_check; SELECT count(*) > 0 FROM %1;")
+                                                            .arg(table.value(id)));
+        QCOMPARE(out, QStringLiteral("ok\n1"));
+    }
+    // A title changed by the tool takes its place the next time the program
+    // opens the register.
+    const QString path = folder.path(Catalog::DatabaseId::Register);
+    QVERIFY(titlesInOrder(path) == expectedOrder(path));
+    const QString id = sqliteTool(path, QStringLiteral("SELECT ID FROM Documents ORDER BY ID LIMIT 1 OFFSET 20;"));
+    QCOMPARE(sqliteTool(path, QStringLiteral("UPDATE Documents SET Document_Title = 'AAA first by the tool' WHERE ID = %1; "
+                                             "SELECT Title_Key IS NULL FROM Documents WHERE ID = %1;").arg(id)),
+             QStringLiteral("1"));
+    QCOMPARE(titlesInOrder(path).first(), QStringLiteral("AAA first by the tool"));
+    QVERIFY(titlesInOrder(path) == expectedOrder(path));
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT Title_Key FROM Documents WHERE ID = %1;").arg(id)),
+             QStringLiteral("aaa first by the tool"));
+    // A title the program writes comes with its key; the tool still checks the file whole.
+    {
+        Database db(path);
+        RecordSet rs(db, RecordSource::ofTable(QStringLiteral("Documents")));
+        QVERIFY(rs.findFirst(Criteria::where(QStringLiteral("ID"), Term::Op::Equal, id.toLongLong())));
+        rs.edit();
+        rs.setValue(QStringLiteral("Document_Title"), QStringLiteral("zzz Last Now"));
+        QVERIFY(rs.update());
+    }
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT Title_Key FROM Documents WHERE ID = %1;").arg(id)),
+             QStringLiteral("zzz last now"));
+    QVERIFY(titlesInOrder(path) == expectedOrder(path));
+    QCOMPARE(sqliteTool(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+}
+
+void TstFileSafety::olderRegisterMovesToSortKeys()
+{
+    DataFixture fx;
+    const QString path = fx.dataFile("Document.MDB");
+    {
+        // The layout of an older version: the title index used the
+        // program's own collation, and there was no key column.
+        Database db(path);
+        db.exec(QStringLiteral("DROP TRIGGER Documents_Title_Key_Reset"));
+        db.exec(QStringLiteral("DROP INDEX Documents_Title_Key"));
+        db.exec(QStringLiteral("ALTER TABLE Documents DROP COLUMN Title_Key"));
+        db.exec(QStringLiteral("CREATE INDEX Documents_Title ON Documents (Document_Title COLLATE UNOCASE)"));
+    }
+    QVERIFY(sqliteTool(path, QStringLiteral("PRAGMA integrity_check;")).contains(QStringLiteral("UNOCASE")));
+    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QCOMPARE(sqliteTool(path, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM Documents WHERE Title_Key IS NULL;")),
+             QStringLiteral("ok\n0"));
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%UNOCASE%';")),
+             QStringLiteral("0"));
+}
+
+void TstFileSafety::keysThatCannotBeWrittenFallBack()
+{
+    DataFixture fx;
+    const QString path = fx.dataFile("Document.MDB");
+    sqliteTool(path, QStringLiteral("UPDATE Documents SET Title_Key = NULL;"));
+    // No write can begin: the keys stay missing, and the order is still right.
+    QVERIFY(blockWrites(path));
+    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QVERIFY(allowWrites(path));
+    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE Title_Key IS NULL;")),
+             QStringLiteral("0"));
+}
+
+void TstFileSafety::damagedDatabaseRefusedBeforeWriting_data()
+{
+    QTest::addColumn<int>("database");
+    QTest::addColumn<QString>("write");
+    QTest::newRow("register") << int(Catalog::DatabaseId::Register)
+                              << "UPDATE Documents SET Author = 'x' WHERE ID = (SELECT min(ID) FROM Documents)";
+    QTest::newRow("lookup lists") << int(Catalog::DatabaseId::Lookup) << "INSERT INTO Author (Data) VALUES ('x')";
+    QTest::newRow("users") << int(Catalog::DatabaseId::Users) << "UPDATE User SET User_Fax = 'x'";
+    QTest::newRow("report definitions") << int(Catalog::DatabaseId::Reports)
+                                        << "UPDATE Report_Selections SET Output = 'Printer'";
+}
+
+void TstFileSafety::damagedDatabaseRefusedBeforeWriting()
+{
+    QFETCH(int, database);
+    QFETCH(QString, write);
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QString path = folder.path(Catalog::DatabaseId(database));
+    damageLastPage(path);
+    const QByteArray before = content(path);
+    const auto db = folder.open(Catalog::DatabaseId(database));
+    try {
+        db->exec(write);
+        QFAIL("wrote into a damaged file");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("damaged")), qPrintable(e.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, db->beginTrans());
+    QVERIFY(content(path) == before);
+    // What SQLite can still read stays readable.
+    QSqlQuery q = db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toInt() > 0);
+}
+
+void TstFileSafety::backupsTakenCheckedAndPruned()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    QDateTime now(QDate(2026, 1, 1), QTime(9, 0));
+    QVERIFY(Backup::isDue(folder, now));
+    for (int day = 0; day < Backup::Kept + 2; ++day) {
+        const Backup::Result r = Backup::run(folder, now.addDays(day));
+        QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    }
+    const QStringList backups = Backup::list(folder);
+    QCOMPARE(backups.size(), Backup::Kept);
+    QCOMPARE(backups.first(), QStringLiteral("2026-01-16 09.00.00"));
+    QCOMPARE(backups.last(), QStringLiteral("2026-01-03 09.00.00"));
+    QVERIFY(!Backup::isDue(folder, now.addDays(16)));
+    QVERIFY(Backup::isDue(folder, now.addDays(16).addSecs(25 * 3600)));
+    // Each backup holds the four databases, sound and the same as the originals.
+    const QDir newest(QDir(Backup::root(folder)).filePath(backups.first()));
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        const QString copy = newest.filePath(Catalog::fileName(id));
+        QCOMPARE(sqliteDialect().checkForDamage(copy).value_or(QStringLiteral("not looked at")), QString());
+        Database original(folder.path(id));
+        Database backup(copy);
+        for (const QString &t : {QStringLiteral("Documents"), QStringLiteral("Author"), QStringLiteral("Passwords"),
+                                 QStringLiteral("Report_Selections")}) {
+            if (original.tableName(t).isEmpty())
+                continue;
+            QSqlQuery a = original.exec(QStringLiteral("SELECT count(*) FROM %1").arg(t));
+            QSqlQuery b = backup.exec(QStringLiteral("SELECT count(*) FROM %1").arg(t));
+            QVERIFY(a.next() && b.next());
+            QCOMPARE(b.value(0).toInt(), a.value(0).toInt());
+        }
+    }
+}
+
+void TstFileSafety::backupOfDamagedDatabaseKeepsTheOlderOnes()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QDateTime now(QDate(2026, 1, 1), QTime(9, 0));
+    for (int day = 0; day < Backup::Kept; ++day)
+        QVERIFY(Backup::run(folder, now.addDays(day)).ok());
+    damageLastPage(folder.path(Catalog::DatabaseId::Lookup));
+    const Backup::Result r = Backup::run(folder, now.addDays(30));
+    QVERIFY(!r.ok());
+    QVERIFY2(r.problems.join(' ').contains(QStringLiteral("Data.MDB")), qPrintable(r.problems.join('\n')));
+    // The failed one is there to look at, and none of the sound ones went.
+    QCOMPARE(Backup::list(folder).size(), Backup::Kept + 1);
+    QCOMPARE(Backup::list(folder).last(), QStringLiteral("2026-01-01 09.00.00"));
+}
+
+QTEST_MAIN(TstFileSafety)
+#include "tst_filesafety.moc"

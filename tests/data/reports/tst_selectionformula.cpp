@@ -1,0 +1,194 @@
+// The selection formula and sort field built from a report definition:
+// which criteria take part, the exact texts, and that the engine's parser
+// reads them as meant (or refuses what it cannot read).
+
+#include "data/db/catalog.h"
+#include "data/reports/engine/formula.h"
+#include "data/reports/selectionformula.h"
+
+#include <QtTest>
+
+class TstSelectionFormula : public QObject {
+    Q_OBJECT
+private slots:
+    void formulaText_data();
+    void formulaText();
+    void sortText_data();
+    void sortText();
+    void unknownOperatorKeepsPosition();
+    void fieldNames();
+};
+
+namespace {
+
+using Four = std::array<QString, 4>;
+
+Four four(const QStringList &l)
+{
+    Four out;
+    for (int i = 0; i < 4 && i < l.size(); ++i)
+        out[size_t(i)] = l[i];
+    return out;
+}
+
+CriteriaTexts texts(const QStringList &fields, const QStringList &ops, const QStringList &values)
+{
+    CriteriaTexts t;
+    const Four f = four(fields);
+    for (int i = 0; i < 4; ++i)
+        t.fields[size_t(i)] = f[size_t(i)];
+    t.fields[4] = QStringLiteral("Document_Title");
+    t.operators = four(ops);
+    t.values = four(values);
+    t.direction = SelectionFormula::ascending();
+    return t;
+}
+
+} // namespace
+
+void TstSelectionFormula::formulaText_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("formula");
+    // Whether the engine's parser reads it (it refuses a lone apostrophe).
+    QTest::addColumn<bool>("parses");
+
+    const QStringList isbn4 = {"Document_Code_ISBN", "Document_Code_ISBN", "Document_Code_ISBN", "Document_Code_ISBN"};
+    const QStringList like4 = {"Like", "Like", "Like", "Like"};
+    QTest::newRow("no values: every entry") << isbn4 << like4 << QStringList{"", "", "", ""} << 0 << "" << true;
+    QTest::newRow("like") << QStringList{"Author", "Owner", "Owner", "Owner"} << like4
+                          << QStringList{"ab", "", "", ""} << 1
+                          << "lowercase('ab') In lowercase({Documents.Author})" << true;
+    QTest::newRow("greater is mirrored")
+        << QStringList{"Owner", "Owner", "Owner", "Owner"} << QStringList{">", "Like", "Like", "Like"}
+        << QStringList{"m", "", "", ""} << 1 << "lowercase('m') < lowercase({Documents.Owner})" << true;
+    QTest::newRow("less is mirrored")
+        << QStringList{"Date_Issue_", "Owner", "Owner", "Owner"} << QStringList{"<", "Like", "Like", "Like"}
+        << QStringList{"1998,01,31", "", "", ""} << 1
+        << "lowercase('1998,01,31') > lowercase({Documents.Date_Issue_})" << true;
+    QTest::newRow("equal") << QStringList{"Revision", "Owner", "Owner", "Owner"}
+                           << QStringList{"=", "Like", "Like", "Like"} << QStringList{"B", "", "", ""} << 1
+                           << "lowercase('B') = lowercase({Documents.Revision})" << true;
+    QTest::newRow("two joined by And")
+        << QStringList{"Document_Title", "Date_Issue_", "Owner", "Owner"} << QStringList{"Like", ">", "=", "="}
+        << QStringList{"Pump", "1998,01,31", "", ""} << 2
+        << "lowercase('Pump') In lowercase({Documents.Document_Title}) And "
+           "lowercase('1998,01,31') < lowercase({Documents.Date_Issue_})"
+        << true;
+    QTest::newRow("all four")
+        << QStringList{"Author", "Owner", "KeyWords", "On_Loan"} << QStringList{"Like", "=", "<", ">"}
+        << QStringList{"a", "b", "c", "d"} << 4
+        << "lowercase('a') In lowercase({Documents.Author}) And lowercase('b') = lowercase({Documents.Owner}) And "
+           "lowercase('c') > lowercase({Documents.KeyWords}) And lowercase('d') < lowercase({Documents.On_Loan})"
+        << true;
+    QTest::newRow("rows 1 and 3: criterion 1 alone")
+        << QStringList{"Author", "Owner", "Reviewer", "Owner"} << like4 << QStringList{"x", "", "z", ""} << 1
+        << "lowercase('x') In lowercase({Documents.Author})" << true;
+    QTest::newRow("rows 1, 2 and 4: two")
+        << QStringList{"Author", "Owner", "Reviewer", "Job_Title"} << like4 << QStringList{"x", "y", "", "w"} << 2
+        << "lowercase('x') In lowercase({Documents.Author}) And lowercase('y') In lowercase({Documents.Owner})"
+        << true;
+    QTest::newRow("rows 2 and 3 only: none") << isbn4 << like4 << QStringList{"", "y", "z", ""} << 0 << "" << true;
+    QTest::newRow("blanks kept and counted")
+        << QStringList{"Author", "Owner", "Owner", "Owner"} << like4 << QStringList{" ab  ", " ", "", ""} << 2
+        << "lowercase(' ab  ') In lowercase({Documents.Author}) And lowercase(' ') In lowercase({Documents.Owner})"
+        << true;
+    QTest::newRow("apostrophe passed through")
+        << QStringList{"Author", "Owner", "Owner", "Owner"} << like4 << QStringList{"O'Brien", "", "", ""} << 1
+        << "lowercase('O'Brien') In lowercase({Documents.Author})" << false;
+    QTest::newRow("no change of case")
+        << QStringList{"Document_Title", "Owner", "Owner", "Owner"} << like4 << QStringList{"PuMp", "", "", ""} << 1
+        << "lowercase('PuMp') In lowercase({Documents.Document_Title})" << true;
+}
+
+void TstSelectionFormula::formulaText()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, ops);
+    QFETCH(QStringList, values);
+    QFETCH(int, count);
+    QFETCH(QString, formula);
+    QFETCH(bool, parses);
+
+    const CriteriaTexts t = texts(fields, ops, values);
+    QCOMPARE(SelectionFormula::criteriaCount(t.values), count);
+    SelectionFormula f;
+    f.Set_Fields(t);
+    f.Set_Five_Tables();
+    QVERIFY(f.Set_Operators(t).isEmpty());
+    const QString built = f.Set_Selection_Formula(t.values);
+    QCOMPARE(built, formula);
+
+    // The engine reads the text, or refuses it (which the print command
+    // reports as a failed run).
+    bool read = true;
+    try {
+        ReportFormula::Formula parsed = ReportFormula::Formula::parse(built);
+        QCOMPARE(parsed.isEmpty(), count == 0);
+    } catch (const FormulaError &) {
+        read = false;
+    }
+    QCOMPARE(read, parses);
+}
+
+void TstSelectionFormula::sortText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("sort");
+    QTest::newRow("ascending") << "Author" << "Ascending  1-9 A-Z" << "+{Documents.Author}";
+    QTest::newRow("descending") << "Date_Issue_" << "Descending  9-1 Z-A" << "-{Documents.Date_Issue_}";
+    QTest::newRow("one blank short: descending") << "Author" << "Ascending 1-9 A-Z" << "-{Documents.Author}";
+    QTest::newRow("empty direction: descending") << "Owner" << "" << "-{Documents.Owner}";
+    QTest::newRow("empty field") << "" << "Ascending  1-9 A-Z" << "+{Documents.}";
+}
+
+void TstSelectionFormula::sortText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, direction);
+    QFETCH(QString, sort);
+    CriteriaTexts t = texts({}, {}, {});
+    t.fields[4] = field;
+    SelectionFormula f;
+    f.Set_Fields(t);
+    f.Set_Five_Tables();
+    QCOMPARE(f.Set_Ordering(direction), sort);
+    QCOMPARE(f.table(5), QStringLiteral("Documents"));
+}
+
+void TstSelectionFormula::unknownOperatorKeepsPosition()
+{
+    // A text that is none of the four (letter case counts) is reported and
+    // leaves its position as the last print set it.
+    SelectionFormula f;
+    CriteriaTexts t = texts({"Author", "Owner", "Owner", "Owner"}, {"=", "<", ">", "Like"}, {});
+    QVERIFY(f.Set_Operators(t).isEmpty());
+    t.operators = four({"like", "", "<", "LIKE"});
+    QCOMPARE(f.Set_Operators(t), (QList<int>{1, 2, 4}));
+    QCOMPARE(f.formulaOperatorAt(1), QStringLiteral("="));
+    QCOMPARE(f.formulaOperatorAt(2), QStringLiteral(">"));
+    QCOMPARE(f.formulaOperatorAt(3), QStringLiteral(">"));
+    QCOMPARE(f.formulaOperatorAt(4), QStringLiteral("In"));
+}
+
+void TstSelectionFormula::fieldNames()
+{
+    // 33 distinct columns of the register, none of those left out on purpose.
+    const QStringList names = SelectionFormula::fieldNames();
+    QCOMPARE(names.size(), 33);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 33);
+    QCOMPARE(names.first(), QStringLiteral("Document_Type"));
+    QCOMPARE(names.last(), QStringLiteral("Order_EMail"));
+    for (const QString &n : names)
+        QVERIFY2(Catalog::documents().column(n), qPrintable(n));
+    for (const char *left : {"ID", "Distribution", "Document_Contents_Summary", "Reviewer_Comments", "WebSite",
+                             "Order_Number", "Date_Issue", "On_Loan_To_Date", "On_Loan_To_Return_Date"})
+        QVERIFY2(!names.contains(QLatin1String(left)), left);
+}
+
+QTEST_MAIN(TstSelectionFormula)
+#include "tst_selectionformula.moc"

@@ -1,0 +1,235 @@
+// The viewer with the main window's unsaved texts, and the web link: the
+// exact program and single argument it starts, blanks, shell characters,
+// refused schemes, a missing WebB.dat and a browser that cannot start.
+
+#include "fixtures/registertestsupport.h"
+#include "data/settings/settingsfile.h"
+#include "gui/register/docviewer.h"
+#include "gui/register/weblink.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+const QString kWebTitle = QStringLiteral("Pellory Information Manager");
+
+QString failureText(const QString &browser)
+{
+    return QStringLiteral("Unable to start Web Browser at [") + browser
+           + QStringLiteral("] Use the Tools then Setup menus to locate the Web Browser.exe file");
+}
+
+struct Started {
+    QString program;
+    QStringList arguments;
+};
+
+} // namespace
+
+class TstViewerWeb : public QObject {
+    Q_OBJECT
+private slots:
+    void viewerShowsUnsavedTexts();
+    void webLink_data();
+    void webLink();
+    void schemes_data();
+    void schemes();
+    void realBrowserProgram();
+};
+
+void TstViewerWeb::viewerShowsUnsavedTexts()
+{
+    const QStringList titles = {QStringLiteral("Saved title")};
+    RegisterEnv env(&titles);
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    QLineEdit *title = env.line(QStringLiteral("Document_Title"));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Edited, not saved"));
+    QPlainTextEdit *description = w.textEdit(QStringLiteral("Document_Description"));
+    QTest::keyClicks(description, QStringLiteral("Line one"));
+    QTest::keyClick(description, Qt::Key_Return);
+    QTest::keyClicks(description, QStringLiteral("Line two"));
+    const QString summary = QStringLiteral("A long summary line.\n").repeated(40);
+    w.textEdit(QStringLiteral("Document_Contents_Summary"))->setPlainText(summary);
+    QCOMPARE(env.stored(w.findChild<QLabel *>("EntryNumber")->text(), QStringLiteral("Document_Title")), QStringLiteral("Saved title"));
+
+    bool checked = false;
+    whenModal<DocViewer>([&](DocViewer *v) {
+        QCOMPARE(v->objectName(), QStringLiteral("DocViewer"));
+        QCOMPARE(v->windowTitle(), QStringLiteral("Viewer"));
+        QCOMPARE(v->minimumSize(), v->maximumSize());
+        QCOMPARE(v->titleBox()->toPlainText(), QStringLiteral("Edited, not saved"));
+        QCOMPARE(v->descriptionBox()->toPlainText(), QStringLiteral("Line one\nLine two"));
+        QCOMPARE(v->summaryBox()->toPlainText(), summary);
+        QCOMPARE(v->summaryBox()->accessibleName(), QStringLiteral("Document Contents Summary"));
+        for (QPlainTextEdit *box : {v->titleBox(), v->descriptionBox(), v->summaryBox()}) {
+            QVERIFY(box->isReadOnly());
+            QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            // Keys are discarded, and the focus goes straight on to Ok.
+            QTest::keyClicks(box, QStringLiteral("typed"));
+            QTest::keyClick(box, Qt::Key_Delete);
+            box->setFocus(Qt::MouseFocusReason);
+            QCOMPARE(QApplication::focusWidget(), v->okButton());
+        }
+        QCOMPARE(v->titleBox()->toPlainText(), QStringLiteral("Edited, not saved"));
+        // The summary is longer than its box: it scrolls.
+        QVERIFY(v->summaryBox()->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(v->okButton()->text(), QStringLiteral("&Ok"));
+        QTest::mouseClick(v->okButton(), Qt::LeftButton);
+        checked = !v->isVisible();
+    });
+    QTest::mouseClick(w.findChild<QToolButton *>("ViewerButton"), Qt::LeftButton);
+    QVERIFY(checked);
+    QVERIFY(env.messages.shown.isEmpty());
+    // The edit itself stays in the main window's field.
+    QCOMPARE(title->text(), QStringLiteral("Edited, not saved"));
+}
+
+void TstViewerWeb::webLink_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("webb");      // the line of WebB.dat; "<missing>": no file
+    QTest::addColumn<bool>("startWorks");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("message");
+
+    const QString browser = QStringLiteral("/usr/bin/firefox");
+    const QString line = QStringLiteral("\"/usr/bin/firefox\"\r\n");
+    QTest::newRow("empty site: nothing") << "" << line << true << false << "";
+    QTest::newRow("plain site") << "www.example.org" << line << true << true << "";
+    QTest::newRow("blanks only are a site") << "   " << line << true << true << "";
+    QTest::newRow("shell characters stay one argument")
+        << "example.org/a;rm -rf ~ $(x) | y `z` & \"q\" 'r'" << line << true << true << "";
+    QTest::newRow("host with a port") << "www.example.org:8080/x" << line << true << true << "";
+    QTest::newRow("https") << "https://example.org/?a=1&b=2" << line << true << true << "";
+    QTest::newRow("browser path with blanks") << "example.org" << "\"/opt/My Browser/browser\"" << true << true << "";
+    QTest::newRow("WebB.dat missing") << "example.org" << "<missing>" << true << false << failureText(QString());
+    QTest::newRow("WebB.dat empty") << "example.org" << "" << true << false << failureText(QString());
+    QTest::newRow("browser cannot start") << "example.org" << line << false << true << failureText(browser);
+}
+
+void TstViewerWeb::webLink()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, webb);
+    QFETCH(bool, startWorks);
+    QFETCH(bool, started);
+    QFETCH(QString, message);
+    // The web link reads only WebB.dat of the program folder.
+    QTemporaryDir programDir;
+    RunState state;
+    state.programDir = programDir.path();
+    const QString path = programDir.filePath(QStringLiteral("WebB.dat"));
+    if (webb != QLatin1String("<missing>")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(webb.toLocal8Bit());
+    }
+    ScriptedMessages messages;
+    QList<Started> calls;
+    WebLink::open(state, messages, nullptr, site, [&](const QString &program, const QStringList &arguments) {
+        calls << Started{program, arguments};
+        return startWorks;
+    });
+    QCOMPARE(calls.size(), started ? 1 : 0);
+    if (started) {
+        const std::optional<QStringList> items = SettingsFile::read(path, 1);
+        QCOMPARE(calls.first().program, items->first());
+        QCOMPARE(calls.first().arguments, QStringList{site});
+    }
+    if (message.isEmpty()) {
+        QVERIFY(messages.shown.isEmpty());
+    } else {
+        QCOMPARE(messages.texts(), QStringList{message});
+        QCOMPARE(messages.shown.first().title, kWebTitle);
+        QCOMPARE(messages.shown.first().icon, Messages::Icon::Information);
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TstViewerWeb::schemes_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<bool>("refused");
+    for (const char *s : {"file:///etc/passwd", "javascript:alert(1)", "JavaScript:1/alert(1)", "ftp://example.org",
+                          "data:text/html,x", "mailto:someone@example.org", "smb://server/share", "about:config",
+                          "  file:///etc", "\tfile:///etc", "jav\tascript:alert(1)", "view-source:http://x",
+                          "user:secret@example.org", "-new-window", "--gpu-launcher=xterm", "  --flag"})
+        QTest::newRow(s) << QString::fromLatin1(s) << true;
+    for (const char *s : {"www.example.org", "example.org", "www.example.org:8080/x", "localhost:8080",
+                          "http://example.org", "HTTPS://example.org", "192.168.0.1:8080/a", "example.org/a:b",
+                          "example.org/page?x=file:y", "   "})
+        QTest::newRow(s) << QString::fromLatin1(s) << false;
+}
+
+void TstViewerWeb::schemes()
+{
+    QFETCH(QString, site);
+    QFETCH(bool, refused);
+    QTemporaryDir programDir;
+    RunState state;
+    state.programDir = programDir.path();
+    QVERIFY(SettingsFile::write(programDir.filePath(QStringLiteral("WebB.dat")), {QStringLiteral("/usr/bin/firefox")}));
+    ScriptedMessages messages;
+    int calls = 0;
+    WebLink::open(state, messages, nullptr, site, [&](const QString &, const QStringList &) { return ++calls > 0; });
+    QCOMPARE(calls, refused ? 0 : 1);
+    QCOMPARE(messages.shown.size(), refused ? 1 : 0);
+    if (refused) {
+        QVERIFY(messages.lastText().contains(site));
+        QVERIFY(!messages.lastText().startsWith(QLatin1String("Unable to start")));
+        QCOMPARE(messages.shown.first().title, kWebTitle);
+    }
+}
+
+void TstViewerWeb::realBrowserProgram()
+{
+    // A stand-in browser that writes down what it was given.
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("arguments.txt"));
+    const QString browser = dir.filePath(QStringLiteral("browser"));
+    {
+        QFile f(browser);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                    .arg(record).toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QStringList titles = {QStringLiteral("Entry")};
+    RegisterEnv env(&titles);
+    MainWindow &w = env.w();
+    const QString site = QStringLiteral("example.org/a;rm -rf ~ $(touch %1/pwned) | y").arg(dir.path());
+    auto click = [&](const QString &webb) {
+        env.messages.clear();
+        QVERIFY(SettingsFile::write(env.fixture.programFile(QStringLiteral("WebB.dat")), {webb}));
+        env.line(QStringLiteral("WebSite"))->setText(site);
+        QTest::mouseClick(w.findChild<QToolButton *>("WebButton"), Qt::LeftButton);
+    };
+
+    click(browser);
+    QVERIFY(env.messages.shown.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1\n") + site + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+
+    click(QStringLiteral("/bin/true"));
+    QVERIFY(env.messages.shown.isEmpty());
+
+    const QString missing = dir.filePath(QStringLiteral("no-such-browser"));
+    click(missing);
+    QCOMPARE(env.messages.texts(), QStringList{failureText(missing)});
+    QCOMPARE(env.messages.shown.first().title, kWebTitle);
+}
+
+QTEST_MAIN(TstViewerWeb)
+#include "tst_viewerweb.moc"

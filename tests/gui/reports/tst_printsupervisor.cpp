@@ -1,0 +1,819 @@
+// The Print Supervisor as the user meets it: opened with F11 from the main
+// window on the sample data, driven through its fields, menus, arrows and
+// the two pickers; checked against what reaches Prt_Head.mdb and what the
+// report engine holds when a run begins. Each stock definition is printed
+// to PDF through the whole sequence.
+
+#include "fixtures/printingtestsupport.h"
+#include "fixtures/registertestsupport.h"
+#include "fixtures/reporttestsupport.h"
+#include "gui/reports/definitionlist.h"
+#include "data/reports/engine/reportdocument.h"
+#include "gui/reports/reportwindow.h"
+#include "gui/reports/printsupervisor.h"
+#include "data/reports/reportfiles.h"
+#include "gui/reports/reportfilepicker.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace ReportTest;
+
+class TstPrintSupervisor : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnFirstDefinition();
+    void windowParts();
+    void typingRules();
+    void choosingFromLists();
+    void saveBeforeEveryCommand_data();
+    void saveBeforeEveryCommand();
+    void addThenFilePicker();
+    void deleteFromMenu();
+    void lockedElsewhere();
+    void listOfDefinitions();
+    void filePicker();
+    void printButton();
+    void stockDefinitionsToPdf_data();
+    void stockDefinitionsToPdf();
+    void reportWindowOnScreen();
+    void noDefinitionsToShow_data();
+    void noDefinitionsToShow();
+};
+
+namespace {
+
+const QString kTitle = QStringLiteral("Report_Title");
+
+struct PrintingEnv : RegisterEnv {
+    Definitions defs{fixture};
+
+    // Opens the Print Supervisor as F11 does and runs action on it; a
+    // window the action leaves open is closed by its Close command.
+    template <typename F>
+    void withPrinting(F action, const char *file = __builtin_FILE(), int line = __builtin_LINE())
+    {
+        whenModal<PrintSupervisor>(
+            [action](PrintSupervisor *p) {
+                action(p);
+                if (p->isVisible())
+                    p->closeWindow();
+            },
+            file, line);
+        w().action(QStringLiteral("&File"), QStringLiteral("&Print/View Reports"))->trigger();
+    }
+};
+
+QStringList items(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// Chooses an item the way a user does: a click opens the list (anywhere on
+// a list that takes no typing, on the arrow of one that does), a click on
+// the item takes it.
+bool chooseFromList(QComboBox *box, const QString &item)
+{
+    if (box->lineEdit()->isReadOnly()) {
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    }
+    QAbstractItemView *view = box->view();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 2000))
+        return false;
+    // A list opened by a press on its arrow takes no release for a moment
+    // (so that press, drag and release can choose).
+    if (!box->lineEdit()->isReadOnly())
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const int row = box->findText(item, Qt::MatchExactly);
+    if (row < 0)
+        return false;
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    return QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+}
+
+// The window in front again once a dialog over it has closed, as the
+// desktop makes it, so that its shortcuts reach it.
+bool reactivate(QWidget *w)
+{
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
+
+QStringList menuText(QMenuBar *bar)
+{
+    QStringList out;
+    for (QAction *m : bar->actions()) {
+        out << m->text() + QLatin1Char(':');
+        for (QAction *a : m->menu()->actions()) {
+            if (a->isSeparator())
+                out << QStringLiteral("-");
+            else if (a->shortcut().isEmpty())
+                out << a->text();
+            else
+                out << a->text() + QLatin1Char('\t') + a->shortcut().toString(QKeySequence::PortableText);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void TstPrintSupervisor::opensOnFirstDefinition()
+{
+    // Every opening starts on the first definition and the General tab, with
+    // the normal pointer.
+    PrintingEnv env;
+    const QList<qint64> ids = env.defs.ids();
+    for (int opening = 0; opening < 2; ++opening) {
+        bool shown = false;
+        env.withPrinting([&](PrintSupervisor *p) {
+            shown = true;
+            QCOMPARE(p->tabs()->currentIndex(), 0);
+            QCOMPARE(p->numberBox()->text(), QString::number(ids.first()));
+            QCOMPARE(p->reportField()->text(), QStringLiteral("DocumentList.rpt"));
+            QCOMPARE(p->titleField()->toPlainText(), QStringLiteral("Register of documents by title"));
+            QCOMPARE(p->fieldList(5)->currentText(), QStringLiteral("Document_Title"));
+            QVERIFY(!QGuiApplication::overrideCursor());
+            QCOMPARE(p->parentWidget(), env.window.get());
+            QVERIFY(p->isModal());
+            // Leave it elsewhere for the next opening.
+            p->tabs()->setCurrentIndex(1);
+            QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+            QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+            QCOMPARE(p->numberBox()->text(), QString::number(ids[2]));
+        });
+        QVERIFY(shown);
+    }
+    QCOMPARE(env.windows->opened.count(WindowKind::PrintSupervisor), 2);
+    QVERIFY(env.messages.shown.isEmpty());
+    QCOMPARE(env.w().action(QStringLiteral("&File"), QStringLiteral("&Print/View Reports"))->shortcut(),
+             QKeySequence(Qt::Key_F11));
+}
+
+void TstPrintSupervisor::windowParts()
+{
+    PrintingEnv env;
+    env.withPrinting([&](PrintSupervisor *p) {
+        QCOMPARE(p->objectName(), QStringLiteral("Printing"));
+        QCOMPARE(p->windowTitle(), QStringLiteral("Print Supervisor"));
+        QVERIFY(!(p->windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(p->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(p->tabs()->tabText(0), QStringLiteral("General"));
+        QCOMPARE(p->tabs()->tabText(1), QStringLiteral("Search/Order"));
+        QCOMPARE(menuText(p->menuBar()),
+                 (QStringList{"&File:", "&Close\tCtrl+E", "&Entries:", "&Add Entry\tCtrl+A", "-",
+                              "&Previous Entry\tCtrl+P", "&Next Entry\tCtrl+N", "-", "&Delete Entry\tCtrl+D", "-",
+                              "&List Available Reports\tCtrl+L"}));
+
+        // Captions, tool tips and what a screen reader reads.
+        QCOMPARE(p->moreButton()->text(), QStringLiteral("&More >"));
+        QCOMPARE(p->moreButton()->toolTip(), QStringLiteral("List Available Reports"));
+        QCOMPARE(p->listButton()->toolTip(), QStringLiteral("View Existing Reports"));
+        QCOMPARE(p->printButton()->toolTip(), QStringLiteral("Print Selected Report"));
+        QCOMPARE(p->closeButton()->toolTip(), QStringLiteral("Close Report Window"));
+        QCOMPARE(p->addLabel()->text(), QStringLiteral("Add"));
+        QCOMPARE(p->addLabel()->accessibleName(), QStringLiteral("Add"));
+        QCOMPARE(p->previousArrow()->accessibleName(), QStringLiteral("Previous Entry"));
+        QCOMPARE(p->nextArrow()->accessibleName(), QStringLiteral("Next Entry"));
+        QVERIFY(!p->numberBox()->isEnabled());
+        QCOMPARE(p->numberBox()->accessibleName(), QStringLiteral("Report number %1").arg(env.defs.ids().first()));
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("DateNote"))->text(),
+                 QStringLiteral("Note :-\nEnter dates in the following format\nyyyy,mm,dd"));
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("HeadingBand")));
+
+        // Limits, from the column catalogue.
+        QCOMPARE(p->reportField()->maxLength(), 50);
+        for (int row = 1; row <= 4; ++row)
+            QCOMPARE(p->valueBox(row)->maxLength(), 35);
+
+        // The fixed lists, and the five column-name lists sorted.
+        for (int row = 1; row <= 4; ++row)
+            QCOMPARE(items(p->operatorList(row)), (QStringList{"Like", "=", "<", ">"}));
+        QCOMPARE(items(p->directionList()), (QStringList{"Ascending  1-9 A-Z", "Descending  9-1 Z-A"}));
+        QCOMPARE(items(p->outputList()), (QStringList{"Screen", "Printer"}));
+        QStringList sorted = SelectionFormula::fieldNames();
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        QCOMPARE(sorted.first(), QStringLiteral("Author"));
+        for (int row = 1; row <= 5; ++row)
+            QCOMPARE(items(p->fieldList(row)), sorted);
+
+        // Only its Close commands close it.
+        QTest::keyClick(p->reportField(), Qt::Key_Escape);
+        QVERIFY(!p->close());
+        QVERIFY(p->isVisible());
+        QTest::mouseClick(p->closeButton(), Qt::LeftButton);
+        QVERIFY(!p->isVisible());
+    });
+    QVERIFY(env.messages.shown.isEmpty());
+}
+
+void TstPrintSupervisor::typingRules()
+{
+    PrintingEnv env;
+    const qint64 first = env.defs.ids().first();
+    env.withPrinting([&](PrintSupervisor *p) {
+        // Keys change nothing in the Report field and the lists.
+        QTest::keyClicks(p->reportField(), QStringLiteral("abc"));
+        QTest::keyClick(p->reportField(), Qt::Key_Backspace);
+        QCOMPARE(p->reportField()->text(), QStringLiteral("DocumentList.rpt"));
+        p->tabs()->setCurrentIndex(1);
+        for (QComboBox *box : {p->fieldList(1), p->operatorList(2), p->fieldList(5), p->directionList()}) {
+            const QString before = box->currentText();
+            QTest::keyClicks(box, QStringLiteral("xyz"));
+            QTest::keyClick(box, Qt::Key_Down);
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box->lineEdit(), QStringLiteral("q"));
+            QCOMPARE(box->currentText(), before);
+        }
+        // "Output To" takes typed characters, and Backspace, but no other key.
+        QComboBox *output = p->outputList();
+        QTest::keyClick(output, Qt::Key_Home);
+        QTest::keyClick(output, Qt::Key_Delete);
+        QCOMPARE(output->currentText(), QStringLiteral("Screen"));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(output, Qt::Key_Backspace);
+        QTest::keyClicks(output, QStringLiteral("Fax"));
+        QCOMPARE(output->currentText(), QStringLiteral("Fax"));
+
+        // Text fields keep to their limits; the lists cut what is set.
+        QTest::keyClicks(p->valueBox(1), QString(40, QLatin1Char('v')));
+        QCOMPARE(p->valueBox(1)->text(), QString(35, QLatin1Char('v')));
+        p->tabs()->setCurrentIndex(0);
+        p->titleField()->clear();
+        QTest::keyClicks(p->titleField(), QString(60, QLatin1Char('t')));
+        QCOMPARE(p->titleField()->toPlainText(), QString(55, QLatin1Char('t')));
+        p->operatorList(3)->setEditText(QStringLiteral("Likeness"));
+        QCOMPARE(p->operatorList(3)->currentText(), QStringLiteral("Liken"));
+        p->fieldList(4)->setEditText(QString(60, QLatin1Char('f')));
+        QCOMPARE(p->fieldList(4)->currentText(), QString(50, QLatin1Char('f')));
+
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+    });
+    QCOMPARE(env.defs.value(first, QStringLiteral("Output")), QStringLiteral("Fax"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Find01")), QString(35, QLatin1Char('v')));
+    QCOMPARE(env.defs.value(first, kTitle), QString(55, QLatin1Char('t')));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Option03")), QStringLiteral("Liken"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Field04")), QString(50, QLatin1Char('f')));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Report_Type")), QStringLiteral("DocumentList.rpt"));
+}
+
+void TstPrintSupervisor::choosingFromLists()
+{
+    // Stored texts that are not items are shown as stored; the mouse
+    // chooses an item, which is what is stored.
+    PrintingEnv env;
+    const qint64 first = env.defs.ids().first();
+    env.defs.exec(QStringLiteral("UPDATE Report_Selections SET Option01 = 'xx', Option02 = NULL, "
+                                 "FieldOrder = 'Gone_Column', Ass_Des = 'Sideways' WHERE ID = ?"),
+                  {first});
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->tabs()->setCurrentIndex(1);
+        QCOMPARE(p->operatorList(1)->currentText(), QStringLiteral("xx"));
+        QCOMPARE(p->operatorList(2)->currentText(), QString());
+        QCOMPARE(p->fieldList(5)->currentText(), QStringLiteral("Gone_Column"));
+        QCOMPARE(p->directionList()->currentText(), QStringLiteral("Sideways"));
+        QVERIFY(chooseFromList(p->operatorList(1), QStringLiteral(">")));
+        QVERIFY(chooseFromList(p->fieldList(5), QStringLiteral("Order_EMail")));
+        QVERIFY(chooseFromList(p->directionList(), QStringLiteral("Descending  9-1 Z-A")));
+        QVERIFY(chooseFromList(p->outputList(), QStringLiteral("Printer")));
+        QCOMPARE(p->operatorList(1)->currentText(), QStringLiteral(">"));
+        QTest::mouseClick(p->nextArrow(), Qt::LeftButton);
+        QCOMPARE(p->numberBox()->text(), QString::number(env.defs.ids()[1]));
+    });
+    QCOMPARE(env.defs.value(first, QStringLiteral("Option01")), QStringLiteral(">"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("FieldOrder")), QStringLiteral("Order_EMail"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Ass_Des")), QStringLiteral("Descending  9-1 Z-A"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Output")), QStringLiteral("Printer"));
+    // Left alone, a stored text stays as it was.
+    QCOMPARE(env.defs.value(first, QStringLiteral("Option02")), QStringLiteral("<null>"));
+}
+
+void TstPrintSupervisor::saveBeforeEveryCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Ctrl+N") << "next";
+    QTest::newRow("right arrow") << "right";
+    QTest::newRow("Ctrl+P") << "previous";
+    QTest::newRow("left arrow") << "left";
+    QTest::newRow("Ctrl+L, cancelled") << "list";
+    QTest::newRow("View Existing Reports, chosen") << "view";
+    QTest::newRow("Ctrl+A") << "add";
+    QTest::newRow("Add label") << "addlabel";
+    QTest::newRow("Print") << "print";
+    QTest::newRow("Close button") << "close";
+    QTest::newRow("Ctrl+E") << "ctrl+e";
+}
+
+void TstPrintSupervisor::saveBeforeEveryCommand()
+{
+    QFETCH(QString, command);
+    PrintingEnv env;
+    const QList<qint64> ids = env.defs.ids();
+    RecordingTarget target;
+    QStringList listed;
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->setReportTarget(&target);
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);   // from the second
+        p->titleField()->selectAll();
+        QTest::keyClicks(p->titleField(), QStringLiteral("Edited here"));
+        QWidget *focus = p->titleField();
+        if (command == QLatin1String("next")) {
+            QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+        } else if (command == QLatin1String("right")) {
+            QTest::mouseClick(p->nextArrow(), Qt::LeftButton);
+        } else if (command == QLatin1String("previous")) {
+            QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier);
+        } else if (command == QLatin1String("left")) {
+            QTest::mouseClick(p->previousArrow(), Qt::LeftButton);
+        } else if (command == QLatin1String("list") || command == QLatin1String("view")) {
+            whenModal<DefinitionListDialog>([&](DefinitionListDialog *d) {
+                for (int i = 0; i < d->list()->topLevelItemCount(); ++i)
+                    listed << d->list()->topLevelItem(i)->text(1);
+                if (command == QLatin1String("list")) {
+                    QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+                } else {
+                    d->list()->setCurrentItem(d->list()->topLevelItem(0));
+                    QTest::mouseClick(d->okButton(), Qt::LeftButton);
+                }
+            });
+            if (command == QLatin1String("list"))
+                QTest::keyClick(focus, Qt::Key_L, Qt::ControlModifier);
+            else
+                QTest::mouseClick(p->listButton(), Qt::LeftButton);
+        } else if (command == QLatin1String("add") || command == QLatin1String("addlabel")) {
+            whenModal<ReportFilePicker>([](ReportFilePicker *f) { f->reject(); });
+            if (command == QLatin1String("add"))
+                QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            else
+                QTest::mouseClick(p->addLabel(), Qt::LeftButton);
+        } else if (command == QLatin1String("print")) {
+            QTest::mouseClick(p->printButton(), Qt::LeftButton);
+            QCOMPARE(target.runs.size(), 1);
+        } else if (command == QLatin1String("close")) {
+            QTest::mouseClick(p->closeButton(), Qt::LeftButton);
+        } else {
+            QTest::keyClick(focus, Qt::Key_E, Qt::ControlModifier);
+        }
+        if (command == QLatin1String("close") || command == QLatin1String("ctrl+e"))
+            QVERIFY(!p->isVisible());
+    });
+    QCOMPARE(env.defs.value(ids[1], kTitle), QStringLiteral("Edited here"));
+    if (command == QLatin1String("list") || command == QLatin1String("view")) {
+        // The list shows the title just saved, in title order.
+        QVERIFY2(listed.contains(QStringLiteral("Edited here")), qPrintable(listed.join(QLatin1Char('|'))));
+        QStringList sorted = listed;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        QCOMPARE(listed, sorted);
+    }
+    QVERIFY(env.messages.shown.isEmpty());
+}
+
+void TstPrintSupervisor::addThenFilePicker()
+{
+    PrintingEnv env;
+    const int before = env.defs.count();
+    qint64 added = 0;
+    env.withPrinting([&](PrintSupervisor *p) {
+        // The new definition is stored before the picker opens; cancelling
+        // the picker keeps it.
+        whenModal<ReportFilePicker>([&](ReportFilePicker *f) {
+            QCOMPARE(env.defs.count(), before + 1);
+            added = env.defs.ids().last();
+            QCOMPARE(env.defs.value(added, QStringLiteral("Field03")), QStringLiteral("Document_Code_ISBN"));
+            QCOMPARE(p->numberBox()->text(), QStringLiteral("New"));
+            QCOMPARE(p->numberBox()->accessibleName(), QStringLiteral("Report number New"));
+            QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(p->titleField(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(p->reportField()->text(), QString());
+        QCOMPARE(p->titleField()->toPlainText(), QString());
+        for (int row = 1; row <= 4; ++row) {
+            QCOMPARE(p->fieldList(row)->currentText(), QStringLiteral("Document_Code_ISBN"));
+            QCOMPARE(p->operatorList(row)->currentText(), QStringLiteral("Like"));
+            QCOMPARE(p->valueBox(row)->text(), QString());
+        }
+        QCOMPARE(p->fieldList(5)->currentText(), QStringLiteral("Document_Code_ISBN"));
+        QCOMPARE(p->directionList()->currentText(), QStringLiteral("Ascending  1-9 A-Z"));
+        QCOMPARE(p->outputList()->currentText(), QStringLiteral("Screen"));
+        QCOMPARE(p->numberBox()->text(), QStringLiteral("New"));
+
+        // A file chosen with a click shows at once and is stored at the
+        // next move; the number shows once the definition is loaded again.
+        whenModal<ReportFilePicker>([&](ReportFilePicker *f) {
+            QListWidgetItem *item = f->list()->findItems(QStringLiteral("DocumentLoans.rpt"), Qt::MatchExactly).value(0);
+            QVERIFY(item);
+            QTest::mouseClick(f->list()->viewport(), Qt::LeftButton, {},
+                              f->list()->visualItemRect(item).center());
+            QVERIFY(!f->isVisible());
+        });
+        QTest::mouseClick(p->reportField(), Qt::LeftButton);
+        QCOMPARE(p->reportField()->text(), QStringLiteral("DocumentLoans.rpt"));
+        QCOMPARE(p->numberBox()->text(), QStringLiteral("New"));
+        QCOMPARE(env.defs.value(added, QStringLiteral("Report_Type")), QString());
+        QVERIFY(reactivate(p));
+        QTest::keyClick(p->titleField(), Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(p->numberBox()->text(), QString::number(added));
+    });
+    QCOMPARE(env.defs.value(added, QStringLiteral("Report_Type")), QStringLiteral("DocumentLoans.rpt"));
+    QCOMPARE(env.defs.value(added, kTitle), QString());
+}
+
+void TstPrintSupervisor::deleteFromMenu()
+{
+    PrintingEnv env;
+    const QList<qint64> ids = env.defs.ids();
+    env.state.CurrentLevel = QStringLiteral("Edit Loan");
+    env.withPrinting([&](PrintSupervisor *p) {
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(p->titleField(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(env.messages.texts(), QStringList{"  - Your password does not allow deletions"});
+        QCOMPARE(env.defs.count(), 5);
+        env.state.CurrentLevel = QStringLiteral("Edit Delete");
+        env.messages.clear();
+        QTest::keyClick(p->titleField(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(env.messages.texts(), QStringList{"  - Delete Entry"});
+        QCOMPARE(p->numberBox()->text(), QString::number(ids.first()));
+    });
+    QCOMPARE(env.defs.ids(), QList<qint64>(ids).mid(0, 1) + ids.mid(2));
+}
+
+void TstPrintSupervisor::lockedElsewhere()
+{
+    // Another workstation holds Prt_Head.mdb for writing: the save fails with
+    // a clear word, the window stays on the definition with what was typed,
+    // and closing asks before anything is given up.
+    PrintingEnv env;
+    const QList<qint64> ids = env.defs.ids();
+    auto other = std::make_unique<Database>(env.defs.path);
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->titleField()->setPlainText(QStringLiteral("Typed while locked"));
+        other->beginTrans();
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(env.messages.shown.size(), 1);
+        QVERIFY2(env.messages.lastText().startsWith(QLatin1String("The report definitions could not be updated.")),
+                 qPrintable(env.messages.lastText()));
+        QCOMPARE(p->numberBox()->text(), QString::number(ids.first()));
+        QCOMPARE(p->titleField()->toPlainText(), QStringLiteral("Typed while locked"));
+
+        env.messages.clear();
+        env.messages.answers = {Messages::Answer::Cancel};
+        QTest::mouseClick(p->closeButton(), Qt::LeftButton);
+        QVERIFY(p->isVisible());
+        QVERIFY(env.messages.lastText().endsWith(
+            QLatin1String("Close the Print Supervisor without saving the changes to this definition?")));
+
+        other->rollback();
+        QVERIFY(reactivate(p));
+        QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(p->numberBox()->text(), QString::number(ids[1]));
+    });
+    QCOMPARE(env.defs.value(ids.first(), kTitle), QStringLiteral("Typed while locked"));
+}
+
+void TstPrintSupervisor::listOfDefinitions()
+{
+    PrintingEnv env;
+    const QList<qint64> ids = env.defs.ids();
+    const qint64 far = env.defs.insert(QStringLiteral("Archive of everything"), QStringLiteral("DocumentCards.rpt"),
+                                       70000);
+    env.withPrinting([&](PrintSupervisor *p) {
+        // Ok without a row: told, the list stays open; then a double click.
+        whenModal<DefinitionListDialog>([&](DefinitionListDialog *d) {
+            QCOMPARE(d->objectName(), QStringLiteral("ListReports"));
+            QCOMPARE(d->windowTitle(), QStringLiteral("Listing of Current Reports"));
+            QVERIFY(!(d->windowFlags() & Qt::WindowCloseButtonHint));
+            QTreeWidget *list = d->list();
+            QCOMPARE(list->topLevelItemCount(), 6);
+            QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("70000"));
+            QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Archive of everything"));
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+            QCOMPARE(env.messages.texts(), QStringList{"  - Select item from the list below first"});
+            QVERIFY(d->isVisible());
+            const QRect r = list->visualItemRect(list->topLevelItem(0));
+            // A double click: press and release, then the second press.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        });
+        QTest::keyClick(p->titleField(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(env.state.PickedReportId, far);
+        QCOMPARE(p->numberBox()->text(), QStringLiteral("70000"));
+        QCOMPARE(p->titleField()->toPlainText(), QStringLiteral("Archive of everything"));
+
+        // Cancel and Ctrl+E hand back nothing; the window stays where it was.
+        whenModal<DefinitionListDialog>([](DefinitionListDialog *d) {
+            d->list()->setCurrentItem(d->list()->topLevelItem(3));
+            QTest::keyClick(d->list(), Qt::Key_E, Qt::ControlModifier);
+            QVERIFY(!d->isVisible());
+        });
+        QTest::mouseClick(p->listButton(), Qt::LeftButton);
+        QCOMPARE(env.state.PickedReportId, 0);
+        QCOMPARE(p->numberBox()->text(), QStringLiteral("70000"));
+
+        // A definition deleted elsewhere while the list was open: told, and
+        // the window stays on a definition that exists.
+        env.messages.clear();
+        QVERIFY(reactivate(p));
+        whenModal<DefinitionListDialog>([&](DefinitionListDialog *d) {
+            QTreeWidgetItem *item = d->list()->findItems(QString::number(ids[2]), Qt::MatchExactly, 0).value(0);
+            QVERIFY(item);
+            d->list()->setCurrentItem(item);
+            env.defs.exec(QStringLiteral("DELETE FROM Report_Selections WHERE ID = ?"), {ids[2]});
+            QTest::keyClick(d->list(), Qt::Key_Return);
+            QVERIFY(!d->isVisible());
+        });
+        QTest::keyClick(p->titleField(), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(env.messages.texts(),
+                 QStringList{QStringLiteral("  - Report %1 no longer exists - it may have been deleted at another "
+                                            "workstation")
+                                 .arg(ids[2])});
+        QCOMPARE(p->numberBox()->text(), QStringLiteral("70000"));
+        QVERIFY(p->isVisible());
+    });
+}
+
+void TstPrintSupervisor::filePicker()
+{
+    PrintingEnv env;
+    const QString data = env.fixture.dataDir();
+    for (const char *name : {"DocumentSales.rpt", "documentsales.RPT", "Report1.rpt", "Document.rpt.bak",
+                             "MyDocument.rpt"}) {
+        QFile f(data + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(data).mkdir(QStringLiteral("DocumentFolder.rpt")));
+    const QString longName = QStringLiteral("Document") + QString(50, QLatin1Char('x')) + QStringLiteral(".rpt");
+    {
+        QFile f(data + longName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList expected = {"DocumentCards.rpt", "DocumentList.rpt", "DocumentLoans.rpt",
+                                  "DocumentLocations.rpt", "DocumentOverdue.rpt", "DocumentSales.rpt",
+                                  "documentsales.RPT", longName};
+    env.withPrinting([&](PrintSupervisor *p) {
+        const QString number = p->numberBox()->text();
+        whenModal<ReportFilePicker>([&](ReportFilePicker *f) {
+            QCOMPARE(f->objectName(), QStringLiteral("PrintUser"));
+            QCOMPARE(f->windowTitle(), QStringLiteral("User Defined Reports"));
+            QStringList listed;
+            for (int i = 0; i < f->list()->count(); ++i)
+                listed << f->list()->item(i)->text();
+            QCOMPARE(listed, expected);
+            QVERIFY(!f->emptyNote()->isVisible());
+            QCOMPARE(f->findChild<QLabel *>(QStringLiteral("Prompt"))->text(),
+                     QStringLiteral("Click on the Report To Select"));
+            QCOMPARE(f->findChild<QLabel *>(QStringLiteral("AdditionalHeading"))->text(),
+                     QStringLiteral("Additional Reports can be added by :-"));
+            const QString item1 = f->findChild<QLabel *>(QStringLiteral("Item1"))->text();
+            QVERIFY(item1.contains(QLatin1String("DocumentYourname.rpt")));
+            QVERIFY(!item1.contains(QLatin1String("Crystal")));
+            QVERIFY(ReportFiles::matches(QStringLiteral("DocumentYourname.rpt")));
+            QCOMPARE(f->findChild<QLabel *>(QStringLiteral("Item2"))->text(),
+                     QStringLiteral("Contact Vorne for their report writing service  (See Help, About Menu)"));
+            // A name longer than a definition keeps is refused with a word.
+            f->list()->setCurrentRow(int(expected.size()) - 1);
+            QTest::mouseClick(f->okButton(), Qt::LeftButton);
+            QVERIFY(f->isVisible());
+            QVERIFY(env.messages.lastText().contains(QLatin1String("more than the 50")));
+            // Keys move the choice; Ok takes it.
+            f->list()->setCurrentRow(0);
+            QTest::keyClick(f->list(), Qt::Key_Down);
+            QTest::keyClick(f->list(), Qt::Key_Down);
+            QVERIFY(f->isVisible());
+            QTest::keyClick(f->list(), Qt::Key_Return);
+        });
+        QTest::mouseClick(p->moreButton(), Qt::LeftButton);
+        QCOMPARE(p->reportField()->text(), QStringLiteral("DocumentLoans.rpt"));
+        QCOMPARE(p->numberBox()->text(), number);
+
+        // The close box cancels; an empty or missing folder lists nothing.
+        env.state.DataPath = env.fixture.root() + QStringLiteral("/NoSuchFolder/");
+        whenModal<ReportFilePicker>([&](ReportFilePicker *f) {
+            QCOMPARE(f->list()->count(), 0);
+            QVERIFY(f->emptyNote()->isVisible());
+            QTest::mouseClick(f->okButton(), Qt::LeftButton);
+            QVERIFY(f->isVisible());
+            f->close();
+        });
+        QTest::mouseClick(p->reportField(), Qt::LeftButton);
+        QCOMPARE(p->reportField()->text(), QStringLiteral("DocumentLoans.rpt"));
+        env.state.DataPath = env.fixture.dataDir();
+    });
+}
+
+void TstPrintSupervisor::printButton()
+{
+    // What the engine holds when the run begins comes from the fields as
+    // typed; the pre-check refuses box 2 without box 1 and saves nothing.
+    PrintingEnv env;
+    const qint64 first = env.defs.ids().first();
+    RecordingTarget target;
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->setReportTarget(&target);
+        p->tabs()->setCurrentIndex(1);
+        QTest::keyClicks(p->valueBox(2), QStringLiteral("Smith"));
+        p->titleField()->setPlainText(QStringLiteral("Not yet"));
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        QCOMPARE(env.messages.texts(), QStringList{"  - Enter Search String in Top Box First"});
+        QVERIFY(target.calls.isEmpty());
+        QCOMPARE(env.defs.value(first, kTitle), QStringLiteral("Register of documents by title"));
+
+        env.messages.clear();
+        QVERIFY(chooseFromList(p->fieldList(1), QStringLiteral("Author")));
+        QVERIFY(chooseFromList(p->operatorList(1), QStringLiteral(">")));
+        QTest::keyClicks(p->valueBox(1), QStringLiteral("Jo'nes "));
+        QVERIFY(chooseFromList(p->fieldList(2), QStringLiteral("Owner")));
+        QVERIFY(chooseFromList(p->directionList(), QStringLiteral("Descending  9-1 Z-A")));
+        QVERIFY(chooseFromList(p->outputList(), QStringLiteral("Printer")));
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        QVERIFY(p->isVisible());
+    });
+    QVERIFY(env.messages.shown.isEmpty());
+    QCOMPARE(target.runs.size(), 1);
+    const RecordingTarget::Values &v = target.runs.first();
+    QCOMPARE(v.file, env.state.DataPath + QStringLiteral("\\DocumentList.rpt"));
+    QCOMPARE(v.formula, QStringLiteral("lowercase('Jo'nes ') < lowercase({Documents.Author}) And "
+                                       "lowercase('Smith') In lowercase({Documents.Owner})"));
+    QCOMPARE(v.sort, QStringLiteral("-{Documents.Document_Title}"));
+    QCOMPARE(v.destination, 1);
+    QCOMPARE(v.title, QStringLiteral("DocumentList.rpt Report"));
+    QVERIFY(target.cleared());
+    QCOMPARE(env.defs.value(first, kTitle), QStringLiteral("Not yet"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Find01")), QStringLiteral("Jo'nes "));
+}
+
+void TstPrintSupervisor::stockDefinitionsToPdf_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("find");   // a criterion on the title, or none
+    QTest::newRow("register list") << 0 << "DocumentList.rpt" << "Register of Documents" << "";
+    QTest::newRow("register list, titles with an e") << 0 << "DocumentList.rpt" << "Register of Documents" << "e";
+    QTest::newRow("by location") << 1 << "DocumentLocations.rpt" << "Documents by Location" << "";
+    QTest::newRow("loans") << 2 << "DocumentLoans.rpt" << "Documents on Loan" << "";
+    QTest::newRow("overdue") << 3 << "DocumentOverdue.rpt" << "Overdue Loans" << "";
+    QTest::newRow("cards") << 4 << "DocumentCards.rpt" << "Document Cards" << "";
+}
+
+void TstPrintSupervisor::stockDefinitionsToPdf()
+{
+    QFETCH(int, position);
+    QFETCH(QString, layout);
+    QFETCH(QString, heading);
+    QFETCH(QString, find);
+    PrintingEnv env;
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("report.pdf"));
+    QString formula, sort;
+    env.withPrinting([&](PrintSupervisor *p) {
+        for (int i = 0; i < position; ++i)
+            QTest::mouseClick(p->nextArrow(), Qt::LeftButton);
+        QCOMPARE(p->reportField()->text(), layout);
+        p->tabs()->setCurrentIndex(1);
+        if (!find.isEmpty()) {
+            QVERIFY(chooseFromList(p->fieldList(1), QStringLiteral("Document_Title")));
+            QTest::keyClicks(p->valueBox(1), find);
+        }
+        QVERIFY(chooseFromList(p->outputList(), QStringLiteral("Printer")));
+        p->engine().setPrinterChooser([pdf] {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        });
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        // The texts of the run, from the working values it left.
+        formula = p->sequence().formula().Set_Selection_Formula(PrintSequence::criteriaTexts(p->store()).values);
+        sort = p->sequence().formula().Set_Ordering(PrintSequence::criteriaTexts(p->store()).direction);
+        // Cleared after the run.
+        QCOMPARE(p->engine().reportFileName(), QString());
+        QCOMPARE(p->engine().selectionFormula(), QString());
+        QCOMPARE(p->engine().sortFields(0), QString());
+        QCOMPARE(p->engine().windowTitle(), QString());
+        QCOMPARE(p->engine().destination(), 1);
+        QVERIFY(p->isVisible());
+    });
+    QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(formula.isEmpty(), find.isEmpty());
+
+    // The same report, prepared by the engine with the same values.
+    ReportEngine same;
+    same.setReportFileName(env.fixture.dataFile(layout));
+    same.setSelectionFormula(formula);
+    same.setSortFields(0, sort);
+    std::unique_ptr<ReportDocument> doc = same.prepare();
+    doc->layoutAll();
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QCOMPARE(pdfPages(pdf), doc->pageCount());
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(heading), qPrintable(text.left(400)));
+    QVERIFY2(text.contains(doc->entryCountText()), qPrintable(doc->entryCountText()));
+    if (!find.isEmpty()) {
+        // The criterion narrowed the report.
+        ReportEngine all;
+        all.setReportFileName(env.fixture.dataFile(layout));
+        QVERIFY(all.prepare()->data().entryCount() > doc->data().entryCount());
+    }
+}
+
+void TstPrintSupervisor::reportWindowOnScreen()
+{
+    // "Screen": a report window the engine owns, titled by the file name,
+    // which stays open after the Print Supervisor closes.
+    PrintingEnv env;
+    QPointer<ReportWindow> shown;
+    env.withPrinting([&](PrintSupervisor *p) {
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        shown = p->engine().lastWindow();
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), QStringLiteral("DocumentList.rpt Report"));
+        QCOMPARE(p->engine().reportFileName(), QString());
+    });
+    QVERIFY(env.messages.shown.isEmpty());
+    QVERIFY(shown);
+    QVERIFY(shown->isVisible());
+    shown->close();
+    QTRY_VERIFY(!shown);
+}
+
+void TstPrintSupervisor::noDefinitionsToShow_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Prt_Head.mdb missing") << "missing" << true << false;
+    QTest::newRow("not a database") << "garbage" << true << false;
+    QTest::newRow("no table") << "notable" << true << false;
+    QTest::newRow("no definitions, cancelled") << "empty" << false << false;
+    QTest::newRow("no definitions, one added") << "empty" << true << true;
+}
+
+void TstPrintSupervisor::noDefinitionsToShow()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, answer);
+    QFETCH(bool, opens);
+    PrintingEnv env;
+    if (fault == QLatin1String("missing")) {
+        QVERIFY(removeDatabase(env.defs.path));
+    } else if (fault == QLatin1String("garbage")) {
+        spoilDatabase(env.defs.path);
+    } else if (fault == QLatin1String("notable")) {
+        env.defs.exec(QStringLiteral("DROP TABLE Report_Selections"));
+    } else {
+        env.defs.exec(QStringLiteral("DELETE FROM Report_Selections"));
+    }
+    env.messages.answers = {answer ? Messages::Answer::Ok : Messages::Answer::Cancel};
+    QString number;
+    if (opens) {
+        env.withPrinting([&](PrintSupervisor *p) { number = p->numberBox()->text(); });
+        QCOMPARE(number, QStringLiteral("New"));
+        QCOMPARE(env.defs.count(), 1);
+    } else {
+        env.w().action(QStringLiteral("&File"), QStringLiteral("&Print/View Reports"))->trigger();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<PrintSupervisor *>(w) || !w->isVisible());
+    }
+    QCOMPARE(env.messages.shown.size(), 1);
+    const Messages::Box &box = env.messages.shown.first();
+    QCOMPARE(box.title, QStringLiteral("Pellory Manager"));
+    if (fault == QLatin1String("empty")) {
+        QCOMPARE(box.text, QStringLiteral("  - There are no report definitions in Prt_Head.mdb yet - add a new "
+                                          "definition now?"));
+        QCOMPARE(box.buttons, Messages::Buttons::OkCancel);
+    } else {
+        QVERIFY2(box.text.startsWith(QLatin1String("  - The report definitions cannot be opened. ")),
+                 qPrintable(box.text));
+        QCOMPARE(box.icon, Messages::Icon::Stop);
+    }
+    // The main window goes on as before.
+    QVERIFY(env.w().session().source().hasRow());
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+QTEST_MAIN(TstPrintSupervisor)
+#include "tst_printsupervisor.moc"

@@ -1,0 +1,126 @@
+// Printing through a real CUPS scheduler: the private scheduler that the
+// test run starts (scripts/cups-private.sh) has a PDF queue as its default
+// printer. A report sent to destination 1 must arrive there with all its
+// pages.
+
+#include "data/settings/messages.h"
+#include "fixtures/fixture.h"
+#include "fixtures/reporttestsupport.h"
+#include "data/reports/engine/reportdocument.h"
+#include "data/reports/engine/reportengine.h"
+#include "gui/reports/reportwindows.h"
+#include "gui/reports/printsupervisor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QtTest>
+
+using namespace ReportTest;
+
+namespace {
+QString schedulerFolder;
+}
+
+class TestReportPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void printsToTheDefaultPrinter_data();
+    void printsToTheDefaultPrinter();
+    void printSupervisorPrints();
+};
+
+void TestReportPrint::initTestCase()
+{
+    QVERIFY2(!schedulerFolder.isEmpty(), "PELLORY_CUPS_STATE names no running private scheduler");
+    QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("PelloryPDF"));
+}
+
+void TestReportPrint::printsToTheDefaultPrinter_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("register list") << "DocumentList.rpt" << "Register of Documents";
+    QTest::newRow("overdue loans") << "DocumentOverdue.rpt" << "Overdue Loans";
+}
+
+void TestReportPrint::printsToTheDefaultPrinter()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, title);
+    Fixture fx;
+    const QString out = schedulerFolder + QStringLiteral("/out/job.pdf");
+    QFile::remove(out);
+
+    WindowedReportEngine engine;
+    engine.setReportFileName(fx.dataDir() + QLatin1Char('\\') + layout);
+    engine.setSortFields(0, QStringLiteral("+{Documents.Document_Title}"));
+    engine.setDestination(ReportEngine::Printer);
+    engine.setWindowTitle(layout + QStringLiteral(" Report"));
+    engine.run();
+    engine.clear();
+
+    // The pages the report has, as laid out for the screen.
+    ReportEngine same;
+    same.setReportFileName(fx.dataDir() + layout);
+    same.setSortFields(0, QStringLiteral("+{Documents.Document_Title}"));
+    std::unique_ptr<ReportDocument> doc = same.prepare();
+    doc->layoutAll();
+
+    // The scheduler writes the job once its filters are done.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0 && pdfPages(out) > 0, 60000);
+    QCOMPARE(pdfPages(out), doc->pageCount());
+    const QString text = pdfText(out);
+    QVERIFY(text.contains(title));
+    QVERIFY(text.contains(doc->entryCountText()));
+    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(doc->pageCount())));
+    const QString first = doc->data().entry(0)[doc->data().rows.indexOf(QStringLiteral("Document_Title"))];
+    QVERIFY2(text.contains(first), qPrintable(first));
+}
+
+void TestReportPrint::printSupervisorPrints()
+{
+    // A stored definition sent to the printer from the Print Supervisor
+    // reaches the default queue through the whole print sequence.
+    Fixture fx;
+    RunState state = fx.state();
+    ScriptedMessages messages;
+    const QString out = schedulerFolder + QStringLiteral("/out/job.pdf");
+    QFile::remove(out);
+
+    PrintSupervisor printing(state, messages);
+    QVERIFY(printing.openStore());
+    printing.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&printing));
+    QTest::mouseClick(printing.nextArrow(), Qt::LeftButton);
+    QCOMPARE(printing.reportField()->text(), QStringLiteral("DocumentLocations.rpt"));
+    printing.outputList()->setCurrentIndex(printing.outputList()->findText(QStringLiteral("Printer")));
+    QTest::mouseClick(printing.printButton(), Qt::LeftButton);
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(printing.engine().reportFileName(), QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0 && pdfPages(out) > 0, 60000);
+    QVERIFY(pdfText(out).contains(QStringLiteral("Documents by Location")));
+    printing.closeWindow();
+}
+
+int main(int argc, char *argv[])
+{
+    // The scheduler's folder, written by scripts/cups-private.sh; CUPS is
+    // pointed at its socket before anything asks for a printer.
+    QFile state(qEnvironmentVariable("PELLORY_CUPS_STATE"));
+    if (state.open(QIODevice::ReadOnly))
+        schedulerFolder = QString::fromLocal8Bit(state.readAll()).trimmed();
+    if (!schedulerFolder.isEmpty())
+        qputenv("CUPS_SERVER", (schedulerFolder + QStringLiteral("/cups.sock")).toLocal8Bit());
+    QApplication app(argc, argv);
+    TestReportPrint test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reportprint.moc"
