@@ -40,10 +40,10 @@ struct Built {
 Built build(const CriteriaTexts &texts)
 {
     SelectionFormula f;
-    f.Set_Fields(texts);
-    f.Set_Five_Tables();
-    f.Set_Operators(texts);
-    return {f.Set_Selection_Formula(texts.values), f.Set_Ordering(texts.direction)};
+    f.setFields(texts);
+    f.setFiveTables();
+    f.setOperators(texts);
+    return {f.selectionFormula(texts.values), f.ordering(texts.direction)};
 }
 
 // Parses and binds a selection formula as a report run does; a fault

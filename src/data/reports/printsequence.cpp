@@ -61,13 +61,13 @@ void PrintSequence::clearAfterFailure(ReportTarget &target)
     }
 }
 
-void PrintSequence::Set_Report_Dos_Name(ReportTarget &target) const
+void PrintSequence::sendReportFile(ReportTarget &target) const
 {
     target.setReportFileName(QString());
     target.setReportFileName(m_state.DataPath + QLatin1Char('\\') + m_store.text(QStringLiteral("Report_Type")));
 }
 
-void PrintSequence::Set_Destination(ReportTarget &target) const
+void PrintSequence::sendDestination(ReportTarget &target) const
 {
     target.setDestination(m_store.text(QStringLiteral("Output")) == QLatin1String("Screen") ? 0 : 1);
 }
@@ -96,20 +96,20 @@ PrintSequence::Outcome PrintSequence::run(ReportTarget &target)
     }
 
     try {
-        m_store.Print_Save_Data_Info();
+        m_store.saveDefinition();
         if (m_store.droppedBySave()) {
             if (normalPointer)
                 normalPointer();
             return Outcome::Dropped;
         }
-        Set_Report_Dos_Name(target);
+        sendReportFile(target);
         const CriteriaTexts texts = criteriaTexts(m_store);
-        m_formula.Set_Fields(texts);
-        m_formula.Set_Five_Tables();
-        m_formula.Set_Operators(texts);
-        target.setSelectionFormula(m_formula.Set_Selection_Formula(texts.values));
-        target.setSortFields(0, m_formula.Set_Ordering(texts.direction));
-        Set_Destination(target);
+        m_formula.setFields(texts);
+        m_formula.setFiveTables();
+        m_formula.setOperators(texts);
+        target.setSelectionFormula(m_formula.selectionFormula(texts.values));
+        target.setSortFields(0, m_formula.ordering(texts.direction));
+        sendDestination(target);
         target.setWindowTitle(m_store.text(QStringLiteral("Report_Type")) + QStringLiteral(" Report"));
         if (normalPointer)
             normalPointer();

@@ -58,8 +58,8 @@ public:
     static QString errorText() { return QStringLiteral(" - Error Printing Report - Please try Again"); }
 
     // The procedures of the run, each handing the engine one value.
-    void Set_Report_Dos_Name(ReportTarget &target) const;
-    void Set_Destination(ReportTarget &target) const;
+    void sendReportFile(ReportTarget &target) const;  // Set_Report_Dos_Name
+    void sendDestination(ReportTarget &target) const;  // Set_Destination
 
 private:
     void tell(const QString &suffix);

@@ -90,18 +90,18 @@ QString ReportStore::text(const QString &column) const
     return v.isNull() ? QString() : v.toString();
 }
 
-void ReportStore::Print_Load_Data_Info()
+void ReportStore::loadDefinition()
 {
     m_source.reload();
 }
 
-void ReportStore::Print_Save_Data_Info()
+void ReportStore::saveDefinition()
 {
     m_dropped = false;
     m_source.saveBoundFields();
 }
 
-void ReportStore::Next_Entry()
+void ReportStore::nextDefinition()
 {
     m_dropped = false;
     m_source.moveNext();
@@ -111,7 +111,7 @@ void ReportStore::Next_Entry()
     }
 }
 
-void ReportStore::Prev_Entry()
+void ReportStore::previousDefinition()
 {
     m_dropped = false;
     m_source.movePrevious();
@@ -122,11 +122,11 @@ void ReportStore::Prev_Entry()
     }
 }
 
-void ReportStore::Add_Entry()
+void ReportStore::addDefinition()
 {
     // The definition being left is saved on its own first, so that a failed
     // add cannot take its edits with it.
-    Print_Save_Data_Info();
+    saveDefinition();
     const qint64 left = currentKey();
     Database &db = *m_source.database();
     try {
@@ -136,8 +136,8 @@ void ReportStore::Add_Entry()
                 m_source.setFieldValue(column, value);
             // Inserts the row and makes it the current one; the second save
             // finds nothing changed.
-            Print_Save_Data_Info();
-            Print_Save_Data_Info();
+            saveDefinition();
+            saveDefinition();
         });
     } catch (...) {
         // Nothing was added: show the definition that was left.
@@ -158,10 +158,10 @@ bool ReportStore::deleteEntry()
 {
     if (!Gates::pass(m_state, m_messages, Gates::Command::ReportDelete, m_parent))
         return false;
-    return Dele_Entry();
+    return deleteDefinition();
 }
 
-bool ReportStore::Dele_Entry()
+bool ReportStore::deleteDefinition()
 {
     if (!hasDefinition())
         return false;
@@ -201,7 +201,7 @@ bool ReportStore::goTo(qint64 id)
 {
     if (id == 0)
         return false;
-    Print_Save_Data_Info();
+    saveDefinition();
     if (m_dropped)
         return false;
     const qint64 here = currentKey();
@@ -227,7 +227,7 @@ bool ReportStore::goTo(qint64 id)
 
 void ReportStore::close()
 {
-    Print_Save_Data_Info();
+    saveDefinition();
     m_source.close();
 }
 

@@ -57,21 +57,20 @@ public:
     QString text(const QString &column) const;
 
     // Current row to fields, and fields to current row.
-    void Print_Load_Data_Info();
-    void Print_Save_Data_Info();
+    void loadDefinition();  // Print_Load_Data_Info
+    void saveDefinition();  // Print_Save_Data_Info
     // Save, one step, load; past either end the user is told and the store
     // stays on the last (or first) definition.
-    void Next_Entry();
-    void Prev_Entry();
+    void nextDefinition();  // Next_Entry
+    void previousDefinition();  // Prev_Entry
     // Saves the definition shown, then inserts a new one with the values of
     // a new definition and makes it current, in one transaction. On failure
     // nothing is added and the definition that was shown is shown again.
-    void Add_Entry();
-    // The level gate, then Dele_Entry. True when a definition was deleted.
+    void addDefinition();  // Add_Entry
+    // The level gate; then refuses to delete the last definition, asks,
+    // deletes the current one (its unsaved edits go with it) and moves to
+    // the first (Dele_Entry). True when a definition was deleted.
     bool deleteEntry();
-    // Refuses to delete the last definition; asks; deletes the current one
-    // (its unsaved edits go with it) and moves to the first.
-    bool Dele_Entry();
     // Saves, then shows the definition with this number. A number that no
     // longer exists is told and the store stays where it was. Zero does
     // nothing. True when the definition is shown.
@@ -98,6 +97,8 @@ signals:
     void shown();
 
 private:
+    // The deletion itself, past the level gate.
+    bool deleteDefinition();
     BoundDataSource::Choice resolve(const BoundDataSource::Conflict &conflict);
     bool findId(qint64 id);
     qint64 currentKey() const;

@@ -70,23 +70,23 @@ std::optional<QString> SelectionFormula::formulaOperator(const QString &shown)
     return std::nullopt;
 }
 
-QString SelectionFormula::Set_Tables(int)
+QString SelectionFormula::tableOf(int)
 {
     return QStringLiteral("Documents");
 }
 
-void SelectionFormula::Set_Fields(const CriteriaTexts &texts)
+void SelectionFormula::setFields(const CriteriaTexts &texts)
 {
     m_fields = texts.fields;
 }
 
-void SelectionFormula::Set_Five_Tables()
+void SelectionFormula::setFiveTables()
 {
     for (int position = 1; position <= 5; ++position)
-        m_tables[size_t(position - 1)] = Set_Tables(position);
+        m_tables[size_t(position - 1)] = tableOf(position);
 }
 
-QList<int> SelectionFormula::Set_Operators(const CriteriaTexts &texts)
+QList<int> SelectionFormula::setOperators(const CriteriaTexts &texts)
 {
     QList<int> unknown;
     for (int row = 1; row <= 4; ++row) {
@@ -98,7 +98,7 @@ QList<int> SelectionFormula::Set_Operators(const CriteriaTexts &texts)
     return unknown;
 }
 
-QString SelectionFormula::Set_Selection_Formula(const std::array<QString, 4> &values) const
+QString SelectionFormula::selectionFormula(const std::array<QString, 4> &values) const
 {
     const int n = criteriaCount(values);
     QStringList criteria;
@@ -111,7 +111,7 @@ QString SelectionFormula::Set_Selection_Formula(const std::array<QString, 4> &va
     return criteria.join(QStringLiteral(" And "));
 }
 
-QString SelectionFormula::Set_Ordering(const QString &direction) const
+QString SelectionFormula::ordering(const QString &direction) const
 {
     const QString sign = direction == ascending() ? QStringLiteral("+{") : QStringLiteral("-{");
     return sign + m_tables[4] + QLatin1Char('.') + m_fields[4] + QLatin1Char('}');

@@ -42,23 +42,23 @@ public:
     // for a text that is none of the four.
     static std::optional<QString> formulaOperator(const QString &shown);
     // The table of every position: "Documents".
-    static QString Set_Tables(int position);
+    static QString tableOf(int position);  // Set_Tables
 
     // The working values of a run: field names of positions 1 to 5, their
     // tables, and the formula operators of positions 1 to 4.
-    void Set_Fields(const CriteriaTexts &texts);
-    void Set_Five_Tables();
+    void setFields(const CriteriaTexts &texts);  // Set_Fields
+    void setFiveTables();  // Set_Five_Tables
     // Translates the four operators. A text that is none of the four leaves
     // its position as it was; the rows (1 to 4) holding such a text are
     // returned.
-    QList<int> Set_Operators(const CriteriaTexts &texts);
+    QList<int> setOperators(const CriteriaTexts &texts);  // Set_Operators
 
     // The selection formula from the working values and the value boxes:
     // empty when no criterion takes part.
-    QString Set_Selection_Formula(const std::array<QString, 4> &values) const;
+    QString selectionFormula(const std::array<QString, 4> &values) const;  // Set_Selection_Formula
     // The sort field: "+{" for "Ascending  1-9 A-Z" exactly, "-{" for any
     // other direction, then the table, ".", the field of position 5 and "}".
-    QString Set_Ordering(const QString &direction) const;
+    QString ordering(const QString &direction) const;  // Set_Ordering
 
     QString field(int position) const { return m_fields.at(size_t(position - 1)); }
     QString table(int position) const { return m_tables.at(size_t(position - 1)); }

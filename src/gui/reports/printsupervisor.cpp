@@ -442,7 +442,7 @@ void PrintSupervisor::bindFields()
     bindList(m_output, QStringLiteral("Output"));
 }
 
-void PrintSupervisor::Load_Once_Combos()
+void PrintSupervisor::loadChoiceLists()
 {
     for (QComboBox *box : m_operators) {
         box->clear();
@@ -455,7 +455,7 @@ void PrintSupervisor::Load_Once_Combos()
     m_output->addItems({QStringLiteral("Screen"), QStringLiteral("Printer")});
 }
 
-void PrintSupervisor::Load_Field_Names()
+void PrintSupervisor::loadFieldNames()
 {
     // The lists show the names sorted, whatever order they are added in.
     QStringList names = SelectionFormula::fieldNames();
@@ -474,8 +474,8 @@ bool PrintSupervisor::openStore()
 {
     WaitCursor wait;
     m_band->setPicture(QPixmap(m_state.programFile(QStringLiteral("Binder32.bmp"))));
-    Load_Once_Combos();
-    Load_Field_Names();
+    loadChoiceLists();
+    loadFieldNames();
     QWidget *over = parentWidget();
     try {
         m_store.open();
@@ -497,7 +497,7 @@ bool PrintSupervisor::openStore()
             WaitCursor adding;
             CommandGuard guard(m_messages, over, Title::manager());
             guard.leadText = m_guard.leadText;
-            added = guard.run([this] { m_store.Add_Entry(); });
+            added = guard.run([this] { m_store.addDefinition(); });
         }
         m_store.setDialogParent(this);
         if (!added || !m_store.hasDefinition())
@@ -578,18 +578,18 @@ void PrintSupervisor::closeEvent(QCloseEvent *e)
 
 void PrintSupervisor::addEntry()
 {
-    if (run([this] { m_store.Add_Entry(); }) && m_store.hasDefinition())
+    if (run([this] { m_store.addDefinition(); }) && m_store.hasDefinition())
         pickReportFile();
 }
 
 void PrintSupervisor::previousEntry()
 {
-    run([this] { m_store.Prev_Entry(); });
+    run([this] { m_store.previousDefinition(); });
 }
 
 void PrintSupervisor::nextEntry()
 {
-    run([this] { m_store.Next_Entry(); });
+    run([this] { m_store.nextDefinition(); });
 }
 
 void PrintSupervisor::deleteEntry()
@@ -600,7 +600,7 @@ void PrintSupervisor::deleteEntry()
 void PrintSupervisor::listReports()
 {
     // Saved first, so that the list shows the present title.
-    if (!run([this] { m_store.Print_Save_Data_Info(); }) || m_closing)
+    if (!run([this] { m_store.saveDefinition(); }) || m_closing)
         return;
     DefinitionListDialog list(m_state, m_messages, this);
     list.exec();

@@ -49,8 +49,8 @@ public:
     // engine again).
     void setReportTarget(ReportTarget *target);
 
-    void Load_Once_Combos();
-    void Load_Field_Names();
+    void loadChoiceLists();  // Load_Once_Combos
+    void loadFieldNames();  // Load_Field_Names
 
     QTabWidget *tabs() const { return m_tabs; }
     QMenuBar *menuBar() const { return m_menuBar; }

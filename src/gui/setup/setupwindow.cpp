@@ -63,7 +63,7 @@ SetupWindow::SetupWindow(RunState &state, Messages &messages, QWidget *parent)
     auto *menuBar = new QMenuBar(this);
     QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("&Close User Options"), QKeySequence(QStringLiteral("Ctrl+E")),
-                    this, &SetupWindow::Save_User_Updates);
+                    this, &SetupWindow::saveUserUpdates);
 
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildDetailsPage(), QStringLiteral("Organisation / Project Name"));
@@ -331,7 +331,7 @@ bool SetupWindow::saveSettings(bool *restartNeeded)
     return true;
 }
 
-void SetupWindow::Save_User_Updates()
+void SetupWindow::saveUserUpdates()
 {
     WaitCursor wait;
     if (!saveDetails())

@@ -47,7 +47,7 @@ public:
 
 public slots:
     // Saves everything and closes the window.
-    void Save_User_Updates();
+    void saveUserUpdates();  // Save_User_Updates
     void browseDataFolder();
     void browseBrowser();
     void editPasswords();

@@ -148,7 +148,7 @@ void PasswordEditor::buildWindow()
     setFixedSize(sizeHint());
 }
 
-bool PasswordEditor::Load_Data()
+bool PasswordEditor::loadRoster()
 {
     WaitCursor wait;
     Roster::Loaded loaded;
@@ -185,7 +185,7 @@ bool PasswordEditor::Load_Data()
     return true;
 }
 
-void PasswordEditor::Fill_Combos()
+void PasswordEditor::fillLevelLists()
 {
     const QStringList choices = Levels::editorChoices();
     for (int i = 1; i < m_rows.size(); ++i) {
@@ -208,7 +208,7 @@ QString PasswordEditor::levelOf(int n) const
     return n - 1 < m_entries.size() ? m_entries.at(n - 1).level : QString();
 }
 
-bool PasswordEditor::Save_Data()
+bool PasswordEditor::saveRoster()
 {
     QList<Roster::Edit> edits;
     for (int n = 1; n <= m_rows.size(); ++n) {
@@ -240,7 +240,7 @@ void PasswordEditor::updatePasswords()
                           Dovrel, this);
         return;
     }
-    if (Save_Data())
+    if (saveRoster())
         accept();
 }
 
@@ -252,9 +252,9 @@ void PasswordEditor::cancel()
 void PasswordEditor::edit(RunState &state, Messages &messages, QWidget *parent)
 {
     PasswordEditor window(state, messages, parent);
-    if (!window.Load_Data())
+    if (!window.loadRoster())
         return;
-    window.Fill_Combos();
+    window.fillLevelLists();
     window.exec();
 }
 

@@ -19,12 +19,12 @@ public:
 
     // Fills the grid from the roster. When the roster cannot be read, says
     // so and returns false (the window is then not shown).
-    bool Load_Data();
+    bool loadRoster();  // Load_Data
     // Fills the level lists of entries 2 to 15.
-    void Fill_Combos();
+    void fillLevelLists();  // Fill_Combos
     // Writes the grid back; says so and returns false when that fails, in
     // which case nothing has been written.
-    bool Save_Data();
+    bool saveRoster();  // Save_Data
 
     // Opens the editor modally over the parent (after loading it).
     static void edit(RunState &state, Messages &messages, QWidget *parent = nullptr);

@@ -82,7 +82,7 @@ SignInDialog::~SignInDialog()
     clearTyped();
 }
 
-bool SignInDialog::Open_Password_Database()
+bool SignInDialog::openRoster()
 {
     try {
         // The file must open; then the accounts: entries with a name and a level.
@@ -118,7 +118,7 @@ bool SignInDialog::Open_Password_Database()
 bool SignInDialog::signIn(RunState &state, Messages &messages, QWidget *parent)
 {
     SignInDialog window(state, messages, parent);
-    if (!window.Open_Password_Database())
+    if (!window.openRoster())
         return false;
     return window.exec() == QDialog::Accepted;
 }

@@ -21,7 +21,7 @@ public:
     // Opens the roster and fills the name list. When the roster cannot be
     // opened or offers no account, says so and returns false: the program
     // must then end.
-    bool Open_Password_Database();
+    bool openRoster();  // Open_Password_Database
 
     // Opens the window modally at start-up. Returns true once a user has
     // signed in (CurrentUser and CurrentLevel are then set), false when the

@@ -51,7 +51,7 @@ void TstReportStore::walksInStoredOrder()
 
     QList<qint64> walked{env.id()};
     for (int i = 0; i < 5; ++i) {
-        env.store->Next_Entry();
+        env.store->nextDefinition();
         walked << env.id();
     }
     QCOMPARE(walked, QList<qint64>(ids) << ids.last());
@@ -62,7 +62,7 @@ void TstReportStore::walksInStoredOrder()
 
     env.messages.clear();
     for (int i = 0; i < 5; ++i)
-        env.store->Prev_Entry();
+        env.store->previousDefinition();
     QCOMPARE(env.id(), ids.first());
     QCOMPARE(env.messages.texts(), QStringList{lead + "No Previous Print Entries"});
 }
@@ -84,10 +84,10 @@ void TstReportStore::saveBeforeEveryMove()
     StoreEnv env;
     const QList<qint64> ids = env.defs.ids();
     if (command == QLatin1String("previous"))
-        env.store->Next_Entry();
+        env.store->nextDefinition();
     if (command == QLatin1String("next at end")) {
         for (int i = 0; i < 4; ++i)
-            env.store->Next_Entry();
+            env.store->nextDefinition();
     }
     const qint64 left = env.id();
     env.type(kTitle, QStringLiteral("Edited title"));
@@ -95,13 +95,13 @@ void TstReportStore::saveBeforeEveryMove()
     env.type(QStringLiteral("Output"), QStringLiteral("Fax"));
 
     if (command.startsWith(QLatin1String("next")))
-        env.store->Next_Entry();
+        env.store->nextDefinition();
     else if (command == QLatin1String("previous"))
-        env.store->Prev_Entry();
+        env.store->previousDefinition();
     else if (command == QLatin1String("goto"))
         QVERIFY(env.store->goTo(ids.last()));
     else if (command == QLatin1String("add"))
-        env.store->Add_Entry();
+        env.store->addDefinition();
     else if (command == QLatin1String("close"))
         env.store->close();
 
@@ -118,7 +118,7 @@ void TstReportStore::addCommitsNewDefinition()
 {
     StoreEnv env;
     const int before = env.defs.count();
-    env.store->Add_Entry();
+    env.store->addDefinition();
     // Committed at once: another connection sees the new row with the
     // values of a new definition.
     QCOMPARE(env.defs.count(), before + 1);
@@ -134,7 +134,7 @@ void TstReportStore::addCommitsNewDefinition()
     // A report file written into the field reaches the row at the next move.
     env.type(QStringLiteral("Report_Type"), QStringLiteral("DocumentLoans.rpt"));
     QCOMPARE(env.defs.value(added, QStringLiteral("Report_Type")), QString());
-    env.store->Next_Entry();   // past the end: stays, saved
+    env.store->nextDefinition();   // past the end: stays, saved
     QCOMPARE(env.defs.value(added, QStringLiteral("Report_Type")), QStringLiteral("DocumentLoans.rpt"));
     QCOMPARE(env.messages.texts(), QStringList{"  - No Further Print Entries"});
     QCOMPARE(env.store->numberText(), QString::number(added));
@@ -143,7 +143,7 @@ void TstReportStore::addCommitsNewDefinition()
 void TstReportStore::failedAddLeavesNothing()
 {
     StoreEnv env;
-    env.store->Next_Entry();
+    env.store->nextDefinition();
     const qint64 left = env.id();
     const int before = env.defs.count();
     {
@@ -151,7 +151,7 @@ void TstReportStore::failedAddLeavesNothing()
         refuseChanges(db, QStringLiteral("Report_Selections"), QStringLiteral("INSERT"));
     }
     env.type(kTitle, QStringLiteral("Kept before the add"));
-    QVERIFY_THROWS_EXCEPTION(DbError, env.store->Add_Entry());
+    QVERIFY_THROWS_EXCEPTION(DbError, env.store->addDefinition());
     QCOMPARE(env.defs.count(), before);
     // The definition that was left is saved and shown again.
     QCOMPARE(env.defs.value(left, kTitle), QStringLiteral("Kept before the add"));
@@ -195,7 +195,7 @@ void TstReportStore::deleteRules()
     const QList<qint64> ids = env.defs.ids();
     // From the last definition, with an unsaved edit.
     for (int i = 1; i < definitions; ++i)
-        env.store->Next_Entry();
+        env.store->nextDefinition();
     const qint64 shown = env.id();
     env.type(kTitle, QStringLiteral("typed, not saved"));
     env.messages.answers = {confirm ? Messages::Answer::Ok : Messages::Answer::Cancel};
@@ -258,7 +258,7 @@ void TstReportStore::goToNumber()
     QVERIFY(env.store->hasDefinition());
     QCOMPARE(env.title(), QStringLiteral("Far away"));
     // Walking still works, past the row that went.
-    env.store->Prev_Entry();
+    env.store->previousDefinition();
     QVERIFY(env.store->hasDefinition());
 }
 
@@ -296,7 +296,7 @@ void TstReportStore::openFailures()
         StoreEnv env(&none);
         QVERIFY(env.store->isOpen());
         QVERIFY(!env.store->hasDefinition());
-        env.store->Add_Entry();
+        env.store->addDefinition();
         QVERIFY(env.store->hasDefinition());
         QCOMPARE(env.defs.count(), 1);
         QCOMPARE(env.field(QStringLiteral("Field01")), QStringLiteral("Document_Code_ISBN"));
@@ -313,7 +313,7 @@ void TstReportStore::changedElsewhere()
                   {first});
     env.type(kTitle, QStringLiteral("Mine"));
     env.messages.answers = {Messages::Answer::Cancel};   // Write Mine
-    env.store->Next_Entry();
+    env.store->nextDefinition();
     QCOMPARE(env.messages.shown.size(), 1);
     QVERIFY(env.messages.lastText().contains(QLatin1String("Report Title (Report_Title): theirs \"Theirs\", yours \"Mine\"")));
     QCOMPARE(env.defs.value(first, kTitle), QStringLiteral("Mine"));
@@ -325,7 +325,7 @@ void TstReportStore::changedElsewhere()
     env.type(kTitle, QStringLiteral("Keep me"));
     env.messages.clear();
     env.messages.answers = {Messages::Answer::Ok};
-    env.store->Prev_Entry();
+    env.store->previousDefinition();
     QVERIFY(env.messages.lastText().contains(QLatin1String("deleted this report definition")));
     QCOMPARE(env.defs.count(), 2);
     QCOMPARE(env.defs.value(env.defs.ids().last(), kTitle), QStringLiteral("Keep me"));

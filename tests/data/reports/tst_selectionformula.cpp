@@ -116,10 +116,10 @@ void TstSelectionFormula::formulaText()
     const CriteriaTexts t = texts(fields, ops, values);
     QCOMPARE(SelectionFormula::criteriaCount(t.values), count);
     SelectionFormula f;
-    f.Set_Fields(t);
-    f.Set_Five_Tables();
-    QVERIFY(f.Set_Operators(t).isEmpty());
-    const QString built = f.Set_Selection_Formula(t.values);
+    f.setFields(t);
+    f.setFiveTables();
+    QVERIFY(f.setOperators(t).isEmpty());
+    const QString built = f.selectionFormula(t.values);
     QCOMPARE(built, formula);
 
     // The engine reads the text, or refuses it (which the print command
@@ -154,9 +154,9 @@ void TstSelectionFormula::sortText()
     CriteriaTexts t = texts({}, {}, {});
     t.fields[4] = field;
     SelectionFormula f;
-    f.Set_Fields(t);
-    f.Set_Five_Tables();
-    QCOMPARE(f.Set_Ordering(direction), sort);
+    f.setFields(t);
+    f.setFiveTables();
+    QCOMPARE(f.ordering(direction), sort);
     QCOMPARE(f.table(5), QStringLiteral("Documents"));
 }
 
@@ -166,9 +166,9 @@ void TstSelectionFormula::unknownOperatorKeepsPosition()
     // leaves its position as the last print set it.
     SelectionFormula f;
     CriteriaTexts t = texts({"Author", "Owner", "Owner", "Owner"}, {"=", "<", ">", "Like"}, {});
-    QVERIFY(f.Set_Operators(t).isEmpty());
+    QVERIFY(f.setOperators(t).isEmpty());
     t.operators = four({"like", "", "<", "LIKE"});
-    QCOMPARE(f.Set_Operators(t), (QList<int>{1, 2, 4}));
+    QCOMPARE(f.setOperators(t), (QList<int>{1, 2, 4}));
     QCOMPARE(f.formulaOperatorAt(1), QStringLiteral("="));
     QCOMPARE(f.formulaOperatorAt(2), QStringLiteral(">"));
     QCOMPARE(f.formulaOperatorAt(3), QStringLiteral(">"));

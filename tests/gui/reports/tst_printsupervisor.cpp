@@ -707,8 +707,8 @@ void TstPrintSupervisor::stockDefinitionsToPdf()
         });
         QTest::mouseClick(p->printButton(), Qt::LeftButton);
         // The texts of the run, from the working values it left.
-        formula = p->sequence().formula().Set_Selection_Formula(PrintSequence::criteriaTexts(p->store()).values);
-        sort = p->sequence().formula().Set_Ordering(PrintSequence::criteriaTexts(p->store()).direction);
+        formula = p->sequence().formula().selectionFormula(PrintSequence::criteriaTexts(p->store()).values);
+        sort = p->sequence().formula().ordering(PrintSequence::criteriaTexts(p->store()).direction);
         // Cleared after the run.
         QCOMPARE(p->engine().reportFileName(), QString());
         QCOMPARE(p->engine().selectionFormula(), QString());

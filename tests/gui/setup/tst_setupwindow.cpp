@@ -143,7 +143,7 @@ void TstSetupWindow::savesWhatWasChanged()
     w.detailField("User_Fax")->setText("01632 000");
     w.usePasswordsList()->setCurrentIndex(0);            // "Yes", as a mouse pick
     w.browserField()->setText("/opt/browser/run");
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QVERIFY(!w.isVisible());
     QVERIFY(msgs.shown.isEmpty());   // the folder is unchanged: no restart message
     const QStringList org = organisation(fx);
@@ -184,7 +184,7 @@ void TstSetupWindow::changedFolderAsksForRestart()
         w.dataFolderField()->setText(other);
     }
     QCOMPARE(w.dataFolderField()->text(), other);
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QCOMPARE(msgs.texts(), QStringList({" Administrator - You must restart after changing Network options"}));
     QCOMPARE(msgs.shown[0].title, QString("Tessaly"));
     QCOMPARE(msgs.shown[0].icon, Messages::Icon::Stop);
@@ -249,7 +249,7 @@ void TstSetupWindow::browseForBrowser()
     QTest::mouseClick(w.browserBrowseButton(), Qt::LeftButton);
     QCOMPARE(w.browserField()->text(), QDir::toNativeSeparators("/usr/lib/browser/browse"));
     QVERIFY(msgs.shown.isEmpty());
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QCOMPARE(*SettingsFile::read(fx.programFile("WebB.dat"), 1),
              QStringList({QDir::toNativeSeparators("/usr/lib/browser/browse")}));
 }
@@ -268,7 +268,7 @@ void TstSetupWindow::usePasswordsByMouseOnly()
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClicks(list, "Yes");
     QCOMPARE(list->currentText(), QString("No"));
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QCOMPARE(*SettingsFile::read(fx.programFile("user.dat"), 2), QStringList({"Pellory", "No"}));
 }
 
@@ -285,7 +285,7 @@ void TstSetupWindow::missingBrowserSetting()
     QCOMPARE(w.browserField()->text(), QString());
     QVERIFY(!QFile::exists(fx.programFile("WebB.dat")));
     w.browserField()->setText("/usr/bin/browser");
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QVERIFY(!w.isVisible());
     QCOMPARE(*SettingsFile::read(fx.programFile("WebB.dat"), 1), QStringList({"/usr/bin/browser"}));
 }
@@ -318,7 +318,7 @@ void TstSetupWindow::organisationCannotBeRead()
     QVERIFY(!w.detailField("User_Name")->isEnabled());
     // The network options still work and are saved.
     w.usePasswordsList()->setCurrentIndex(0);
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QVERIFY(!w.isVisible());
     QCOMPARE(*SettingsFile::read(fx.programFile("user.dat"), 2), QStringList({"Pellory", "Yes"}));
     if (damage == "missing")
@@ -344,7 +344,7 @@ void TstSetupWindow::settingsFileCannotBeWritten()
     w.browserField()->setText("/new/browser");
     w.dataFolderField()->setText("/elsewhere/");
     msgs.answers = {Messages::Answer::Ok};   // try again: the window stays
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QCOMPARE(msgs.shown.size(), 1);
     QCOMPARE(msgs.shown[0].icon, Messages::Icon::Query);
     QVERIFY(msgs.lastText().contains("Document.dat"));
@@ -355,7 +355,7 @@ void TstSetupWindow::settingsFileCannotBeWritten()
     QCOMPARE(s.DataPath, fx.dataDir());
     msgs.clear();
     msgs.answers = {Messages::Answer::Cancel};   // close without saving them
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QVERIFY(!w.isVisible());
     QCOMPARE(msgs.shown.size(), 1);   // and no restart message
     QCOMPARE(content(fx.programFile("user.dat")), userBefore);
@@ -400,7 +400,7 @@ void TstSetupWindow::onlyCloseUserOptionsCloses()
     QTest::keyClick(&w, Qt::Key_Escape);
     w.close();
     QVERIFY(w.isVisible());
-    w.Save_User_Updates();
+    w.saveUserUpdates();
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(content(fx.programFile("user.dat")), userBefore);

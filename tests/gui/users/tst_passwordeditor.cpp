@@ -44,9 +44,9 @@ void exec(const Fixture &fx, const QString &sql)
 struct Opened {
     explicit Opened(const Fixture &fx) : state(fx.state()), window(state, msgs)
     {
-        loaded = window.Load_Data();
+        loaded = window.loadRoster();
         if (loaded) {
-            window.Fill_Combos();
+            window.fillLevelLists();
             window.show();
         }
     }

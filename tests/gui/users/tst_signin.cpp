@@ -168,7 +168,7 @@ void TstSignIn::listOffersAccountsInOrder()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     QStringList names;
     for (int i = 0; i < w.nameList()->count(); ++i)
         names << w.nameList()->itemText(i);
@@ -184,7 +184,7 @@ void TstSignIn::nameListKeys()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(QApplication::focusWidget(), w.nameList());
@@ -211,7 +211,7 @@ void TstSignIn::signsInAtTheMatchingKey()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     pick(w, "Ann");
     QTest::keyClicks(w.passwordField(), "ab");
@@ -255,7 +255,7 @@ void TstSignIn::wrongPassword()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     pick(w, "Ann");
     QTest::keyClicks(w.passwordField(), typed);
@@ -284,7 +284,7 @@ void TstSignIn::backspaceAndDeleteClearAll()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     pick(w, "Ann");
     QTest::keyClicks(w.passwordField(), "abx");
@@ -306,7 +306,7 @@ void TstSignIn::nameFirst()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.passwordField()->setFocus();
@@ -327,7 +327,7 @@ void TstSignIn::nameChangedAfterTyping()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     pick(w, "Administrator");
     QTest::keyClicks(w.passwordField(), "ro");
@@ -346,7 +346,7 @@ void TstSignIn::duplicateNames()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     QCOMPARE(w.nameList()->count(), 3);
     // Either line selects the first entry of that name.
@@ -367,7 +367,7 @@ void TstSignIn::namesDifferingInCase()
         RunState s = signInState(fx);
         ScriptedMessages msgs;
         SignInDialog w(s, msgs);
-        QVERIFY(w.Open_Password_Database());
+        QVERIFY(w.openRoster());
         w.show();
         pick(w, name);
         QTest::keyClicks(w.passwordField(), name == "Sam" ? "upper" : "lower");
@@ -384,7 +384,7 @@ void TstSignIn::emptyPassword()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     pick(w, "Guest");
     // A typed character is not the empty password.
@@ -403,7 +403,7 @@ void TstSignIn::apostropheName()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     pick(w, "Tom O'Brien");
     QTest::keyClicks(w.passwordField(), "tom");
@@ -423,7 +423,7 @@ void TstSignIn::plainTextStoredPasswordNeverMatches()
     RunState s = signInState(fx);
     ScriptedMessages msgs;
     SignInDialog w(s, msgs);
-    QVERIFY(w.Open_Password_Database());
+    QVERIFY(w.openRoster());
     w.show();
     pick(w, "Roro");
     QTest::keyClicks(w.passwordField(), "roro");
@@ -504,7 +504,7 @@ void TstSignIn::nothingLogsThePassword()
     const QtMessageHandler previous = qInstallMessageHandler(keepLog);
     {
         SignInDialog w(s, msgs);
-        QVERIFY(w.Open_Password_Database());
+        QVERIFY(w.openRoster());
         w.show();
         pick(w, "Mary Jones");
         QTest::keyClicks(w.passwordField(), "marx");
