@@ -18,14 +18,6 @@ QString fileIn(const QString &dir, const QString &name)
 
 } // namespace
 
-QStringList SettingsLocation::defaultFiles()
-{
-    QStringList names;
-    for (const auto &[name, items] : StarterData::defaultSettings())
-        names << name;
-    return names;
-}
-
 SettingsLocation SettingsLocation::find(const QString &programDir)
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

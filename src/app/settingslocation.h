@@ -16,9 +16,6 @@ struct RunState;
 
 class SettingsLocation {
 public:
-    // The settings files whose copies the share folder holds as defaults.
-    static QStringList defaultFiles();
-
     // Where the settings of the program in programDir lie. The user's
     // folder and the site's folder are found as a run finds them
     // (QStandardPaths; PELLORY_SITE_CONFIG in place of /etc/pellory).
