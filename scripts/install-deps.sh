@@ -12,6 +12,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   cups cups-client printer-driver-cups-pdf poppler-utils
   postgresql libqt6sql6-psql libpq-dev
+  # reading Access databases for the import
+  mdbtools-dev
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports (the sanitizer build uses g++'s)
   clang libclang-rt-14-dev llvm

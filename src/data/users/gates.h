@@ -18,6 +18,7 @@ enum class Command {
     LookupDelete,     // lookup table editor, delete
     ReportDelete,     // Print Supervisor, Entries, Delete Entry
     BackUp,           // main window, Tools, Back Up Now
+    Import,           // main window, File, Import Entries (and the import service)
 };
 
 // Level names the command admits (exact, case-sensitive comparison).
