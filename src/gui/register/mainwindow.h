@@ -83,6 +83,8 @@ public slots:
     bool showLoan();
     void countEntries();
     void addEntry();
+    // File, Import Entries (gated as deleting is): the import window.
+    void importEntries();
     void deleteEntry();
     void setup();
     void pick(const QString &key);
