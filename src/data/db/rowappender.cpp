@@ -39,10 +39,10 @@ RowAppender::RowAppender(Database &db, const QString &table, const QStringList &
 
 qint64 RowAppender::append(const QVariantList &values)
 {
-    m_bound = values;
-    for (int i : m_keyed)
-        m_bound << sortKeyOf(values.value(i).toString());
     if (!m_db.dialect().reusesPrepared()) {
+        m_bound = values;
+        for (int i : m_keyed)
+            m_bound << sortKeyOf(values.value(i).toString());
         QSqlQuery q = m_db.exec(m_sql, m_bound);
         return m_db.dialect().insertedKey(q);
     }
@@ -53,8 +53,11 @@ qint64 RowAppender::append(const QVariantList &values)
             throw DbError(Database::describe(m_db.displayName(), m_query.lastError().text()));
         m_prepared = true;
     }
-    for (int i = 0; i < m_bound.size(); ++i)
-        m_query.bindValue(i, m_bound[i]);
+    int at = 0;
+    for (const QVariant &v : values)
+        m_query.bindValue(at++, v);
+    for (int i : m_keyed)
+        m_query.bindValue(at++, sortKeyOf(values.value(i).toString()));
     if (!m_query.exec())
         throw DbError(Database::describe(m_db.displayName(), m_query.lastError().text()));
     return m_db.dialect().insertedKey(m_query);

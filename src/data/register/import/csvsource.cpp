@@ -209,8 +209,11 @@ bool CsvSource::readRecord(Cursor &c, QChar sep, QStringList &fields, qint64 &fi
                     passLineEnd();
                     field += QLatin1Char('\n');
                 } else {
-                    field += ch;
-                    ++c.pos;
+                    qsizetype end = c.pos + 1;
+                    while (end < n && t[end] != quote && !isLineEnd(t[end]))
+                        ++end;
+                    field += QStringView(t + c.pos, end - c.pos);
+                    c.pos = end;
                 }
                 continue;
             }
@@ -232,9 +235,13 @@ bool CsvSource::readRecord(Cursor &c, QChar sep, QStringList &fields, qint64 &fi
                 ++c.pos;
             } else {
                 // Text after a closing quote, or a quote inside an unquoted
-                // value, is taken as it stands.
-                field += ch;
-                ++c.pos;
+                // value, is taken as it stands: the run up to the next
+                // separator, quote or line end at once.
+                qsizetype end = c.pos + 1;
+                while (end < n && t[end] != sep && t[end] != quote && !isLineEnd(t[end]))
+                    ++end;
+                field += QStringView(t + c.pos, end - c.pos);
+                c.pos = end;
             }
         }
         if (inQuotes)
