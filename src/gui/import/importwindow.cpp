@@ -209,8 +209,8 @@ void ImportWindow::buildMappingRows(QWidget *area)
 {
     auto *grid = new QGridLayout(area);
     grid->setVerticalSpacing(3);
-    const QStringList heads{QStringLiteral("Field"), QStringLiteral("Source column"), QStringLiteral("First rows"),
-                            QStringLiteral("Problems")};
+    const QStringList heads{QStringLiteral("Field"), QStringLiteral("Source column"), QStringLiteral("Problems"),
+                            QStringLiteral("First rows")};
     for (int c = 0; c < heads.size(); ++c) {
         auto *h = new QLabel(QStringLiteral("<b>%1</b>").arg(heads[c]), area);
         grid->addWidget(h, 0, c);
@@ -228,12 +228,14 @@ void ImportWindow::buildMappingRows(QWidget *area)
         label->setBuddy(choice);
         auto *preview = new QLabel(area);
         preview->setTextFormat(Qt::PlainText);
+        // Long values are cut at the window's edge; the tool tip has them whole.
+        preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *mark = new QLabel(area);
         mark->setTextFormat(Qt::PlainText);
         grid->addWidget(label, row, 0);
         grid->addWidget(choice, row, 1);
-        grid->addWidget(preview, row, 2);
-        grid->addWidget(mark, row, 3);
+        grid->addWidget(mark, row, 2);
+        grid->addWidget(preview, row, 3);
         m_choices.insert(f.name(), choice);
         m_previews.insert(f.name(), preview);
         m_problemMarks.insert(f.name(), mark);
@@ -241,7 +243,8 @@ void ImportWindow::buildMappingRows(QWidget *area)
         connect(choice, &QComboBox::activated, this, [this, field](int index) { columnChosen(field, index); });
         ++row;
     }
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnMinimumWidth(2, 90);
     grid->setRowStretch(row, 1);
 }
 
@@ -389,6 +392,7 @@ void ImportWindow::updatePreviews()
                 shown << previewText(convertValue(f, row.value(column), dates, m_columns.value(column).name), f);
         }
         preview->setText(shown.join(QStringLiteral("  |  ")));
+        preview->setToolTip(shown.join(QLatin1Char('\n')));
         QStringList description;
         if (!shown.isEmpty())
             description << QStringLiteral("First rows: %1").arg(shown.join(QStringLiteral("; ")));

@@ -676,7 +676,7 @@ void TstImport::commandLine_data()
     QTest::newRow("import") << QStringList{} << "good" << 0 << 2 << "Imported: 2 new entries";
     QTest::newRow("dry run") << QStringList{"--dry-run"} << "good" << 0 << 0 << "this was a check";
     QTest::newRow("problems") << QStringList{"--date-order", "dmy"} << "bad" << 1 << 0 << "line 4, Issued: not a date";
-    QTest::newRow("skip bad") << QStringList{"--skip-bad", "--date-order", "dmy"} << "bad" << 0 << 2 << "Skipped: 3 lines";
+    QTest::newRow("skip bad") << QStringList{"--skip-bad", "--date-order", "dmy"} << "bad" << 0 << 2 << "Skipped: 3 rows";
     QTest::newRow("mapped by hand") << QStringList{"--map", "Author=Kind", "--map", "Document_Type="} << "good" << 0 << 2
                                     << "Author";
     QTest::newRow("access table") << QStringList{"--table", "Shippers", "--map", "Document Title=CompanyName"}

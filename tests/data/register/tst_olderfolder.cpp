@@ -79,7 +79,7 @@ void TstOlderFolder::convertsEveryTable()
     QCOMPARE(counts.value(QStringLiteral("Author")), 0);
     QCOMPARE(counts.value(QStringLiteral("Passwords")), 15);
     QCOMPARE(counts.value(QStringLiteral("Report_Selections")), 2);
-    QVERIFY(report.lines().contains(QStringLiteral("Document.MDB  Documents: 3 rows")));
+    QVERIFY(report.lines().contains(QStringLiteral("Document.MDB, Documents: 3 rows read, 3 written")));
 
     const DataFolder to(report.folder);
     QVERIFY(to.hasMarker());

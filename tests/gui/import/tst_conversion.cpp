@@ -44,7 +44,7 @@ void convertIn(ConversionDialog *d, const QString &target)
     QTest::keyClicks(d->targetField(), target);
     QTest::mouseClick(d->convertButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!d->isWorking(), 20000);
-    QVERIFY(d->reportView()->toPlainText().contains(QStringLiteral("Document.MDB  Documents: 3 rows")));
+    QVERIFY(d->reportView()->toPlainText().contains(QStringLiteral("Document.MDB, Documents: 3 rows read, 3 written")));
     QCOMPARE(d->convertButton()->text(), QStringLiteral("&Done"));
     QTest::mouseClick(d->convertButton(), Qt::LeftButton);
 }

@@ -208,7 +208,7 @@ void TstImportWindow::checkThenImportSoundRows()
     QCOMPARE(storedValue(env.fixture, QStringLiteral("Gamma Plan"), QStringLiteral("Author")), QStringLiteral("Cy"));
     QCOMPARE(env.importedCalls, 1);
     QVERIFY(env.messages.lastText().contains(QStringLiteral("Imported: 2 new entries")));
-    QVERIFY(env.messages.lastText().contains(QStringLiteral("Skipped: 1 line with problems.")));
+    QVERIFY(env.messages.lastText().contains(QStringLiteral("Skipped: 1 row with problems.")));
     QVERIFY(env.messages.lastText().contains(QStringLiteral("Added to the pick lists: Author: Ann, Cy; Type: Newtype.")));
     QCOMPARE(env.window.progressBar()->value(), env.window.progressBar()->maximum());
 
@@ -233,7 +233,7 @@ void TstImportWindow::refusedAndCancelledLeaveRegister()
     QTest::mouseClick(env.window.importButton(), Qt::LeftButton);
     env.waitDone();
     QCOMPARE(storedCount(env.fixture), before);
-    QVERIFY(env.messages.lastText().startsWith(QStringLiteral("Read: 2 lines.\nNothing was imported")));
+    QVERIFY(env.messages.lastText().startsWith(QStringLiteral("Read: 2 rows.\nNothing was imported")));
     QCOMPARE(env.window.problemList()->item(0)->text(),
              QStringLiteral("line 3, Document Title: too long: 151 characters, at most 150"));
     QCOMPARE(env.importedCalls, 0);

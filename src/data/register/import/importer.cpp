@@ -97,14 +97,15 @@ QString Outcome::problemText(const Problem &p) const
 QStringList Outcome::summary() const
 {
     QStringList out;
-    out << QStringLiteral("Read: %1.").arg(plural(rowsRead, rowWord, rowWord + QLatin1Char('s')));
+    const QString row = QStringLiteral("row"), rows = QStringLiteral("rows");
+    out << QStringLiteral("Read: %1.").arg(plural(rowsRead, row, rows));
     switch (status) {
     case Status::Checked:
         out << QStringLiteral("Nothing was written: this was a check.");
-        out << QStringLiteral("Sound: %1 that can be imported.").arg(plural(imported, rowWord, rowWord + QLatin1Char('s')));
+        out << QStringLiteral("Sound: %1 that can be imported.").arg(plural(imported, row, rows));
         if (badRowCount() > 0)
             out << QStringLiteral("With problems: %1 (%2).")
-                       .arg(plural(badRowCount(), rowWord, rowWord + QLatin1Char('s')),
+                       .arg(plural(badRowCount(), row, rows),
                             plural(problems.size(), QStringLiteral("problem"), QStringLiteral("problems")));
         break;
     case Status::Imported:
@@ -116,13 +117,13 @@ QStringList Outcome::summary() const
         else
             out << QStringLiteral("Imported: no entries.");
         if (skipped > 0)
-            out << QStringLiteral("Skipped: %1 with problems.").arg(plural(skipped, rowWord, rowWord + QLatin1Char('s')));
+            out << QStringLiteral("Skipped: %1 with problems.").arg(plural(skipped, row, rows));
         break;
     case Status::Refused:
         out << QStringLiteral("Nothing was imported: %1 problems (in %2), and an import with problems changes nothing "
                               "unless the rows with problems are to be skipped.")
                    .arg(QLocale().toString(problems.size()))
-                   .arg(plural(badRowCount(), rowWord, rowWord + QLatin1Char('s')));
+                   .arg(plural(badRowCount(), row, rows));
         break;
     case Status::Cancelled:
         out << QStringLiteral("Cancelled: nothing was imported, the register is as it was.");

@@ -3,6 +3,8 @@
 #include "data/db/catalog.h"
 #include "data/lookup/lookuplists.h"
 
+#include <algorithm>
+
 namespace Import {
 
 QString Field::name() const
@@ -12,6 +14,8 @@ QString Field::name() const
 
 QString Field::label() const
 {
+    if (kind == Kind::Object)
+        return QStringLiteral("Object (picture, sound or file)");
     return *column->label ? QString::fromLatin1(column->label).simplified() : name();
 }
 
@@ -68,6 +72,9 @@ const QList<Field> &fields()
             f.required = name == Catalog::Col::title();
             out.append(f);
         }
+        // The object after the texts, as the main window keeps it on a
+        // window of its own.
+        std::stable_partition(out.begin(), out.end(), [](const Field &f) { return f.kind != Field::Kind::Object; });
         return out;
     }();
     return all;

@@ -35,7 +35,8 @@ struct Field {
     QString shownName() const;
 };
 
-// The fields an import fills, in the order of the main window's pages.
+// The fields an import fills, in the order of the main window's pages, the
+// object last.
 // Columns the register keeps itself (the number, the loan status, the
 // marker, the dates' twins, the title's sort key) are no fields here.
 const QList<Field> &fields();

@@ -171,7 +171,8 @@ QStringList Report::lines() const
 {
     QStringList out;
     for (const TableCount &c : counts)
-        out << QStringLiteral("%1  %2: %3 rows").arg(c.database, c.table, QLocale().toString(c.written));
+        out << QStringLiteral("%1, %2: %3 rows read, %4 written")
+                   .arg(c.database, c.table, QLocale().toString(c.read), QLocale().toString(c.written));
     out += notes;
     return out;
 }

@@ -66,7 +66,8 @@ struct Report {
     QString folder;             // the new data folder
     QList<TableCount> counts;
     QStringList notes;          // objects that could not be read, passwords hashed
-    // "Document.MDB  Documents  120 rows" lines and the notes.
+    // "Document.MDB, Documents: 120 rows read, 120 written" for each table,
+    // then the notes.
     QStringList lines() const;
 };
 
