@@ -57,6 +57,8 @@ void TstOlderFolder::convertsEveryTable()
 {
     OlderTables older;
     fillOlderTables(older);
+    // A column the office added to the older register.
+    older.columns[QStringLiteral("Documents")] << QStringLiteral("Shelf");
     QVERIFY(OlderFolder::examine(older).olderLayout);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("New Data"));
@@ -121,6 +123,10 @@ void TstOlderFolder::convertsEveryTable()
     QVERIFY(users.open(QIODevice::ReadOnly));
     QVERIFY(!users.readAll().contains("Secret7"));
     QVERIFY(report.notes.contains(QStringLiteral("1 password of the roster is stored as a hash only.")));
+    QVERIFY(report.notes.contains(QStringLiteral("These report definitions name layouts the new folder does not have; "
+                                                 "choose a layout for each in the Print Supervisor: 7 \"Loans\" (Lent.rpt).")));
+    QVERIFY(report.notes.contains(QStringLiteral("The columns shelf of Documents have no field in Pellory; their values "
+                                                 "stay in the older Document.MDB.")));
 }
 
 void TstOlderFolder::wholeOrNothing_data()

@@ -219,6 +219,16 @@ struct Converter {
             columnOf << i;
             names << QString::fromLatin1(c.name);
         }
+        // Columns an office added to the older tables have no place here:
+        // said, so that nobody takes their values for lost unawares.
+        QStringList extra;
+        for (int i = 0; i < sourceColumns.size(); ++i) {
+            if (!columnOf.contains(i) && !t.column(sourceColumns[i].name))
+                extra << sourceColumns[i].name;
+        }
+        if (!extra.isEmpty())
+            report.notes << QStringLiteral("The columns %1 of %2 have no field in Pellory; their values stay in the older %3.")
+                                .arg(extra.join(QStringLiteral(", ")), t.nameText(), Catalog::fileName(id));
         const bool password = t.nameText() == QLatin1String("Passwords");
         const int idColumn = Mapping::findColumn(sourceColumns, Catalog::Col::id());
 
@@ -361,6 +371,23 @@ Report convert(OlderDatabases &from, const QString &target, const Progress &prog
     if (c.hashed > 0)
         c.report.notes << (c.hashed == 1 ? QStringLiteral("1 password of the roster is stored as a hash only.")
                                          : QStringLiteral("%1 passwords of the roster are stored as hashes only.").arg(c.hashed));
+    // The older program's report layouts are files of another report
+    // engine: a definition that names a layout the new folder lacks is said.
+    {
+        const auto reports = to.open(Catalog::DatabaseId::Reports);
+        QSqlQuery q = reports->exec(QStringLiteral("SELECT ID, Report_Title, Report_Type FROM Report_Selections ORDER BY ID"));
+        QStringList missing;
+        while (q.next()) {
+            const QString layout = q.value(2).toString();
+            if (!layout.trimmed().isEmpty() && !QFileInfo(to.filePath(layout)).isFile())
+                missing << QStringLiteral("%1 \"%2\" (%3)").arg(q.value(0).toString(), q.value(1).toString(), layout);
+        }
+        q.finish();
+        if (!missing.isEmpty())
+            c.report.notes << QStringLiteral("These report definitions name layouts the new folder does not have; "
+                                             "choose a layout for each in the Print Supervisor: %1.")
+                                  .arg(missing.join(QStringLiteral(", ")));
+    }
 
     Database::closeIdleConnections();
     for (Catalog::DatabaseId id : Catalog::databases())
