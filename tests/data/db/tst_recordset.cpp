@@ -105,10 +105,11 @@ void TstRecordSet::orderIgnoresCaseForEveryAlphabet()
     QCOMPARE(walk(desc).first(), db.server() ? QString("Zeta") : QString("Ödön"));
     // Texts that differ only in case are equal; ties keep the order added.
     const Criteria same = Criteria::where("Name", Term::Op::Equal, "ÖDÖN");
+    const QStringList both = {"Ödön", "ödön"};
     QStringList found;
-    for (bool ok = rs.findFirst(same); ok; ok = rs.findNext(same))
+    for (bool ok = rs.findFirst(same); ok && found.size() <= both.size(); ok = rs.findNext(same))
         found << rs.text("Name");
-    QCOMPARE(found, (QStringList{"Ödön", "ödön"}));
+    QCOMPARE(found, both);
 }
 
 void TstRecordSet::endsOfTheSet()
@@ -409,19 +410,25 @@ void TstRecordSet::criteria()
     Items t(items);
     Database db(t.path);
     RecordSet rs(db, RecordSource::ofTable("Items"));
+    // Every match, by First and then Next; a walk that finds the same row
+    // again stops one past the rows there are, and a refused find fails
+    // the row alone.
+    auto findAll = [&](RecordSet &set, const Criteria &criteria) {
+        QStringList found;
+        for (bool ok = set.findFirst(criteria); ok && found.size() <= items.size(); ok = set.findNext(criteria))
+            found << set.text("Name");
+        return found;
+    };
     const Criteria c = Criteria::where("Name", op, value);
     QStringList found;
-    for (bool ok = rs.findFirst(c); ok && found.size() <= items.size(); ok = rs.findNext(c))
-        found << rs.text("Name");
+    QVERIFY_THROWS_NO_EXCEPTION(found = findAll(rs, c));
     QCOMPARE(found, matches);
     // The same through the text form, which doubles the quotes.
     RecordSet again(db, RecordSource::ofTable("Items"));
     const Criteria parsed = Criteria::parse(c.toText());
     QCOMPARE(parsed.terms.first().value.toString(), value);
-    QStringList found2;
-    for (bool ok = again.findFirst(parsed); ok && found2.size() <= items.size(); ok = again.findNext(parsed))
-        found2 << again.text("Name");
-    QCOMPARE(found2, matches);
+    QVERIFY_THROWS_NO_EXCEPTION(found = findAll(again, parsed));
+    QCOMPARE(found, matches);
     // Finding never changes the table.
     QSqlQuery count = db.exec("SELECT count(*) FROM Items");
     QVERIFY(count.next());

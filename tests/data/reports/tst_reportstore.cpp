@@ -105,7 +105,7 @@ void TstReportStore::saveBeforeEveryMove()
         title = QStringLiteral("Edited again");
         env.type(kTitle, title);
         env.store->nextDefinition();
-        QCOMPARE(env.messages.texts(), QStringList());
+        QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.lastText()));
     } else if (command.startsWith(QLatin1String("next")))
         env.store->nextDefinition();
     else if (command == QLatin1String("previous"))

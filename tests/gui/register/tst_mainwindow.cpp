@@ -174,7 +174,7 @@ void TstMainWindow::editSavedWhenLeft()
             QVERIFY(showActive(&w));
             QTest::keyClicks(author, QStringLiteral(" Jr"));
             w.nextEntry();
-            QCOMPARE(env.messages.texts(), QStringList());
+            QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.lastText()));
             expectedAuthor = QStringLiteral("O'Neil Jr");
         }
     } else if (how == QLatin1String("exit")) {
