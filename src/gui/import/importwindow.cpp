@@ -7,7 +7,7 @@
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
-#include "gui/setup/markerpicker.h"
+#include "gui/common/markerpicker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

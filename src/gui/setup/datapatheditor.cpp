@@ -4,7 +4,7 @@
 #include "data/settings/runstate.h"
 #include "data/settings/settingsfile.h"
 #include "gui/common/waitcursor.h"
-#include "gui/setup/markerpicker.h"
+#include "gui/common/markerpicker.h"
 #include "data/db/datafolder.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "gui/common/waitcursor.h"
 #include "data/db/catalog.h"
 #include "data/settings/organisation.h"
-#include "gui/setup/markerpicker.h"
+#include "gui/common/markerpicker.h"
 #include "gui/users/passwordeditor.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "gui/setup/markerpicker.h"
+#include "gui/common/markerpicker.h"
 #include "data/db/datafolder.h"
 #include "data/db/paths.h"
 #include <QFileDialog>
