@@ -6,6 +6,7 @@
 #include "data/db/database.h"
 #include "data/db/dialect.h"
 #include "data/db/query.h"
+#include "data/db/serversql.h"
 
 #include <QHash>
 #include <QSet>
@@ -126,135 +127,6 @@ private:
     int m_rows;
 };
 
-std::optional<Catalog::DatabaseId> databaseOfSchema(const QString &schema)
-{
-    for (Catalog::DatabaseId d : Catalog::databases()) {
-        if (ServerAddress::schemaOf(d) == schema)
-            return d;
-    }
-    return std::nullopt;
-}
-
-// The stored names of a database's tables and columns, by lower case.
-QHash<QString, QString> namesOf(const QString &schema)
-{
-    QHash<QString, QString> names;
-    const auto id = databaseOfSchema(schema);
-    for (const Catalog::Table &t : Catalog::tables()) {
-        if (id && t.database != *id)
-            continue;
-        names.insert(QString::fromLatin1(t.name).toLower(), QString::fromLatin1(t.name));
-        for (const Catalog::Column &c : t.columns)
-            names.insert(QString::fromLatin1(c.name).toLower(), QString::fromLatin1(c.name));
-    }
-    // The program's collation has its own name on the server.
-    names.insert(QStringLiteral("unocase"), QStringLiteral("pellory_nocase"));
-    return names;
-}
-
-struct Statement {
-    QByteArray text;
-    int marks = 0;
-};
-
-// The statement as the server takes it: names of the database's tables and
-// columns match whatever their letter case (as they do in SQLite), so they
-// are written quoted as stored, and each "?" becomes $1, $2, ...
-Statement serverText(const QString &schema, const QString &sql)
-{
-    static thread_local QHash<QString, QHash<QString, QString>> namesBySchema;
-    auto n = namesBySchema.find(schema);
-    if (n == namesBySchema.end())
-        n = namesBySchema.insert(schema, namesOf(schema));
-    const QHash<QString, QString> &names = *n;
-
-    Statement st;
-    QString out;
-    out.reserve(sql.size() + 16);
-    const qsizetype len = sql.size();
-    auto isStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    auto isPart = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
-    qsizetype i = 0;
-    while (i < len) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'')) {
-            const qsizetype start = i++;
-            while (i < len) {
-                if (sql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < len && sql[i + 1] == QLatin1Char('\'')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out += QStringView(sql).mid(start, i - start);
-        } else if (c == QLatin1Char('"')) {
-            QString name;
-            ++i;
-            while (i < len) {
-                if (sql[i] == QLatin1Char('"')) {
-                    if (i + 1 < len && sql[i + 1] == QLatin1Char('"')) {
-                        name += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                name += sql[i++];
-            }
-            out += quoteIdent(names.value(name.toLower(), name));
-        } else if (c == QLatin1Char('$') && i + 1 < len && sql[i + 1] == QLatin1Char('$')) {
-            // A function body: its text is the server's own.
-            const qsizetype end = sql.indexOf(QLatin1String("$$"), i + 2);
-            const qsizetype stop = end < 0 ? len : end + 2;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop;
-        } else if (c == QLatin1Char('-') && i + 1 < len && sql[i + 1] == QLatin1Char('-')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? len : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop;
-        } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++st.marks);
-            ++i;
-        } else if (isStart(c)) {
-            const qsizetype start = i;
-            while (i < len && isPart(sql[i]))
-                ++i;
-            const QString word = sql.mid(start, i - start);
-            const bool qualified = start > 0 && sql[start - 1] == QLatin1Char('.');
-            auto it = qualified ? names.constEnd() : names.constFind(word.toLower());
-            if (it != names.constEnd())
-                out += quoteIdent(*it);
-            else if (word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0)
-                out += QLatin1String("ILIKE");   // LIKE ignores letter case, as in SQLite
-            else
-                out += word;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    st.text = out.toUtf8();
-    return st;
-}
-
-const Statement &cachedServerText(const QString &schema, const QString &sql)
-{
-    static thread_local QHash<QString, QHash<QString, Statement>> cache;
-    QHash<QString, Statement> &bySql = cache[schema];
-    auto it = bySql.constFind(sql);
-    if (it != bySql.constEnd())
-        return *it;
-    if (bySql.size() > 2000)
-        bySql.clear();
-    return *bySql.insert(sql, serverText(schema, sql));
-}
-
 // The statements prepared on each connection (a server process of its own,
 // told apart by its process number), by their text: a statement run again,
 // such as the reading of a row by its key, is parsed and planned by the
@@ -298,61 +170,131 @@ QByteArray preparedName(PGconn *conn, const QByteArray &text, int marks, PGresul
     return name;
 }
 
-// Runs a statement straight through the client library. The result is
-// whole when it returns; the caller clears it.
-PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariantList &values)
+// The settings every session of the program runs with: its schema first on
+// the search path, objects sent as hex, and how long a workstation waits for
+// another one's write to finish.
+QByteArray sessionSettings(const QString &schema)
 {
-    const QString schema = db.server() ? db.server()->schema : QString();
-    const Statement &st = cachedServerText(schema, sql);
+    return QStringLiteral("SET search_path TO %1; SET bytea_output = 'hex'; SET lock_timeout = '5s'; "
+                          "SET client_min_messages = warning")
+        .arg(quoteIdent(schema))
+        .toUtf8();
+}
+
+// A statement that changes nothing, so that it may be sent again when the
+// connection broke under it: a read, a setting, or the start of a
+// transaction.
+bool changesNothing(const QString &sql)
+{
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return head == QLatin1String("SELECT") || head == QLatin1String("SET") || head == QLatin1String("SHOW")
+           || head == QLatin1String("BEGIN") || head == QLatin1String("BEGIN;");
+}
+
+// The connection to the server was lost (the server restarted, or the
+// network failed): made again on the same connection object, with the
+// session's settings. False when the server cannot be reached yet.
+bool reconnect(Database &db, PGconn *conn)
+{
+    forgetPrepared(conn);
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK)
+        return false;
+    PQsetClientEncoding(conn, "UTF8");
+    PGresult *r = PQexec(conn, sessionSettings(db.server() ? db.server()->schema : QString()).constData());
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+}
+
+[[noreturn]] void throwUnreachable(Database &db, PGconn *conn, const QString &why)
+{
+    throw DbUnreachable(QStringLiteral("The database server %1 cannot be reached now (%2).")
+                            .arg(db.server() ? db.server()->label() : db.displayName(),
+                                 why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : why));
+}
+
+// Sends one statement and waits for its whole result (null when nothing
+// came back).
+PGresult *send(PGconn *conn, const ServerSql::Statement &st, const QVariantList &values)
+{
     // Whatever another reader left unread on the connection goes first.
     while (PGresult *left = PQgetResult(conn))
         PQclear(left);
-    PGresult *r = nullptr;
-    if (values.isEmpty() && st.marks == 0) {
-        r = PQexec(conn, st.text.constData());
-    } else {
-        const int n = int(values.size());
-        std::vector<QByteArray> data(static_cast<size_t>(n));
-        std::vector<const char *> pointers(size_t(n), nullptr);
-        std::vector<int> lengths(size_t(n), 0);
-        std::vector<int> formats(size_t(n), 0);
-        std::vector<Oid> types(size_t(n), 0);
-        for (int k = 0; k < n; ++k) {
-            const QVariant &v = values[k];
-            if (v.isNull() || !v.isValid())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::QByteArray:
-                data[size_t(k)] = v.toByteArray();
-                formats[size_t(k)] = 1;
-                types[size_t(k)] = kBytea;
-                break;
-            case QMetaType::Bool:
-                data[size_t(k)] = v.toBool() ? "true" : "false";
-                break;
-            default:
-                data[size_t(k)] = v.toString().toUtf8();
-                break;
-            }
-            pointers[size_t(k)] = data[size_t(k)].constData();
-            lengths[size_t(k)] = int(data[size_t(k)].size());
+    if (values.isEmpty() && st.marks == 0)
+        return PQexec(conn, st.text.constData());
+    const int n = int(values.size());
+    std::vector<QByteArray> data(static_cast<size_t>(n));
+    std::vector<const char *> pointers(size_t(n), nullptr);
+    std::vector<int> lengths(size_t(n), 0);
+    std::vector<int> formats(size_t(n), 0);
+    std::vector<Oid> types(size_t(n), 0);
+    for (int k = 0; k < n; ++k) {
+        const QVariant &v = values[k];
+        if (v.isNull() || !v.isValid())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            // Shared with the caller's value, not copied: an object of many
+            // megabytes goes to the server as it is.
+            data[size_t(k)] = v.toByteArray();
+            formats[size_t(k)] = 1;
+            types[size_t(k)] = kBytea;
+            break;
+        case QMetaType::Bool:
+            data[size_t(k)] = v.toBool() ? "true" : "false";
+            break;
+        default:
+            data[size_t(k)] = v.toString().toUtf8();
+            break;
         }
-        // Prepared with the types the server infers; a binary value is
-        // sent as such either way.
-        PGresult *failed = nullptr;
-        const QByteArray name = n == st.marks ? preparedName(conn, st.text, n, failed) : QByteArray();
-        if (failed)
-            r = failed;
-        else if (!name.isEmpty())
-            r = PQexecPrepared(conn, name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
-        else
-            r = PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(),
-                             formats.data(), 0);
+        pointers[size_t(k)] = data[size_t(k)].constData();
+        lengths[size_t(k)] = int(data[size_t(k)].size());
     }
-    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    // Prepared with the types the server infers; a binary value is sent as
+    // such either way.
+    PGresult *failed = nullptr;
+    const QByteArray name = n == st.marks ? preparedName(conn, st.text, n, failed) : QByteArray();
+    if (failed)
+        return failed;
+    if (!name.isEmpty())
+        return PQexecPrepared(conn, name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+    return PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(), formats.data(), 0);
+}
+
+// Runs a statement straight through the client library. The result is
+// whole when it returns; the caller clears it.
+//
+// A connection that the server dropped (a restart, say) is made again
+// before the next statement goes out, outside a transaction: the statement
+// that met the broken connection fails, and is sent again at once only when
+// it changes nothing; work of a transaction that was under way is lost with
+// it and fails.
+PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariantList &values)
+{
+    const QString schema = db.server() ? db.server()->schema : QString();
+    const ServerSql::Statement &st = ServerSql::forSchema(schema, sql);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        if (db.inTransaction())
+            throwUnreachable(db, conn, {});
+        if (!reconnect(db, conn))
+            throwUnreachable(db, conn, {});
+    }
+    PGresult *r = send(conn, st, values);
+    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && PQstatus(conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        PQclear(r);
+        if (db.inTransaction() || !changesNothing(sql) || !reconnect(db, conn))
+            throwUnreachable(db, conn, why);
+        r = send(conn, st, values);
+        status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
         PQclear(r);
+        if (PQstatus(conn) != CONNECTION_OK)
+            throwUnreachable(db, conn, why);
         // A transaction that failed as it began (its lock not had in time,
         // say) is not the caller's to end: end it here, so the connection
         // stays usable.
@@ -432,19 +374,24 @@ public:
             throw DbError(QStringLiteral("The database server %1 cannot be used through this driver.")
                               .arg(db.server()->label()));
         const ServerAddress &a = *db.server();
-        // A workstation waits this long for another one's write to finish.
-        db.exec(QStringLiteral("SET search_path TO %1; SET bytea_output = 'hex'; SET lock_timeout = '5s'; "
-                               "SET client_min_messages = warning")
-                    .arg(quoteIdent(a.schema)));
+        db.exec(QString::fromUtf8(sessionSettings(a.schema)));
         if (!db.requiresTables())
             return;
-        const auto id = databaseOfSchema(a.schema);
+        const auto id = ServerSql::databaseOfSchema(a.schema);
         QSet<QString> present;
-        QSqlQuery q = db.exec(QStringLiteral("SELECT lower(c.relname) FROM pg_class c JOIN pg_namespace n "
-                                             "ON n.oid = c.relnamespace WHERE n.nspname = ? AND c.relkind IN ('r', 'v', 'p')"),
+        bool unfinished = false;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT lower(c.relname), obj_description(n.oid, 'pg_namespace') "
+                                             "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                             "WHERE n.nspname = ? AND c.relkind IN ('r', 'v', 'p')"),
                               {a.schema});
-        while (q.next())
+        while (q.next()) {
             present.insert(q.value(0).toString());
+            unfinished = unfinished || q.value(1).toString() == QLatin1String("pellory: unfinished copy");
+        }
+        if (unfinished)
+            throw DbError(QStringLiteral("The register on the database server %1 is not whole: copying it onto the "
+                                         "server did not finish (schema %2). Run pellory-move again to copy it.")
+                              .arg(a.label(), a.schema));
         QStringList missing;
         for (const Catalog::Table &t : Catalog::tables()) {
             if (id && t.database == *id && !present.contains(t.nameText().toLower()))
@@ -602,7 +549,7 @@ public:
         return keys;
     }
 
-    void copyDatabase(const QString &from, const QString &) const override
+    void copyDatabase(const QString &from, const QString &, const std::function<bool()> &) const override
     {
         throw DbError(QStringLiteral("The database %1 is on a server: it is copied by pellory-move, "
                                      "not as a file.").arg(from));
