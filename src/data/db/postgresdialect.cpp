@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +32,10 @@ constexpr Oid kOid = 26;
 constexpr Oid kFloat4 = 700;
 constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
+constexpr Oid kName = 19;
+constexpr Oid kText = 25;
+constexpr Oid kBpchar = 1042;
+constexpr Oid kVarchar = 1043;
 
 PGconn *connectionOf(Database &db)
 {
@@ -58,6 +63,64 @@ QMetaType typeOf(Oid oid)
     }
 }
 
+// The types whose values a result may carry in the server's binary form:
+// those of the program's own tables and of the counts and numbers it asks
+// for. Only a statement that reads objects (bytea) takes its result that
+// way, and only when every column of it is of these types.
+bool binaryReadable(Oid oid)
+{
+    switch (oid) {
+    case kBool:
+    case kBytea:
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kText:
+    case kName:
+    case kBpchar:
+    case kVarchar: return true;
+    default: return false;
+    }
+}
+
+template <typename T>
+T bigEndian(const char *v)
+{
+    T out = 0;
+    for (size_t k = 0; k < sizeof(T); ++k)
+        out = T((out << 8) | T(static_cast<unsigned char>(v[k])));
+    return out;
+}
+
+QVariant binaryValue(Oid oid, const char *v, int length)
+{
+    switch (oid) {
+    case kBool: return length > 0 && v[0] != 0;
+    case kInt8: return qlonglong(bigEndian<quint64>(v));
+    case kInt4: return qlonglong(qint32(bigEndian<quint32>(v)));
+    case kInt2: return qlonglong(qint16(bigEndian<quint16>(v)));
+    case kOid: return qlonglong(bigEndian<quint32>(v));
+    case kFloat4: {
+        const quint32 bits = bigEndian<quint32>(v);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return double(f);
+    }
+    case kFloat8: {
+        const quint64 bits = bigEndian<quint64>(v);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    // An object comes as its bytes, copied once out of the result.
+    case kBytea: return QByteArray(v, length);
+    default: return QString::fromUtf8(v, length);
+    }
+}
+
 // A whole result of one statement, read through QSqlQuery as usual.
 class PgResult final : public QSqlResult {
 public:
@@ -81,6 +144,8 @@ protected:
         if (PQgetisnull(m_result, row, i))
             return QVariant(type, nullptr);
         const char *v = PQgetvalue(m_result, row, i);
+        if (PQfformat(m_result, i) == 1)
+            return binaryValue(PQftype(m_result, i), v, PQgetlength(m_result, row, i));
         switch (type.id()) {
         case QMetaType::Bool: return v[0] == 't';
         case QMetaType::LongLong: return qlonglong(std::strtoll(v, nullptr, 10));
@@ -131,9 +196,13 @@ private:
 // told apart by its process number), by their text: a statement run again,
 // such as the reading of a row by its key, is parsed and planned by the
 // server once. Ending a session forgets them (the server drops them).
+struct PreparedStatement {
+    QByteArray name;
+    bool binary = false;   // its result is taken in the binary form (it reads objects)
+};
 struct Prepared {
     int backend = 0;
-    QHash<QByteArray, QByteArray> names;
+    QHash<QByteArray, PreparedStatement> names;
 };
 thread_local QHash<const PGconn *, Prepared> preparedStatements;
 constexpr int kMostPrepared = 200;
@@ -143,10 +212,24 @@ void forgetPrepared(const PGconn *conn)
     preparedStatements.remove(conn);
 }
 
-// The name of the statement prepared for the text on this connection,
-// preparing it now if need be; empty when it is not to be prepared, or
-// when the server refused it (failed then holds its answer).
-QByteArray preparedName(PGconn *conn, const QByteArray &text, int marks, PGresult *&failed)
+// Whether the result of a prepared statement is best taken in the binary
+// form: it holds an object, and nothing the binary reading does not know.
+bool readsObjects(PGconn *conn, const QByteArray &name)
+{
+    PGresult *d = PQdescribePrepared(conn, name.constData());
+    bool objects = false, known = d && PQresultStatus(d) == PGRES_COMMAND_OK;
+    for (int i = 0; known && i < PQnfields(d); ++i) {
+        objects = objects || PQftype(d, i) == kBytea;
+        known = binaryReadable(PQftype(d, i));
+    }
+    PQclear(d);
+    return objects && known;
+}
+
+// The statement prepared for the text on this connection, preparing it now
+// if need be; without a name when it is not to be prepared, or when the
+// server refused it (failed then holds its answer).
+PreparedStatement prepared(PGconn *conn, const QByteArray &text, int marks, PGresult *&failed)
 {
     Prepared &p = preparedStatements[conn];
     const int backend = PQbackendPID(conn);
@@ -159,15 +242,17 @@ QByteArray preparedName(PGconn *conn, const QByteArray &text, int marks, PGresul
         return *it;
     if (p.names.size() >= kMostPrepared || PQtransactionStatus(conn) == PQTRANS_INERROR)
         return {};
-    const QByteArray name = "pellory_" + QByteArray::number(p.names.size() + 1);
-    PGresult *r = PQprepare(conn, name.constData(), text.constData(), marks, nullptr);
+    PreparedStatement st;
+    st.name = "pellory_" + QByteArray::number(p.names.size() + 1);
+    PGresult *r = PQprepare(conn, st.name.constData(), text.constData(), marks, nullptr);
     if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) {
         failed = r;
         return {};
     }
     PQclear(r);
-    p.names.insert(text, name);
-    return name;
+    st.binary = readsObjects(conn, st.name);
+    p.names.insert(text, st);
+    return st;
 }
 
 // The settings every session of the program runs with: its schema first on
@@ -254,11 +339,12 @@ PGresult *send(PGconn *conn, const ServerSql::Statement &st, const QVariantList 
     // Prepared with the types the server infers; a binary value is sent as
     // such either way.
     PGresult *failed = nullptr;
-    const QByteArray name = n == st.marks ? preparedName(conn, st.text, n, failed) : QByteArray();
+    const PreparedStatement ready = n == st.marks ? prepared(conn, st.text, n, failed) : PreparedStatement();
     if (failed)
         return failed;
-    if (!name.isEmpty())
-        return PQexecPrepared(conn, name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
+    if (!ready.name.isEmpty())
+        return PQexecPrepared(conn, ready.name.constData(), n, pointers.data(), lengths.data(), formats.data(),
+                              ready.binary ? 1 : 0);
     return PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(), formats.data(), 0);
 }
 

@@ -369,8 +369,8 @@ void TestReportEngine::reportToolKeepsOffOtherFiles()
         path = out.filePath(QStringLiteral("data.mdb"));
     } else if (target == QLatin1String("renamed")) {
         path = out.filePath(QStringLiteral("roster.pdf"));
-        QFile::remove(path);
-        QVERIFY(QFile::copy(m_fx->dataFile(QStringLiteral("User.mdb")), path));
+        Database::create(path);
+        Database(path).exec(QStringLiteral("CREATE TABLE Passwords (User_Name TEXT)"));
     } else if (target == QLatin1String("marker")) {
         path = out.filePath(QStringLiteral("document.pdp"));
     } else if (target == QLatin1String("device")) {
