@@ -71,6 +71,10 @@ public:
     // The clock that dates backups (tests set their own).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+    // The sign-in on a register opened during the run; false when the
+    // program must end. Replaceable so that tests sign in without a window.
+    std::function<bool()> signIn;
+
 signals:
     // The run is over (Exit or the close box): the application quits on it.
     void ended();
@@ -90,6 +94,9 @@ public slots:
     void addEntry();
     void deleteEntry();
     void setup();
+    // Tools, New Register (administrators): the New Register window, then
+    // the new register opened through the sign-in.
+    void newRegister();
     void pick(const QString &key);
     void openCalendar(const QString &key);
     void showHelpContents();
