@@ -2,7 +2,7 @@
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
-#include "data/db/workfolder.h"
+#include "data/db/stagedfolder.h"
 #include "data/db/transfer.h"
 
 #include <QCoreApplication>
@@ -10,13 +10,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <optional>
 
 namespace Backup {
 
 namespace {
 
 const QString kFormat = QStringLiteral("yyyy-MM-dd hh.mm.ss");
-const QString kUnfinished = QStringLiteral(".unfinished-");
 
 QDateTime dateOf(const QString &name)
 {
@@ -46,7 +46,7 @@ QStringList unfinished(const DataFolder &folder)
 {
     QStringList out;
     for (const QString &entry : QDir(root(folder)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (entry.startsWith(kUnfinished))
+        if (StagedFolder::isWorkingName(entry))
             out << entry;
     }
     return out;
@@ -92,19 +92,19 @@ void copyFiles(const DataFolder &folder, const QString &into, const std::functio
 Result run(const DataFolder &folder, const QDateTime &now, const Options &options)
 {
     Result result;
-    QDir backups(root(folder));
-    if (!QDir().mkpath(backups.path())) {
-        result.problems << QStringLiteral("The backup folder %1 cannot be made.").arg(QDir::toNativeSeparators(backups.path()));
-        return result;
-    }
-    for (const QString &name : unfinished(folder)) {
-        if (WorkFolder::abandoned(backups.filePath(name), 2 * options.timeLimitSeconds))
-            QDir(backups.filePath(name)).removeRecursively();
-    }
-
-    WorkFolder work(backups.filePath(kUnfinished + now.toString(kFormat)));
-    if (!work.make()) {
-        result.problems << QStringLiteral("The backup folder %1 cannot be made.").arg(QDir::toNativeSeparators(work.path()));
+    const QDir backups(root(folder));
+    // Working folders of backups that can no longer be running: their time
+    // limit is long past, or their process has ended.
+    StagedFolder::removeAbandoned(backups.path(), 2 * options.timeLimitSeconds);
+    // Named by its date, or a second later when that name is taken.
+    QString name = backups.filePath(now.toString(kFormat));
+    for (int n = 1; QFileInfo::exists(name) && n < 60; ++n)
+        name = backups.filePath(now.addSecs(n).toString(kFormat));
+    std::optional<StagedFolder> work;
+    try {
+        work.emplace(name);
+    } catch (const DbError &e) {
+        result.problems << e.message();
         return result;
     }
     QElapsedTimer clock;
@@ -122,14 +122,14 @@ Result run(const DataFolder &folder, const QDateTime &now, const Options &option
             // copy is itself a data folder that opens as it is, or goes back
             // onto a server through pellory-move.
             try {
-                Transfer::copyRegister(folder, DataFolder(work.path() + QLatin1Char('/')), {}, stop);
+                Transfer::copyRegister(folder, DataFolder(work->path() + QLatin1Char('/')), {}, stop);
             } catch (const DbStopped &) {
                 throw;
             } catch (const DbError &e) {
                 result.problems << e.message();
             }
         } else {
-            copyFiles(folder, work.path(), stop, result);
+            copyFiles(folder, work->path(), stop, result);
         }
     } catch (const DbStopped &) {
         if (timedOut)
@@ -145,25 +145,15 @@ Result run(const DataFolder &folder, const QDateTime &now, const Options &option
         result.problems.clear();
         result.cancelled = true;
     }
-    if (!result.ok()) {
-        work.discard();
+    if (!result.ok())
+        return result;   // the working folder goes with work
+    try {
+        work->commit();
+    } catch (const DbError &e) {
+        result.problems << e.message();
         return result;
     }
-    // Named by its date, or a second later when another workstation took
-    // that name in the meantime.
-    for (int n = 0; n < 60; ++n) {
-        const QString name = backups.filePath(now.addSecs(n).toString(kFormat));
-        if (!QFileInfo::exists(name) && work.finishAs(name)) {
-            result.folder = name;
-            break;
-        }
-    }
-    if (result.folder.isEmpty()) {
-        work.discard();
-        result.problems << QStringLiteral("The finished backup cannot be given its name in %1.")
-                               .arg(QDir::toNativeSeparators(backups.path()));
-        return result;
-    }
+    result.folder = name;
     const QStringList all = list(folder);
     for (int i = Kept; i < all.size(); ++i)
         QDir(backups.filePath(all[i])).removeRecursively();

@@ -4,11 +4,11 @@
 // checked; the newest fourteen are kept. A register on a database server is
 // copied into files the same way.
 //
-// A backup is whole or it is not there: it is written into a working folder
-// named ".unfinished-..." beside the finished ones, and renamed to its date
-// only once every copy has been checked. A backup that was stopped, failed
-// or killed never counts as one, and its working folder is removed by the
-// next backup.
+// A backup is whole or it is not there: it is written into a hidden working
+// folder beside the finished ones (see StagedFolder), and renamed to its
+// date only once every copy has been checked. A backup that was stopped,
+// failed or killed never counts as one, and its working folder is removed
+// by the next backup.
 
 #include <QDateTime>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "data/db/query.h"
 #include "data/db/resources.h"
 #include "data/db/starterfolder.h"
-#include "data/db/workfolder.h"
+#include "data/db/stagedfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,9 +237,6 @@ void verifyTable(Database &src, Database &dst, const TablePlan &p)
 // killed is recognised by it, and replaced by the next one.
 const QString kUnfinishedMark = QStringLiteral("pellory: unfinished copy");
 
-// The working folder of a copy into files, inside the target folder.
-const QString kWorkName = QStringLiteral(".unfinished-move");
-
 ServerAddress addressOf(const DataFolder &folder, Catalog::DatabaseId id)
 {
     ServerAddress a = ServerAddress::read(folder.connectionFilePath());
@@ -252,8 +249,7 @@ struct Target {
     const DataFolder &to;
     std::optional<ServerAddress> server;
     QStringList schemas;                  // laid out on the server
-    std::unique_ptr<WorkFolder> work;     // files: the working folder
-    QStringList placed;                   // files put into the target folder
+    std::unique_ptr<StagedFolder> work;   // files: the working folder
 
     explicit Target(const DataFolder &folder) : to(folder) {}
 
@@ -276,10 +272,7 @@ struct Target {
             } catch (const DbError &) {
             }
         }
-        for (const QString &f : placed)
-            QFile::remove(f);
-        if (work)
-            work->discard();
+        work.reset();
     }
 };
 
@@ -352,71 +345,34 @@ void finishServer(Target &target)
     });
 }
 
+// Into files: the databases are written into a working folder, and put in
+// place together with the report layouts and the marker once they are
+// checked (see StagedFolder); an earlier copy that did not finish left only
+// its working folder, which goes now.
 void layOutFiles(Target &target)
 {
-    const QString folder = target.to.text();
-    if (!QDir().mkpath(folder))
-        throw DbError(QStringLiteral("The data folder %1 cannot be made.").arg(folder));
-    // An earlier copy that did not finish: its working folder goes, and so
-    // do the databases it had already put in place (it began only in a
-    // folder that held none of them). One whose working folder holds no
-    // database any more had put them all in place: that copy is whole.
-    for (const QString &name : QDir(folder).entryList({kWorkName + QLatin1Char('*')},
-                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QString left = QDir(folder).filePath(name);
-        if (!WorkFolder::abandoned(left, 24 * 60 * 60))
-            throw DbError(QStringLiteral("Another copy into the data folder %1 is under way.")
-                              .arg(QDir::toNativeSeparators(folder)));
-        bool partial = false;
-        for (Catalog::DatabaseId id : Catalog::databases())
-            partial = partial || QFileInfo::exists(DataFolder(left + QLatin1Char('/')).path(id));
-        if (partial) {
-            for (Catalog::DatabaseId id : Catalog::databases())
-                QFile::remove(target.to.path(id));
-        }
-        QDir(left).removeRecursively();
-    }
     for (Catalog::DatabaseId id : Catalog::databases()) {
         if (QFileInfo::exists(target.to.path(id)))
             throw DbError(QStringLiteral("The data folder %1 already holds %2. A register is copied only into a "
                                          "folder without one; nothing was changed.")
-                              .arg(QDir::toNativeSeparators(folder), QFileInfo(target.to.path(id)).fileName()));
+                              .arg(QDir::toNativeSeparators(target.to.text()), QFileInfo(target.to.path(id)).fileName()));
     }
-    target.work = std::make_unique<WorkFolder>(QDir(folder).filePath(kWorkName));
-    if (!target.work->make())
-        throw DbError(QStringLiteral("The folder %1 cannot be made.").arg(QDir::toNativeSeparators(target.work->path())));
+    target.work = std::make_unique<StagedFolder>(target.to.text());
     for (Catalog::DatabaseId id : Catalog::databases())
         StarterData::writeDatabase(target.work->path(), Catalog::fileName(id), StarterData::Content::SchemaOnly);
 }
 
-// The checked databases go into the target folder, each in one step; the
-// working folder goes once it is empty.
-void finishFiles(Target &target)
-{
-    const QDir folder(target.to.text());
-    for (Catalog::DatabaseId id : Catalog::databases()) {
-        const QString name = Catalog::fileName(id);
-        const QString from = QDir(target.work->path()).filePath(name);
-        const QString to = folder.filePath(name);
-        if (!QFile::rename(from, to))
-            throw DbError(QStringLiteral("The file %1 cannot be written.").arg(QDir::toNativeSeparators(to)));
-        target.placed << to;
-        Database::forgetDamageCheck(to);
-    }
-    WorkFolder::syncFolder(folder.path());
-    target.work->discard();
-}
-
-// The marker goes last: until it is there, the folder is no data folder.
-void copyFolderFiles(const DataFolder &from, Target &target)
+// The report layouts and the marker that the target folder lacks go along,
+// copied into a folder (the target's, or the working folder that becomes
+// it); the marker last: until it is there, the folder is no data folder.
+void copyFolderFiles(const DataFolder &from, const DataFolder &to, const QString &into)
 {
     auto copy = [&](const QString &src, const QString &name) {
-        const QString dst = QDir(target.to.text()).filePath(name);
-        if (QFileInfo::exists(target.to.filePath(name)))
+        if (QFileInfo::exists(to.filePath(name)))
             return;
+        const QString dst = QDir(into).filePath(name);
         if (!QFile::copy(src, dst))
             throw DbError(QStringLiteral("The file %1 cannot be written.").arg(dst));
-        target.placed << dst;
     };
     const QFileInfoList layouts = QDir(from.text()).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files);
     for (const QFileInfo &f : layouts)
@@ -540,11 +496,15 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
             }
             snapshot.end();
         }
-        if (target.server)
+        if (target.server) {
             finishServer(target);
-        else
-            finishFiles(target);
-        copyFolderFiles(from, target);
+            copyFolderFiles(from, to, to.text());
+        } else {
+            copyFolderFiles(from, to, target.work->path());
+            target.work->commit();
+            for (Catalog::DatabaseId id : Catalog::databases())
+                Database::forgetDamageCheck(to.path(id));
+        }
     } catch (...) {
         target.undo();
         throw;

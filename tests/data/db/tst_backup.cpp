@@ -222,9 +222,9 @@ void TstBackup::onlyFinishedBackupsCount()
         QVERIFY(Backup::run(folder, kNow.addDays(-30 + day)).ok());
     // Working folders: one another workstation may still be writing, one it
     // abandoned long ago, and one of this workstation's whose process is gone.
-    const QString running = QStringLiteral(".unfinished-2026-03-02 09.59.00 otherhost 4242");
-    const QString abandoned = QStringLiteral(".unfinished-2026-02-01 09.00.00 otherhost 4243");
-    const QString dead = QStringLiteral(".unfinished-2026-03-01 09.00.00 %1 999999").arg(QSysInfo::machineHostName());
+    const QString running = QStringLiteral(".2026-03-02 09.59.00.new-otherhost-4242-a1");
+    const QString abandoned = QStringLiteral(".2026-02-01 09.00.00.new-otherhost-4243-b2");
+    const QString dead = QStringLiteral(".2026-03-01 09.00.00.new-%1-999999-c3").arg(QSysInfo::machineHostName());
     for (const QString &name : {running, abandoned, dead}) {
         QVERIFY(root.mkpath(name));
         QFile journal(root.filePath(name + QStringLiteral("/Document.MDB-journal")));
@@ -235,7 +235,7 @@ void TstBackup::onlyFinishedBackupsCount()
     QVERIFY(root.mkpath(QStringLiteral("2027-03-02 10.00.00")));
 
     QCOMPARE(Backup::list(folder).size(), Backup::Kept + 1);
-    QVERIFY(!Backup::list(folder).join(' ').contains(QStringLiteral("unfinished")));
+    QVERIFY(!Backup::list(folder).join(' ').contains(QStringLiteral(".new-")));
     // Neither the working folders nor the backup from the future stop the
     // daily backup: the newest finished one is seventeen days old.
     QVERIFY(Backup::isDue(folder, kNow));

@@ -65,10 +65,10 @@ void addEntries(const QString &folder, int count)
 
 // The move has begun writing its target: its working folder, or its first
 // schema on the server.
-bool targetBegun(const Target &t)
+bool targetBegun(const EmptyTarget &t)
 {
     if (t.database.isEmpty())
-        return !QDir(t.folder).entryList({QStringLiteral(".unfinished-move*")}, QDir::Dirs | QDir::Hidden).isEmpty();
+        return !QDir(t.folder + QStringLiteral("..")).entryList({QStringLiteral(".There.new-*")}, QDir::Dirs | QDir::Hidden).isEmpty();
     ServerAddress a = DataFixture::testServer();
     a.database = t.database;
     Database admin(a, false);
@@ -256,7 +256,7 @@ void TstMove::writerBesideTheMove()
     }));
     writer->start();
     QTRY_VERIFY(saves > 0);
-    Target there(dir, QStringLiteral("There"));
+    EmptyTarget there(dir, QStringLiteral("There"));
     const int before = saves;
     const MoveRun out = runMove(files, there.folder);
     const int after = saves;
@@ -281,7 +281,7 @@ void TstMove::killedMoveReplacedByTheNext()
     const QString files = dir.filePath(QStringLiteral("Files")) + QLatin1Char('/');
     StarterData::writeDataFolder(files, StarterData::Content::Sample);
     addEntries(files, 20000);
-    Target there(dir, QStringLiteral("There"));
+    EmptyTarget there(dir, QStringLiteral("There"));
     QProcess move;
     move.start(QStringLiteral(PELLORY_MOVE), {files, there.folder});
     QVERIFY(move.waitForStarted());
@@ -303,7 +303,8 @@ void TstMove::killedMoveReplacedByTheNext()
     const MoveRun again = runMove(files, there.folder);
     QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
     Transfer::compareRegisters(DataFolder(files), DataFolder(there.folder));
-    QVERIFY(QDir(there.folder).entryList({QStringLiteral(".unfinished*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    // What the killed one left is gone.
+    QVERIFY(QDir(dir.path()).entryList({QStringLiteral(".There.new-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstMove)
