@@ -38,27 +38,14 @@ namespace {
 
 void fill(const QString &folder, int n)
 {
-    static const char *words[] = {"Pump", "Valve", "Safety", "Manual", "Boiler", "Électrique", "Survey",
-                                  "Drawing", "Policy", "Audit", "Crane", "Hydraulic", "Welding", "Öl"};
     Database db(folder + QStringLiteral("Document.MDB"));
-    auto *rng = QRandomGenerator::global();
     inTransaction(db, [&] {
         QSqlQuery q(db.sql());
         q.prepare(QStringLiteral("INSERT INTO Documents (Document_Title, Document_Type, Author, Date_Issue, Date_Issue_, "
                                  "Document_Description, KeyWords, On_Loan, Vorne) VALUES (?,?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < n; ++i) {
-            const int year = 1980 + rng->bounded(40), month = 1 + rng->bounded(12), day = 1 + rng->bounded(28);
-            q.addBindValue(QStringLiteral("%1 %2 %3")
-                               .arg(QString::fromUtf8(words[rng->bounded(14)]), QString::fromUtf8(words[rng->bounded(14)]))
-                               .arg(rng->bounded(1000000), 6, 10, QLatin1Char('0')));
-            q.addBindValue(QStringLiteral("Manual"));
-            q.addBindValue(QStringLiteral("Author %1").arg(i % 500));
-            q.addBindValue(QStringLiteral("%1,Mar,%2").arg(day, 2, 10, QLatin1Char('0')).arg(year));
-            q.addBindValue(QStringLiteral("%1,%2,%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')));
-            q.addBindValue(QStringLiteral("Synthetic entry number %1 for measuring.").arg(i));
-            q.addBindValue(QStringLiteral("bench synthetic"));
-            q.addBindValue(QStringLiteral("Off Loan"));
-            q.addBindValue(QStringLiteral("Vorne"));
+            q.addBindValue(syntheticTitle());
+            bindSyntheticFields(q, i);
             q.exec();
         }
     });
@@ -238,22 +225,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QString database = QStringLiteral("pellory_reliability_%1").arg(QCoreApplication::applicationPid());
-    {
-        Database admin(server.address(QStringLiteral("postgres")), false);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(database));
-    }
-    const QString onServer = dir.filePath(QStringLiteral("Server")) + QLatin1Char('/');
-    QDir().mkpath(onServer);
-    {
-        QFile conf(onServer + DataFolder::connectionFileName());
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("host = %1\nport = %2\ndatabase = %3\nuser = %4\n")
-                       .arg(server.host)
-                       .arg(server.port)
-                       .arg(database, server.user)
-                       .toUtf8());
-    }
+    const QString onServer = server.registerFolder(dir.filePath(QStringLiteral("Server")), database);
     // The register without the object, as it was before.
     Database(files + QStringLiteral("Document.MDB")).exec(QStringLiteral("UPDATE Documents SET OLE_Picture = NULL"));
     report("moved onto the server (pellory-move)", measure(moveTool(), {files, onServer}));

@@ -74,6 +74,24 @@ ServerAddress BenchServer::address(const QString &database) const
     return a;
 }
 
+QString BenchServer::registerFolder(const QString &folder, const QString &database) const
+{
+    {
+        Database admin(address(QStringLiteral("postgres")), false);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(database));
+    }
+    QDir().mkpath(folder);
+    QFile conf(QDir(folder).filePath(DataFolder::connectionFileName()));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("host = %1\nport = %2\ndatabase = %3\nuser = %4\n")
+                   .arg(host)
+                   .arg(port)
+                   .arg(database, user)
+                   .toUtf8());
+    return QDir(folder).absolutePath() + QLatin1Char('/');
+}
+
 namespace {
 
 // Straight through libpq: a connection of its own, statements with their
@@ -154,23 +172,8 @@ void benchServer(const QString &filesFolder)
         return;
     }
     const QString database = QStringLiteral("pellory_bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        Database admin(server.address(QStringLiteral("postgres")), false);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(database));
-    }
     QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/Data/");
-    QDir().mkpath(folder);
-    {
-        QFile conf(folder + DataFolder::connectionFileName());
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("host = %1\nport = %2\ndatabase = %3\nuser = %4\n")
-                       .arg(server.host)
-                       .arg(server.port)
-                       .arg(database, server.user)
-                       .toUtf8());
-    }
+    const QString folder = server.registerFolder(dir.path() + QStringLiteral("/Data"), database);
     QElapsedTimer t;
     t.start();
     Transfer::copyRegister(DataFolder(filesFolder + QLatin1Char('/')), DataFolder(folder));

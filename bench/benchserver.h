@@ -21,6 +21,9 @@ struct BenchServer {
     bool start();
     ~BenchServer();
     ServerAddress address(const QString &database) const;
+    // Makes an empty server database (dropping one of that name) and a data
+    // folder whose connection file names it; returns the folder's text.
+    QString registerFolder(const QString &folder, const QString &database) const;
 };
 
 // Uses the server that PELLORY_PG_STATE names when set, else starts a
