@@ -9,6 +9,7 @@
 
 #include "benchserver.h"
 #include "benchsupport.h"
+#include "fixtures/savingworkstation.h"
 #include "data/db/backup.h"
 #include "data/db/catalog.h"
 #include "data/db/database.h"
@@ -103,43 +104,6 @@ QString moveTool()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../pellory-move"));
 }
 
-// Another workstation saving one entry every interval until stopped; the
-// longest any of its saves took.
-class Writer {
-public:
-    Writer(const QString &path, int intervalMs)
-    {
-        m_thread.reset(QThread::create([this, path, intervalMs] {
-            Database db(path);
-            QElapsedTimer t;
-            for (int n = 1; !m_stop; ++n) {
-                t.restart();
-                try {
-                    db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = 1"), {QStringLiteral("Save %1").arg(n)});
-                    ++saves;
-                } catch (const DbError &) {
-                    ++failures;
-                }
-                longestMs = std::max<qint64>(longestMs, t.elapsed());
-                QThread::msleep(intervalMs);
-            }
-        }));
-        m_thread->start();
-    }
-    ~Writer() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        m_thread->wait();
-    }
-    std::atomic_int saves{0}, failures{0};
-    std::atomic<qint64> longestMs{0};
-
-private:
-    std::atomic_bool m_stop{false};
-    std::unique_ptr<QThread> m_thread;
-};
-
 void clearBackups(const QString &folder)
 {
     QDir(Backup::root(DataFolder(folder))).removeRecursively();
@@ -202,7 +166,9 @@ int main(int argc, char *argv[])
     report("backup of the files", measure(self(), {QStringLiteral("--backup"), files}));
     clearBackups(files);
     {
-        Writer writer(files + QStringLiteral("Document.MDB"), 50);
+        SavingWorkstation writer(files + QStringLiteral("Document.MDB"), 50, [](Database &db, int n) {
+            db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = 1"), {QStringLiteral("Save %1").arg(n)});
+        });
         QThread::msleep(200);
         const Measured m = measure(self(), {QStringLiteral("--backup"), files});
         writer.stop();

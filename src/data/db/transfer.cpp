@@ -4,13 +4,13 @@
 #include "data/db/datafolder.h"
 #include "data/db/query.h"
 #include "data/db/resources.h"
+#include "data/db/rowappender.h"
 #include "data/db/starterfolder.h"
 #include "data/db/stagedfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <limits>
 #include <memory>
 
@@ -120,37 +120,6 @@ QString selectRange(const QStringList &columns, const QString &table)
         .arg(select.join(QLatin1Char(',')), quoteIdent(table));
 }
 
-// One row's INSERT, prepared once and run for every row: the statement is
-// parsed once, and each row's values (objects of many megabytes included)
-// go to the engine as they are, apart from the statement text.
-class RowWriter {
-public:
-    RowWriter(Database &db, const QString &sql) : m_db(db), m_sql(sql)
-    {
-        if (!db.dialect().reusesPrepared())
-            return;
-        m_query = QSqlQuery(db.sql());
-        m_prepared = m_query.prepare(sql);
-    }
-    void write(const QVariantList &values)
-    {
-        if (!m_prepared) {
-            m_db.exec(m_sql, values);
-            return;
-        }
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec())
-            throw DbError(Database::describe(m_db.displayName(), m_query.lastError().text()));
-    }
-
-private:
-    Database &m_db;
-    QString m_sql;
-    QSqlQuery m_query;
-    bool m_prepared = false;
-};
-
 qint64 copyTable(Database &src, Database &dst, const TablePlan &p, const std::function<bool()> &stop)
 {
     // Rows keep their numbers: a numbered table's through its ID column,
@@ -164,7 +133,8 @@ qint64 copyTable(Database &src, Database &dst, const TablePlan &p, const std::fu
     QStringList marks;
     for (int i = 0; i < insertColumns.size(); ++i)
         marks << QStringLiteral("?");
-    RowWriter insert(dst, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    // One row's INSERT, run for every row (see RepeatedStatement).
+    RepeatedStatement insert(dst, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(quoteIdent(p.target), insertColumns.join(QLatin1Char(',')),
                                    marks.join(QLatin1Char(','))));
 
@@ -182,7 +152,7 @@ qint64 copyTable(Database &src, Database &dst, const TablePlan &p, const std::fu
                 values << q.value(0);
             for (int c = 0; c < p.columns.size(); ++c)
                 values << q.value(c + 1);
-            insert.write(values);
+            insert.run(values);
             ++copied;
         }
         q.finish();

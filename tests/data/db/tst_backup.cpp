@@ -9,6 +9,7 @@
 #include "data/db/datafolder.h"
 #include "data/db/dialect.h"
 #include "fixtures/datafixture.h"
+#include "fixtures/savingworkstation.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QSysInfo>
-#include <QThread>
 
 #include <atomic>
 #include <sys/time.h>
@@ -60,44 +60,6 @@ void setAge(const QString &path, int seconds)
     const timeval times[2] = {{time_t(when), 0}, {time_t(when), 0}};
     QVERIFY(::utimes(QFile::encodeName(path).constData(), times) == 0);
 }
-
-// Another workstation saving one entry every interval, on a connection of
-// its own, until stopped.
-class Writer {
-public:
-    Writer(const QString &path, int intervalMs)
-    {
-        m_thread.reset(QThread::create([this, path, intervalMs] {
-            Database db(path);
-            QSqlQuery q = db.exec(QStringLiteral("SELECT min(ID) FROM Documents"));
-            const qint64 id = q.next() ? q.value(0).toLongLong() : 0;
-            q.finish();
-            for (int n = 1; !m_stop; ++n) {
-                try {
-                    db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = ?"),
-                            {QStringLiteral("Save %1").arg(n), id});
-                    ++saves;
-                } catch (const DbError &) {
-                    ++failures;
-                }
-                QThread::msleep(intervalMs);
-            }
-        }));
-        m_thread->start();
-    }
-    ~Writer() { stop(); }
-    void stop()
-    {
-        m_stop = true;
-        m_thread->wait();
-    }
-    std::atomic_int saves{0};
-    std::atomic_int failures{0};
-
-private:
-    std::atomic_bool m_stop{false};
-    std::unique_ptr<QThread> m_thread;
-};
 
 } // namespace
 
@@ -153,7 +115,10 @@ void TstBackup::finishesBesideAWriter()
         db->exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID = (SELECT max(ID) FROM Documents)"),
                  {QByteArray(40 * 1024 * 1024, 'p')});
     }
-    Writer writer(folder.path(Catalog::DatabaseId::Register), 50);
+    SavingWorkstation writer(folder.path(Catalog::DatabaseId::Register), 50, [](Database &db, int n) {
+        db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                {QStringLiteral("Save %1").arg(n)});
+    });
     QTRY_VERIFY(writer.saves > 2);
     QElapsedTimer clock;
     clock.start();

@@ -7,6 +7,7 @@
 #include "data/db/starterfolder.h"
 #include "data/db/transfer.h"
 #include "fixtures/datafixture.h"
+#include "fixtures/savingworkstation.h"
 
 #include <QDir>
 #include <QProcess>
@@ -15,9 +16,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -236,32 +235,20 @@ void TstMove::writerBesideTheMove()
     const QString files = dir.filePath(QStringLiteral("Files")) + QLatin1Char('/');
     StarterData::writeDataFolder(files, StarterData::Content::Sample);
     addEntries(files, 5000);
-    std::atomic_bool stop{false};
-    std::atomic_int saves{0};
-    std::unique_ptr<QThread> writer(QThread::create([&] {
-        Database db(files + QStringLiteral("Document.MDB"));
-        for (int n = 1; !stop; ++n) {
-            try {
-                inTransaction(db, [&] {
-                    db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
-                            {QStringLiteral("Save %1").arg(n)});
-                    db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT max(ID) FROM Documents)"),
-                            {QStringLiteral("Save %1").arg(n)});
-                });
-                saves = n;
-            } catch (const DbError &) {
-            }
-            QThread::msleep(50);
-        }
-    }));
-    writer->start();
-    QTRY_VERIFY(saves > 0);
+    SavingWorkstation writer(files + QStringLiteral("Document.MDB"), 50, [](Database &db, int n) {
+        inTransaction(db, [&] {
+            db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                    {QStringLiteral("Save %1").arg(n)});
+            db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT max(ID) FROM Documents)"),
+                    {QStringLiteral("Save %1").arg(n)});
+        });
+    });
+    QTRY_VERIFY(writer.lastSaved > 0);
     EmptyTarget there(dir, QStringLiteral("There"));
-    const int before = saves;
+    const int before = writer.lastSaved;
     const MoveRun out = runMove(files, there.folder);
-    const int after = saves;
-    stop = true;
-    writer->wait();
+    const int after = writer.lastSaved;
+    writer.stop();
     QVERIFY2(out.exitCode == 0, qPrintable(out.out + out.err));
     QVERIFY(after > before);
     QVERIFY2(out.out.contains(QStringLiteral("as it stood when the copy of its database began")), qPrintable(out.out));
