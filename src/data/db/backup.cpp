@@ -100,9 +100,12 @@ Result run(const DataFolder &folder, const QDateTime &now, const Options &option
     QString name = backups.filePath(now.toString(kFormat));
     for (int n = 1; QFileInfo::exists(name) && n < 60; ++n)
         name = backups.filePath(now.addSecs(n).toString(kFormat));
+    // The files are copied into a working folder of their own; a copy of a
+    // register on a server stages its folder itself.
     std::optional<StagedFolder> work;
     try {
-        work.emplace(name);
+        if (!folder.onServer())
+            work.emplace(name);
     } catch (const DbError &e) {
         result.problems << e.message();
         return result;
@@ -122,7 +125,7 @@ Result run(const DataFolder &folder, const QDateTime &now, const Options &option
             // copy is itself a data folder that opens as it is, or goes back
             // onto a server through pellory-move.
             try {
-                Transfer::copyRegister(folder, DataFolder(work->path() + QLatin1Char('/')), {}, stop);
+                Transfer::copyRegister(folder, DataFolder(name + QLatin1Char('/')), {}, stop);
             } catch (const DbStopped &) {
                 throw;
             } catch (const DbError &e) {
@@ -148,7 +151,8 @@ Result run(const DataFolder &folder, const QDateTime &now, const Options &option
     if (!result.ok())
         return result;   // the working folder goes with work
     try {
-        work->commit();
+        if (work)
+            work->commit();
     } catch (const DbError &e) {
         result.problems << e.message();
         return result;
