@@ -42,8 +42,6 @@ namespace {
 
 void fill(const QString &path, int n)
 {
-    static const char *words[] = {"Pump", "Valve", "Safety", "Manual", "Boiler", "Électrique", "Survey",
-                                  "Drawing", "Policy", "Audit", "Crane", "Hydraulic", "Welding", "Öl"};
     Database db(path);
     db.beginTrans();
     QSqlQuery q(db.sql());
@@ -51,23 +49,11 @@ void fill(const QString &path, int n)
     q.prepare(QStringLiteral("INSERT INTO Documents (Document_Title, Title_Key, Document_Type, Author, Date_Issue, "
                              "Date_Issue_, Document_Description, KeyWords, On_Loan, Vorne) "
                              "VALUES (?,?,?,?,?,?,?,?,?,?)"));
-    auto *rng = QRandomGenerator::global();
     for (int i = 0; i < n; ++i) {
-        const QString title = QStringLiteral("%1 %2 %3")
-                                  .arg(QString::fromUtf8(words[rng->bounded(14)]),
-                                       QString::fromUtf8(words[rng->bounded(14)]))
-                                  .arg(rng->bounded(1000000), 6, 10, QLatin1Char('0'));
+        const QString title = syntheticTitle();
         q.addBindValue(title);
         q.addBindValue(sortKeyOf(title));
-        q.addBindValue(QStringLiteral("Manual"));
-        q.addBindValue(QStringLiteral("Author %1").arg(i % 500));
-        const int year = 1980 + rng->bounded(40), month = 1 + rng->bounded(12), day = 1 + rng->bounded(28);
-        q.addBindValue(QStringLiteral("%1,Mar,%2").arg(day, 2, 10, QLatin1Char('0')).arg(year));
-        q.addBindValue(QStringLiteral("%1,%2,%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')));
-        q.addBindValue(QStringLiteral("Synthetic entry number %1 for measuring.").arg(i));
-        q.addBindValue(QStringLiteral("bench synthetic"));
-        q.addBindValue(QStringLiteral("Off Loan"));
-        q.addBindValue(QStringLiteral("Vorne"));
+        bindSyntheticFields(q, i);
         q.exec();
     }
     // One entry that sorts near the end and is found by its unusual word.

@@ -21,72 +21,85 @@
 #include <libpq-fe.h>
 #include <vector>
 
-namespace {
-
-struct Server {
-    QString host, user;
-    int port = 0;
-    QString state;     // the state file of a server started here
-    bool ours = false;
-
-    bool start()
-    {
-        QString stateFile = qEnvironmentVariable("PELLORY_PG_STATE");
-        if (stateFile.isEmpty()) {
-            stateFile = QDir::temp().filePath(QStringLiteral("pellory-bench-pg-%1.state").arg(QCoreApplication::applicationPid()));
-            QProcess p;
-            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p.start(QStringLiteral(PELLORY_PG_SCRIPT), {QStringLiteral("start"), stateFile, QStringLiteral("durable")});
-            if (!p.waitForFinished(120000) || p.exitCode() != 0)
-                return false;
-            ours = true;
-        }
-        state = stateFile;
-        QFile f(stateFile);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        const QString folder = QString::fromUtf8(f.readAll()).trimmed();
-        qputenv("PGPASSFILE", QFile::encodeName(folder + QStringLiteral("/pgpass")));
-        QFile env(folder + QStringLiteral("/server.env"));
-        if (!env.open(QIODevice::ReadOnly))
-            return false;
-        for (const QString &line : QString::fromUtf8(env.readAll()).split(QLatin1Char('\n'))) {
-            const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1);
-            if (key == QLatin1String("host"))
-                host = value;
-            else if (key == QLatin1String("port"))
-                port = value.toInt();
-            else if (key == QLatin1String("user"))
-                user = value;
-        }
-        return port > 0;
-    }
-    ~Server()
-    {
-        if (!ours)
-            return;
+bool BenchServer::start()
+{
+    QString stateFile = qEnvironmentVariable("PELLORY_PG_STATE");
+    if (stateFile.isEmpty()) {
+        stateFile = QDir::temp().filePath(QStringLiteral("pellory-bench-pg-%1.state").arg(QCoreApplication::applicationPid()));
         QProcess p;
-        p.start(QStringLiteral(PELLORY_PG_SCRIPT), {QStringLiteral("stop"), state});
-        p.waitForFinished(120000);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(PELLORY_PG_SCRIPT), {QStringLiteral("start"), stateFile, QStringLiteral("durable")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return false;
+        ours = true;
     }
-    ServerAddress address(const QString &database) const
+    state = stateFile;
+    QFile f(stateFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString folder = QString::fromUtf8(f.readAll()).trimmed();
+    qputenv("PGPASSFILE", QFile::encodeName(folder + QStringLiteral("/pgpass")));
+    QFile env(folder + QStringLiteral("/server.env"));
+    if (!env.open(QIODevice::ReadOnly))
+        return false;
+    for (const QString &line : QString::fromUtf8(env.readAll()).split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0), value = line.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("host"))
+            host = value;
+        else if (key == QLatin1String("port"))
+            port = value.toInt();
+        else if (key == QLatin1String("user"))
+            user = value;
+    }
+    return port > 0;
+}
+
+BenchServer::~BenchServer()
+{
+    if (!ours)
+        return;
+    QProcess p;
+    p.start(QStringLiteral(PELLORY_PG_SCRIPT), {QStringLiteral("stop"), state});
+    p.waitForFinished(120000);
+}
+
+ServerAddress BenchServer::address(const QString &database) const
+{
+    ServerAddress a;
+    a.host = host;
+    a.port = port;
+    a.user = user;
+    a.database = database;
+    a.schema = QStringLiteral("public");
+    return a;
+}
+
+QString BenchServer::registerFolder(const QString &folder, const QString &database) const
+{
     {
-        ServerAddress a;
-        a.host = host;
-        a.port = port;
-        a.user = user;
-        a.database = database;
-        a.schema = QStringLiteral("public");
-        return a;
+        Database admin(address(QStringLiteral("postgres")), false);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(database));
     }
-};
+    QDir().mkpath(folder);
+    QFile conf(QDir(folder).filePath(DataFolder::connectionFileName()));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral("host = %1\nport = %2\ndatabase = %3\nuser = %4\n")
+                   .arg(host)
+                   .arg(port)
+                   .arg(database, user)
+                   .toUtf8());
+    return QDir(folder).absolutePath() + QLatin1Char('/');
+}
+
+namespace {
 
 // Straight through libpq: a connection of its own, statements with their
 // values sent apart, every row read to the end.
 struct Raw {
     PGconn *conn = nullptr;
     QByteArray info;
-    explicit Raw(const Server &s, const QString &database)
+    explicit Raw(const BenchServer &s, const QString &database)
         : info(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(s.host).arg(s.port).arg(s.user, database).toUtf8())
     {
     }
@@ -153,29 +166,14 @@ void line(const char *what, double mine, double raw, const char *unit = "ms")
 void benchServer(const QString &filesFolder)
 {
     std::printf("\n--- the same register on a PostgreSQL server ---\n");
-    Server server;
+    BenchServer server;
     if (!server.start()) {
         std::printf("no private server could be started (scripts/pg-private.sh): skipped\n");
         return;
     }
     const QString database = QStringLiteral("pellory_bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        Database admin(server.address(QStringLiteral("postgres")), false);
-        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
-        admin.exec(QStringLiteral("CREATE DATABASE %1").arg(database));
-    }
     QTemporaryDir dir;
-    const QString folder = dir.path() + QStringLiteral("/Data/");
-    QDir().mkpath(folder);
-    {
-        QFile conf(folder + DataFolder::connectionFileName());
-        conf.open(QIODevice::WriteOnly);
-        conf.write(QStringLiteral("host = %1\nport = %2\ndatabase = %3\nuser = %4\n")
-                       .arg(server.host)
-                       .arg(server.port)
-                       .arg(database, server.user)
-                       .toUtf8());
-    }
+    const QString folder = server.registerFolder(dir.path() + QStringLiteral("/Data"), database);
     QElapsedTimer t;
     t.start();
     Transfer::copyRegister(DataFolder(filesFolder + QLatin1Char('/')), DataFolder(folder));

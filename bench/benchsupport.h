@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QList>
+#include <QRandomGenerator>
+#include <QSqlQuery>
 #include <algorithm>
 #include <ctime>
 #include <functional>
@@ -58,6 +60,34 @@ double medianMs(int runs, F work, const std::function<void()> &setup = {})
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The title of a synthetic entry: two words of several alphabets and a number.
+inline QString syntheticTitle()
+{
+    static const char *words[] = {"Pump", "Valve", "Safety", "Manual", "Boiler", "Électrique", "Survey",
+                                  "Drawing", "Policy", "Audit", "Crane", "Hydraulic", "Welding", "Öl"};
+    auto *rng = QRandomGenerator::global();
+    return QStringLiteral("%1 %2 %3")
+        .arg(QString::fromUtf8(words[rng->bounded(14)]), QString::fromUtf8(words[rng->bounded(14)]))
+        .arg(rng->bounded(1000000), 6, 10, QLatin1Char('0'));
+}
+
+// The other fields of synthetic entry i, bound in this order: Document_Type,
+// Author, Date_Issue, Date_Issue_, Document_Description, KeyWords, On_Loan,
+// Vorne.
+inline void bindSyntheticFields(QSqlQuery &q, int i)
+{
+    auto *rng = QRandomGenerator::global();
+    const int year = 1980 + rng->bounded(40), month = 1 + rng->bounded(12), day = 1 + rng->bounded(28);
+    q.addBindValue(QStringLiteral("Manual"));
+    q.addBindValue(QStringLiteral("Author %1").arg(i % 500));
+    q.addBindValue(QStringLiteral("%1,Mar,%2").arg(day, 2, 10, QLatin1Char('0')).arg(year));
+    q.addBindValue(QStringLiteral("%1,%2,%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')));
+    q.addBindValue(QStringLiteral("Synthetic entry number %1 for measuring.").arg(i));
+    q.addBindValue(QStringLiteral("bench synthetic"));
+    q.addBindValue(QStringLiteral("Off Loan"));
+    q.addBindValue(QStringLiteral("Vorne"));
 }
 
 // A line field for every text column of the register, named by its column

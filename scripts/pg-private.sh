@@ -11,6 +11,8 @@
 #
 #   scripts/pg-private.sh start STATEFILE [durable]   starts it; STATEFILE receives the folder
 #   scripts/pg-private.sh stop STATEFILE              stops it and removes the folder
+#   scripts/pg-private.sh halt STATEFILE              stops the server, keeping its folder
+#   scripts/pg-private.sh resume STATEFILE            starts a halted server again, on the same port
 #
 # The folder holds server.env (host, port, user) and pgpass, the password
 # file that clients are pointed at with PGPASSFILE. Without "durable" the
@@ -21,7 +23,7 @@ cmd=${1:-}
 state=${2:-}
 mode=${3:-}
 if [ -z "$cmd" ] || [ -z "$state" ]; then
-  echo "usage: $0 start|stop STATEFILE [durable]" >&2
+  echo "usage: $0 start|stop|halt|resume STATEFILE [durable]" >&2
   exit 2
 fi
 
@@ -63,6 +65,18 @@ stop() {
 
 if [ "$cmd" = stop ]; then
   stop
+  exit 0
+fi
+# Halting and resuming stand for a server that restarts under its clients
+# (the tests of a register whose server goes away and comes back).
+if [ "$cmd" = halt ] || [ "$cmd" = resume ]; then
+  [ -f "$state" ] || { echo "no server: $state" >&2; exit 1; }
+  dir=$(cat "$state")
+  if [ "$cmd" = halt ]; then
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  else
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 60 -o "$(cat "$dir/server.opts")" start >/dev/null
+  fi
   exit 0
 fi
 [ "$cmd" = start ] || { echo "unknown command: $cmd" >&2; exit 2; }
@@ -112,6 +126,7 @@ for _ in $(seq 20); do
   fi
   if as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/data/server.log" -w -t 60 \
        -o "-p $port ${settings[*]}" start >/dev/null 2>&1; then
+    echo "-p $port ${settings[*]}" > "$dir/server.opts"
     started=1
     break
   fi

@@ -2,7 +2,10 @@
 // folder into another, from SQLite files onto a PostgreSQL server or back.
 // The side whose folder holds the connection file (Server.conf) is the
 // server. The target must not hold a register yet; after the copy, row
-// counts and every value are compared with the original.
+// counts and every value are compared with the original as it stood when
+// the copy of each database began. Every workstation should be closed: their
+// saves during the move are not copied. A move that was stopped or killed
+// leaves nothing that counts as a register, and the next move replaces it.
 //
 //   pellory-move FROM_FOLDER TO_FOLDER
 //
@@ -48,6 +51,8 @@ int main(int argc, char *argv[])
     ServerLogin::setPrompt(askOnTerminal);
     const DataFolder from(QDir(args[0]).absolutePath() + QLatin1Char('/'));
     const DataFolder to(QDir(args[1]).absolutePath() + QLatin1Char('/'));
+    std::fprintf(stderr, "Close Pellory on every workstation that uses this register before moving it: saves "
+                         "made during the move are not copied.\n");
     try {
         const QList<Transfer::TableCount> counts = Transfer::copyRegister(from, to, [](const QString &step) {
             std::fprintf(stderr, "%s\n", qPrintable(step));
@@ -60,7 +65,9 @@ int main(int argc, char *argv[])
             }
             std::printf("  %-20s %10lld rows\n", qPrintable(c.table), static_cast<long long>(c.rows));
         }
-        std::printf("Copied and checked: every row and every value matches the original.\n");
+        std::printf("Copied and checked: every row and every value matches the original as it stood when the "
+                    "copy of its database began.\n"
+                    "Saves made on other workstations while the register was being moved are not in the copy.\n");
     } catch (const DbError &e) {
         std::fprintf(stderr, "pellory-move: %s\n", qPrintable(e.message()));
         return 1;

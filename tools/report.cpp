@@ -4,6 +4,10 @@
 //   pellory-report LAYOUT.rpt --pdf OUT.pdf [--csv OUT.csv]
 //                  [--formula TEXT] [--sort '+{Documents.Column}']
 //
+// An output file that is a database of a data folder, a device, a folder or
+// anything but a regular file is refused; an existing file is replaced only
+// through a new file in the same folder.
+//
 // Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.
 
 #include "data/reports/engine/reportdocument.h"
@@ -73,6 +77,10 @@ int main(int argc, char *argv[])
     }
 
     try {
+        for (const QString &out : {pdf, csv}) {
+            if (!out.isEmpty())
+                ReportOutput::checkOutputFile(out);
+        }
         ReportEngine engine;
         engine.setReportFileName(QDir::current().absoluteFilePath(layout));
         engine.setSelectionFormula(formula);

@@ -3,6 +3,9 @@
 #include "gui/frame/splashwindow.h"
 #include "data/settings/messages.h"
 #include "data/db/paths.h"
+#include "data/db/backup.h"
+#include "data/db/backuprunner.h"
+#include "data/db/datafolder.h"
 #include "app/program.h"
 #include <QSignalSpy>
 #include "data/settings/settingsfile.h"
@@ -13,6 +16,7 @@
 #include "gui/setup/datapatheditor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -61,6 +65,7 @@ private slots:
     void missingPictureAndDamagedRegister();
     void emptyRegisterOpens();
     void exitAndCloseSaveTheEntry();
+    void dailyBackupAtStart();
 };
 
 void TstStartup::userSettings_data()
@@ -378,6 +383,34 @@ void TstStartup::exitAndCloseSaveTheEntry()
     q = db.exec("SELECT Author FROM Documents WHERE ID = ?", {id2});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QString("Closed With The Box"));
+}
+
+void TstStartup::dailyBackupAtStart()
+{
+    Fixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QDateTime day(QDate(2026, 5, 4), QTime(8, 30));
+    // A start of the program on a day and at an hour of the test's choosing.
+    auto startAt = [&](const QDateTime &at) {
+        RunState s = freshState(fx);
+        ScriptedMessages msgs;
+        MainWindow w(s, msgs);
+        w.setClock([at] { return at; });
+        QVERIFY(startProgram(w));
+        w.backups().wait();
+        QCOMPARE(msgs.texts(), QStringList());
+    };
+    startAt(day);
+    QCOMPARE(Backup::list(folder), QStringList{QStringLiteral("2026-05-04 08.30.00")});
+    // Later the same day: the morning's backup will do.
+    startAt(day.addSecs(6 * 3600));
+    QCOMPARE(Backup::list(folder).size(), 1);
+    // A backup dated years ahead (a workstation whose clock is wrong) does
+    // not stop the next day's.
+    QVERIFY(QDir(Backup::root(folder)).mkpath(QStringLiteral("2031-01-01 00.00.00")));
+    startAt(day.addSecs(25 * 3600));
+    QCOMPARE(Backup::list(folder), (QStringList{QStringLiteral("2031-01-01 00.00.00"), QStringLiteral("2026-05-05 09.30.00"),
+                                                QStringLiteral("2026-05-04 08.30.00")}));
 }
 
 QTEST_MAIN(TstStartup)

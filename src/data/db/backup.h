@@ -3,32 +3,54 @@
 // working, into a dated folder under Backup/ in the data folder, each copy
 // checked; the newest fourteen are kept. A register on a database server is
 // copied into files the same way.
+//
+// A backup is whole or it is not there: it is written into a hidden working
+// folder beside the finished ones (see StagedFolder), and renamed to its
+// date only once every copy has been checked. A backup that was stopped,
+// failed or killed never counts as one, and its working folder is removed
+// by the next backup.
 
 #include <QDateTime>
 #include <QStringList>
+#include <atomic>
 
 class DataFolder;
 
 namespace Backup {
 
 constexpr int Kept = 14;
+// A backup that has not finished by then gives up, and is tried again later.
+constexpr int TimeLimitSeconds = 10 * 60;
 
-// The folder that holds the backups, and the backups in it, newest first
-// (folder names "yyyy-MM-dd hh.mm.ss").
+// The folder that holds the backups, and the finished backups in it, newest
+// first (folder names "yyyy-MM-dd hh.mm.ss").
 QString root(const DataFolder &folder);
 QStringList list(const DataFolder &folder);
-// True when there is no backup, or the newest is more than a day old.
+// The working folders of backups being written now or abandoned earlier.
+QStringList unfinished(const DataFolder &folder);
+// True when no finished backup is dated within the day before now. A
+// backup dated after now (written by a workstation whose clock is ahead)
+// does not count.
 bool isDue(const DataFolder &folder, const QDateTime &now);
 
-struct Result {
-    QString folder;         // the backup's folder
-    QStringList problems;   // what went wrong; empty when every copy is sound
-    bool ok() const { return problems.isEmpty(); }
+struct Options {
+    int timeLimitSeconds = TimeLimitSeconds;
+    // Set by another thread to stop the backup; nothing is then kept.
+    const std::atomic_bool *cancel = nullptr;
 };
 
-// Takes a backup. A database that cannot be copied, or whose copy is not
-// sound, is named in the problems; the backups are pruned to the newest
-// Kept only when the new one is whole.
-Result run(const DataFolder &folder, const QDateTime &now);
+struct Result {
+    QString folder;         // the finished backup's folder (empty when none was made)
+    QStringList problems;   // what went wrong; empty when every copy is sound
+    bool cancelled = false; // stopped on request: nothing was kept
+    bool ok() const { return problems.isEmpty() && !cancelled; }
+};
+
+// Takes a backup dated now. A database that cannot be copied, or whose copy
+// is not sound, is named in the problems and nothing is kept; the backups
+// are pruned to the newest Kept only when the new one is whole. Working
+// folders left by earlier backups that can no longer be running are
+// removed first.
+Result run(const DataFolder &folder, const QDateTime &now, const Options &options = {});
 
 } // namespace Backup

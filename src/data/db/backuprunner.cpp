@@ -4,32 +4,62 @@
 #include <QDateTime>
 #include <QEventLoop>
 
+// What the thread works on: shared with it, so that a thread still running
+// when the runner goes never touches freed memory.
+struct BackupRunner::Run {
+    std::atomic_bool cancel{false};
+    Backup::Result result;
+};
+
 BackupRunner::BackupRunner(QObject *parent) : QObject(parent) {}
 
 BackupRunner::~BackupRunner()
 {
-    if (m_thread)
-        m_thread->wait();
+    if (!m_thread)
+        return;
+    cancel();
+    if (!m_thread->wait(StopWaitMs)) {
+        // Stuck in a single step (a server that does not answer): the
+        // program ends without it, and the thread with the program.
+        (void)m_thread.release();
+    }
 }
 
-bool BackupRunner::start(const DataFolder &folder)
+bool BackupRunner::start(const DataFolder &folder, const QDateTime &now, int timeLimitSeconds)
 {
     if (isRunning())
         return false;
     if (m_thread)
         m_thread->wait();
-    m_thread.reset(QThread::create([this, folder] { m_result = Backup::run(folder, QDateTime::currentDateTime()); }));
-    connect(m_thread.get(), &QThread::finished, this, [this] { emit finished(m_result); });
+    auto run = std::make_shared<Run>();
+    m_run = run;
+    m_thread.reset(QThread::create([run, folder, now, timeLimitSeconds] {
+        Backup::Options options;
+        options.timeLimitSeconds = timeLimitSeconds;
+        options.cancel = &run->cancel;
+        run->result = Backup::run(folder, now, options);
+    }));
+    m_delivered = false;
+    connect(m_thread.get(), &QThread::finished, this, [this, run] {
+        m_result = run->result;
+        m_delivered = true;
+        emit finished(m_result);
+    });
     m_thread->start(QThread::LowPriority);
     return true;
 }
 
+void BackupRunner::cancel()
+{
+    if (m_run)
+        m_run->cancel = true;
+}
+
 void BackupRunner::wait()
 {
-    if (!isRunning())
+    if (m_delivered)
         return;
     QEventLoop loop;
     connect(this, &BackupRunner::finished, &loop, &QEventLoop::quit);
-    if (isRunning())
-        loop.exec();
+    loop.exec();
 }

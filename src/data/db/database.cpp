@@ -1,6 +1,7 @@
 #include "data/db/database.h"
 #include "data/db/catalog.h"
 #include "data/db/paths.h"
+#include "data/db/upgrade.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -100,6 +101,7 @@ Database::Database(const QString &path, const Dialect &dialect)
     try {
         m_dialect.configure(*this);
         damageChecks().start(m_path, m_dialect);
+        Upgrade::apply(*this);
     } catch (...) {
         m_db.close();
         m_db = QSqlDatabase();

@@ -21,6 +21,20 @@ private:
     QString m_message;
 };
 
+// Work that was stopped on request, or at its time limit, before it was
+// done; whatever it had made is gone again.
+class DbStopped : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// The database server cannot be reached now: what was being done was not
+// done, and can be done again once the server answers.
+class DbUnreachable : public DbError {
+public:
+    using DbError::DbError;
+};
+
 class Database {
 public:
     // Opens an existing database file (the name is matched without regard to

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -93,10 +94,10 @@ public:
     // else what is wrong with it.
     virtual std::optional<QString> checkForDamage(const QString &) const { return QString(); }
 
-    // Copies a database into a new file while other programs go on using it:
-    // a little at a time, so nobody waits longer than the busy wait. Throws
-    // DbError.
-    virtual void copyDatabase(const QString &from, const QString &to) const = 0;
+    // Copies a database into a new file while other programs go on using it.
+    // stop is asked between steps; when it answers true the copy ends at once
+    // by throwing DbStopped. Throws DbError when the copy fails.
+    virtual void copyDatabase(const QString &from, const QString &to, const std::function<bool()> &stop) const = 0;
 
     // Text after an INSERT that makes it yield the new row's key, and the
     // key of the row just inserted by the query.

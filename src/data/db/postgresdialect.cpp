@@ -6,6 +6,7 @@
 #include "data/db/database.h"
 #include "data/db/dialect.h"
 #include "data/db/query.h"
+#include "data/db/serversql.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,6 +18,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +32,10 @@ constexpr Oid kOid = 26;
 constexpr Oid kFloat4 = 700;
 constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
+constexpr Oid kName = 19;
+constexpr Oid kText = 25;
+constexpr Oid kBpchar = 1042;
+constexpr Oid kVarchar = 1043;
 
 PGconn *connectionOf(Database &db)
 {
@@ -57,6 +63,64 @@ QMetaType typeOf(Oid oid)
     }
 }
 
+// The types whose values a result may carry in the server's binary form:
+// those of the program's own tables and of the counts and numbers it asks
+// for. Only a statement that reads objects (bytea) takes its result that
+// way, and only when every column of it is of these types.
+bool binaryReadable(Oid oid)
+{
+    switch (oid) {
+    case kBool:
+    case kBytea:
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kText:
+    case kName:
+    case kBpchar:
+    case kVarchar: return true;
+    default: return false;
+    }
+}
+
+template <typename T>
+T bigEndian(const char *v)
+{
+    T out = 0;
+    for (size_t k = 0; k < sizeof(T); ++k)
+        out = T((out << 8) | T(static_cast<unsigned char>(v[k])));
+    return out;
+}
+
+QVariant binaryValue(Oid oid, const char *v, int length)
+{
+    switch (oid) {
+    case kBool: return length > 0 && v[0] != 0;
+    case kInt8: return qlonglong(bigEndian<quint64>(v));
+    case kInt4: return qlonglong(qint32(bigEndian<quint32>(v)));
+    case kInt2: return qlonglong(qint16(bigEndian<quint16>(v)));
+    case kOid: return qlonglong(bigEndian<quint32>(v));
+    case kFloat4: {
+        const quint32 bits = bigEndian<quint32>(v);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return double(f);
+    }
+    case kFloat8: {
+        const quint64 bits = bigEndian<quint64>(v);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    // An object comes as its bytes, copied once out of the result.
+    case kBytea: return QByteArray(v, length);
+    default: return QString::fromUtf8(v, length);
+    }
+}
+
 // A whole result of one statement, read through QSqlQuery as usual.
 class PgResult final : public QSqlResult {
 public:
@@ -80,6 +144,8 @@ protected:
         if (PQgetisnull(m_result, row, i))
             return QVariant(type, nullptr);
         const char *v = PQgetvalue(m_result, row, i);
+        if (PQfformat(m_result, i) == 1)
+            return binaryValue(PQftype(m_result, i), v, PQgetlength(m_result, row, i));
         switch (type.id()) {
         case QMetaType::Bool: return v[0] == 't';
         case QMetaType::LongLong: return qlonglong(std::strtoll(v, nullptr, 10));
@@ -126,142 +192,17 @@ private:
     int m_rows;
 };
 
-std::optional<Catalog::DatabaseId> databaseOfSchema(const QString &schema)
-{
-    for (Catalog::DatabaseId d : Catalog::databases()) {
-        if (ServerAddress::schemaOf(d) == schema)
-            return d;
-    }
-    return std::nullopt;
-}
-
-// The stored names of a database's tables and columns, by lower case.
-QHash<QString, QString> namesOf(const QString &schema)
-{
-    QHash<QString, QString> names;
-    const auto id = databaseOfSchema(schema);
-    for (const Catalog::Table &t : Catalog::tables()) {
-        if (id && t.database != *id)
-            continue;
-        names.insert(QString::fromLatin1(t.name).toLower(), QString::fromLatin1(t.name));
-        for (const Catalog::Column &c : t.columns)
-            names.insert(QString::fromLatin1(c.name).toLower(), QString::fromLatin1(c.name));
-    }
-    // The program's collation has its own name on the server.
-    names.insert(QStringLiteral("unocase"), QStringLiteral("pellory_nocase"));
-    return names;
-}
-
-struct Statement {
-    QByteArray text;
-    int marks = 0;
-};
-
-// The statement as the server takes it: names of the database's tables and
-// columns match whatever their letter case (as they do in SQLite), so they
-// are written quoted as stored, and each "?" becomes $1, $2, ...
-Statement serverText(const QString &schema, const QString &sql)
-{
-    static thread_local QHash<QString, QHash<QString, QString>> namesBySchema;
-    auto n = namesBySchema.find(schema);
-    if (n == namesBySchema.end())
-        n = namesBySchema.insert(schema, namesOf(schema));
-    const QHash<QString, QString> &names = *n;
-
-    Statement st;
-    QString out;
-    out.reserve(sql.size() + 16);
-    const qsizetype len = sql.size();
-    auto isStart = [](QChar c) { return c.isLetter() || c == QLatin1Char('_'); };
-    auto isPart = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
-    qsizetype i = 0;
-    while (i < len) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('\'')) {
-            const qsizetype start = i++;
-            while (i < len) {
-                if (sql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < len && sql[i + 1] == QLatin1Char('\'')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out += QStringView(sql).mid(start, i - start);
-        } else if (c == QLatin1Char('"')) {
-            QString name;
-            ++i;
-            while (i < len) {
-                if (sql[i] == QLatin1Char('"')) {
-                    if (i + 1 < len && sql[i + 1] == QLatin1Char('"')) {
-                        name += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                name += sql[i++];
-            }
-            out += quoteIdent(names.value(name.toLower(), name));
-        } else if (c == QLatin1Char('$') && i + 1 < len && sql[i + 1] == QLatin1Char('$')) {
-            // A function body: its text is the server's own.
-            const qsizetype end = sql.indexOf(QLatin1String("$$"), i + 2);
-            const qsizetype stop = end < 0 ? len : end + 2;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop;
-        } else if (c == QLatin1Char('-') && i + 1 < len && sql[i + 1] == QLatin1Char('-')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? len : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop;
-        } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++st.marks);
-            ++i;
-        } else if (isStart(c)) {
-            const qsizetype start = i;
-            while (i < len && isPart(sql[i]))
-                ++i;
-            const QString word = sql.mid(start, i - start);
-            const bool qualified = start > 0 && sql[start - 1] == QLatin1Char('.');
-            auto it = qualified ? names.constEnd() : names.constFind(word.toLower());
-            if (it != names.constEnd())
-                out += quoteIdent(*it);
-            else if (word.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0)
-                out += QLatin1String("ILIKE");   // LIKE ignores letter case, as in SQLite
-            else
-                out += word;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    st.text = out.toUtf8();
-    return st;
-}
-
-const Statement &cachedServerText(const QString &schema, const QString &sql)
-{
-    static thread_local QHash<QString, QHash<QString, Statement>> cache;
-    QHash<QString, Statement> &bySql = cache[schema];
-    auto it = bySql.constFind(sql);
-    if (it != bySql.constEnd())
-        return *it;
-    if (bySql.size() > 2000)
-        bySql.clear();
-    return *bySql.insert(sql, serverText(schema, sql));
-}
-
 // The statements prepared on each connection (a server process of its own,
 // told apart by its process number), by their text: a statement run again,
 // such as the reading of a row by its key, is parsed and planned by the
 // server once. Ending a session forgets them (the server drops them).
+struct PreparedStatement {
+    QByteArray name;
+    bool binary = false;   // its result is taken in the binary form (it reads objects)
+};
 struct Prepared {
     int backend = 0;
-    QHash<QByteArray, QByteArray> names;
+    QHash<QByteArray, PreparedStatement> names;
 };
 thread_local QHash<const PGconn *, Prepared> preparedStatements;
 constexpr int kMostPrepared = 200;
@@ -271,10 +212,24 @@ void forgetPrepared(const PGconn *conn)
     preparedStatements.remove(conn);
 }
 
-// The name of the statement prepared for the text on this connection,
-// preparing it now if need be; empty when it is not to be prepared, or
-// when the server refused it (failed then holds its answer).
-QByteArray preparedName(PGconn *conn, const QByteArray &text, int marks, PGresult *&failed)
+// Whether the result of a prepared statement is best taken in the binary
+// form: it holds an object, and nothing the binary reading does not know.
+bool readsObjects(PGconn *conn, const QByteArray &name)
+{
+    PGresult *d = PQdescribePrepared(conn, name.constData());
+    bool objects = false, known = d && PQresultStatus(d) == PGRES_COMMAND_OK;
+    for (int i = 0; known && i < PQnfields(d); ++i) {
+        objects = objects || PQftype(d, i) == kBytea;
+        known = binaryReadable(PQftype(d, i));
+    }
+    PQclear(d);
+    return objects && known;
+}
+
+// The statement prepared for the text on this connection, preparing it now
+// if need be; without a name when it is not to be prepared, or when the
+// server refused it (failed then holds its answer).
+PreparedStatement prepared(PGconn *conn, const QByteArray &text, int marks, PGresult *&failed)
 {
     Prepared &p = preparedStatements[conn];
     const int backend = PQbackendPID(conn);
@@ -287,72 +242,145 @@ QByteArray preparedName(PGconn *conn, const QByteArray &text, int marks, PGresul
         return *it;
     if (p.names.size() >= kMostPrepared || PQtransactionStatus(conn) == PQTRANS_INERROR)
         return {};
-    const QByteArray name = "pellory_" + QByteArray::number(p.names.size() + 1);
-    PGresult *r = PQprepare(conn, name.constData(), text.constData(), marks, nullptr);
+    PreparedStatement st;
+    st.name = "pellory_" + QByteArray::number(p.names.size() + 1);
+    PGresult *r = PQprepare(conn, st.name.constData(), text.constData(), marks, nullptr);
     if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) {
         failed = r;
         return {};
     }
     PQclear(r);
-    p.names.insert(text, name);
-    return name;
+    st.binary = readsObjects(conn, st.name);
+    p.names.insert(text, st);
+    return st;
+}
+
+// The settings every session of the program runs with: its schema first on
+// the search path, objects sent as hex, and how long a workstation waits for
+// another one's write to finish.
+QByteArray sessionSettings(const QString &schema)
+{
+    return QStringLiteral("SET search_path TO %1; SET bytea_output = 'hex'; SET lock_timeout = '5s'; "
+                          "SET client_min_messages = warning")
+        .arg(quoteIdent(schema))
+        .toUtf8();
+}
+
+// A statement that changes nothing, so that it may be sent again when the
+// connection broke under it: a read, a setting, or the start of a
+// transaction.
+bool changesNothing(const QString &sql)
+{
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    return head == QLatin1String("SELECT") || head == QLatin1String("SET") || head == QLatin1String("SHOW")
+           || head == QLatin1String("BEGIN") || head == QLatin1String("BEGIN;");
+}
+
+// The connection to the server was lost (the server restarted, or the
+// network failed): made again on the same connection object, with the
+// session's settings. False when the server cannot be reached yet.
+bool reconnect(Database &db, PGconn *conn)
+{
+    forgetPrepared(conn);
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK)
+        return false;
+    PQsetClientEncoding(conn, "UTF8");
+    PGresult *r = PQexec(conn, sessionSettings(db.server() ? db.server()->schema : QString()).constData());
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    return ok;
+}
+
+[[noreturn]] void throwUnreachable(Database &db, PGconn *conn, const QString &why)
+{
+    throw DbUnreachable(QStringLiteral("The database server %1 cannot be reached now (%2).")
+                            .arg(db.server() ? db.server()->label() : db.displayName(),
+                                 why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : why));
+}
+
+// Sends one statement and waits for its whole result (null when nothing
+// came back).
+PGresult *send(PGconn *conn, const ServerSql::Statement &st, const QVariantList &values)
+{
+    // Whatever another reader left unread on the connection goes first.
+    while (PGresult *left = PQgetResult(conn))
+        PQclear(left);
+    if (values.isEmpty() && st.marks == 0)
+        return PQexec(conn, st.text.constData());
+    const int n = int(values.size());
+    std::vector<QByteArray> data(static_cast<size_t>(n));
+    std::vector<const char *> pointers(size_t(n), nullptr);
+    std::vector<int> lengths(size_t(n), 0);
+    std::vector<int> formats(size_t(n), 0);
+    std::vector<Oid> types(size_t(n), 0);
+    for (int k = 0; k < n; ++k) {
+        const QVariant &v = values[k];
+        if (v.isNull() || !v.isValid())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            // Shared with the caller's value, not copied: an object of many
+            // megabytes goes to the server as it is.
+            data[size_t(k)] = v.toByteArray();
+            formats[size_t(k)] = 1;
+            types[size_t(k)] = kBytea;
+            break;
+        case QMetaType::Bool:
+            data[size_t(k)] = v.toBool() ? "true" : "false";
+            break;
+        default:
+            data[size_t(k)] = v.toString().toUtf8();
+            break;
+        }
+        pointers[size_t(k)] = data[size_t(k)].constData();
+        lengths[size_t(k)] = int(data[size_t(k)].size());
+    }
+    // Prepared with the types the server infers; a binary value is sent as
+    // such either way.
+    PGresult *failed = nullptr;
+    const PreparedStatement ready = n == st.marks ? prepared(conn, st.text, n, failed) : PreparedStatement();
+    if (failed)
+        return failed;
+    if (!ready.name.isEmpty())
+        return PQexecPrepared(conn, ready.name.constData(), n, pointers.data(), lengths.data(), formats.data(),
+                              ready.binary ? 1 : 0);
+    return PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(), formats.data(), 0);
 }
 
 // Runs a statement straight through the client library. The result is
 // whole when it returns; the caller clears it.
+//
+// A connection that the server dropped (a restart, say) is made again
+// before the next statement goes out, outside a transaction: the statement
+// that met the broken connection fails, and is sent again at once only when
+// it changes nothing; work of a transaction that was under way is lost with
+// it and fails.
 PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariantList &values)
 {
     const QString schema = db.server() ? db.server()->schema : QString();
-    const Statement &st = cachedServerText(schema, sql);
-    // Whatever another reader left unread on the connection goes first.
-    while (PGresult *left = PQgetResult(conn))
-        PQclear(left);
-    PGresult *r = nullptr;
-    if (values.isEmpty() && st.marks == 0) {
-        r = PQexec(conn, st.text.constData());
-    } else {
-        const int n = int(values.size());
-        std::vector<QByteArray> data(static_cast<size_t>(n));
-        std::vector<const char *> pointers(size_t(n), nullptr);
-        std::vector<int> lengths(size_t(n), 0);
-        std::vector<int> formats(size_t(n), 0);
-        std::vector<Oid> types(size_t(n), 0);
-        for (int k = 0; k < n; ++k) {
-            const QVariant &v = values[k];
-            if (v.isNull() || !v.isValid())
-                continue;
-            switch (v.typeId()) {
-            case QMetaType::QByteArray:
-                data[size_t(k)] = v.toByteArray();
-                formats[size_t(k)] = 1;
-                types[size_t(k)] = kBytea;
-                break;
-            case QMetaType::Bool:
-                data[size_t(k)] = v.toBool() ? "true" : "false";
-                break;
-            default:
-                data[size_t(k)] = v.toString().toUtf8();
-                break;
-            }
-            pointers[size_t(k)] = data[size_t(k)].constData();
-            lengths[size_t(k)] = int(data[size_t(k)].size());
-        }
-        // Prepared with the types the server infers; a binary value is
-        // sent as such either way.
-        PGresult *failed = nullptr;
-        const QByteArray name = n == st.marks ? preparedName(conn, st.text, n, failed) : QByteArray();
-        if (failed)
-            r = failed;
-        else if (!name.isEmpty())
-            r = PQexecPrepared(conn, name.constData(), n, pointers.data(), lengths.data(), formats.data(), 0);
-        else
-            r = PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(),
-                             formats.data(), 0);
+    const ServerSql::Statement &st = ServerSql::forSchema(schema, sql);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        if (db.inTransaction())
+            throwUnreachable(db, conn, {});
+        if (!reconnect(db, conn))
+            throwUnreachable(db, conn, {});
     }
-    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    PGresult *r = send(conn, st, values);
+    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && PQstatus(conn) != CONNECTION_OK) {
+        const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        PQclear(r);
+        if (db.inTransaction() || !changesNothing(sql) || !reconnect(db, conn))
+            throwUnreachable(db, conn, why);
+        r = send(conn, st, values);
+        status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
         PQclear(r);
+        if (PQstatus(conn) != CONNECTION_OK)
+            throwUnreachable(db, conn, why);
         // A transaction that failed as it began (its lock not had in time,
         // say) is not the caller's to end: end it here, so the connection
         // stays usable.
@@ -432,19 +460,24 @@ public:
             throw DbError(QStringLiteral("The database server %1 cannot be used through this driver.")
                               .arg(db.server()->label()));
         const ServerAddress &a = *db.server();
-        // A workstation waits this long for another one's write to finish.
-        db.exec(QStringLiteral("SET search_path TO %1; SET bytea_output = 'hex'; SET lock_timeout = '5s'; "
-                               "SET client_min_messages = warning")
-                    .arg(quoteIdent(a.schema)));
+        db.exec(QString::fromUtf8(sessionSettings(a.schema)));
         if (!db.requiresTables())
             return;
-        const auto id = databaseOfSchema(a.schema);
+        const auto id = ServerSql::databaseOfSchema(a.schema);
         QSet<QString> present;
-        QSqlQuery q = db.exec(QStringLiteral("SELECT lower(c.relname) FROM pg_class c JOIN pg_namespace n "
-                                             "ON n.oid = c.relnamespace WHERE n.nspname = ? AND c.relkind IN ('r', 'v', 'p')"),
+        bool unfinished = false;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT lower(c.relname), obj_description(n.oid, 'pg_namespace') "
+                                             "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                             "WHERE n.nspname = ? AND c.relkind IN ('r', 'v', 'p')"),
                               {a.schema});
-        while (q.next())
+        while (q.next()) {
             present.insert(q.value(0).toString());
+            unfinished = unfinished || q.value(1).toString() == QLatin1String("pellory: unfinished copy");
+        }
+        if (unfinished)
+            throw DbError(QStringLiteral("The register on the database server %1 is not whole: copying it onto the "
+                                         "server did not finish (schema %2). Run pellory-move again to copy it.")
+                              .arg(a.label(), a.schema));
         QStringList missing;
         for (const Catalog::Table &t : Catalog::tables()) {
             if (id && t.database == *id && !present.contains(t.nameText().toLower()))
@@ -602,7 +635,7 @@ public:
         return keys;
     }
 
-    void copyDatabase(const QString &from, const QString &) const override
+    void copyDatabase(const QString &from, const QString &, const std::function<bool()> &) const override
     {
         throw DbError(QStringLiteral("The database %1 is on a server: it is copied by pellory-move, "
                                      "not as a file.").arg(from));

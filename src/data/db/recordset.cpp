@@ -378,16 +378,19 @@ RecordSet::Checked RecordSet::updateIfUnchanged(const QHash<QString, QVariant> &
     // The check and the write share one write lock: no other workstation
     // can change the row in between.
     inTransaction(m_db, [&] {
-        const auto now = readStored(expected.keys(), true);
-        if (!now) {
-            out.result = Checked::Result::Gone;
-            return;
-        }
-        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-            if (!sameValue(it.value(), now->value(it.key()))) {
-                out.result = Checked::Result::Changed;
-                out.stored = *now;
+        {
+            // Let go before the write: an object read for the check may be large.
+            const auto now = readStored(expected.keys(), true);
+            if (!now) {
+                out.result = Checked::Result::Gone;
                 return;
+            }
+            for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+                if (!sameValue(it.value(), now->value(it.key()))) {
+                    out.result = Checked::Result::Changed;
+                    out.stored = *now;
+                    return;
+                }
             }
         }
         if (!writeBuffer())

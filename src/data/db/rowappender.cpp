@@ -32,19 +32,24 @@ RowAppender::RowAppender(Database &db, const QString &table, const QStringList &
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
-    m_sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(quoteIdent(stored), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-        + db.dialect().insertReturning();
+    m_insert.emplace(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(quoteIdent(stored), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                         + db.dialect().insertReturning());
 }
 
 qint64 RowAppender::append(const QVariantList &values)
 {
+    m_bound = values;
+    for (int i : m_keyed)
+        m_bound << sortKeyOf(values.value(i).toString());
+    return m_db.dialect().insertedKey(m_insert->run(m_bound));
+}
+
+QSqlQuery &RepeatedStatement::run(const QVariantList &values)
+{
     if (!m_db.dialect().reusesPrepared()) {
-        m_bound = values;
-        for (int i : m_keyed)
-            m_bound << sortKeyOf(values.value(i).toString());
-        QSqlQuery q = m_db.exec(m_sql, m_bound);
-        return m_db.dialect().insertedKey(q);
+        m_query = m_db.exec(m_sql, values);
+        return m_query;
     }
     if (!m_prepared) {
         m_db.ensureSound();
@@ -53,12 +58,9 @@ qint64 RowAppender::append(const QVariantList &values)
             throw DbError(Database::describe(m_db.displayName(), m_query.lastError().text()));
         m_prepared = true;
     }
-    int at = 0;
-    for (const QVariant &v : values)
-        m_query.bindValue(at++, v);
-    for (int i : m_keyed)
-        m_query.bindValue(at++, sortKeyOf(values.value(i).toString()));
+    for (int i = 0; i < values.size(); ++i)
+        m_query.bindValue(i, values[i]);
     if (!m_query.exec())
         throw DbError(Database::describe(m_db.displayName(), m_query.lastError().text()));
-    return m_db.dialect().insertedKey(m_query);
+    return m_query;
 }

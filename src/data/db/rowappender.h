@@ -1,15 +1,35 @@
 #pragma once
-// Appends many rows to one table: one statement, prepared once where the
-// engine profits from it, each row's values bound to it, and the sort keys
-// the data layer keeps for the table's text columns written with each row.
-// The caller holds the transaction.
+// Statements run for many rows.
+//
+// RowAppender appends many rows to one table: one statement, prepared once
+// where the engine profits from it, each row's values bound to it, and the
+// sort keys the data layer keeps for the table's text columns written with
+// each row. The caller holds the transaction.
 
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 class Database;
+
+// One statement run many times with other values: prepared once where the
+// engine profits from it (parsed once, each value handed to the engine as
+// it is, objects of many megabytes included), else sent whole each time.
+class RepeatedStatement {
+public:
+    RepeatedStatement(Database &db, const QString &sql) : m_db(db), m_sql(sql) {}
+
+    // Runs the statement with these values. Throws DbError.
+    QSqlQuery &run(const QVariantList &values);
+
+private:
+    Database &m_db;
+    QString m_sql;
+    QSqlQuery m_query;
+    bool m_prepared = false;
+};
 
 class RowAppender {
 public:
@@ -22,9 +42,7 @@ public:
 
 private:
     Database &m_db;
-    QString m_sql;
+    std::optional<RepeatedStatement> m_insert;
     QList<int> m_keyed;    // columns whose sort key follows the values
     QVariantList m_bound;
-    QSqlQuery m_query;
-    bool m_prepared = false;
 };

@@ -6,6 +6,7 @@
 #include "data/db/dialect.h"
 #include "data/db/textmatch.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <sqlite3.h>
@@ -133,53 +134,93 @@ public:
         return result;
     }
 
-    void copyDatabase(const QString &from, const QString &to) const override
+    void copyDatabase(const QString &from, const QString &to, const std::function<bool()> &stop) const override
     {
         sqlite3 *src = nullptr;
         sqlite3 *dst = nullptr;
+        sqlite3_backup *backup = nullptr;
+        bool snapshot = false;
         const QByteArray fromName = from.toUtf8();
         const QByteArray toName = to.toUtf8();
-        auto fail = [&](const QString &what, sqlite3 *db) {
-            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        auto close = [&] {
+            if (backup)
+                sqlite3_backup_finish(backup);
+            if (snapshot)
+                sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
             sqlite3_close(src);
             sqlite3_close(dst);
+        };
+        auto fail = [&](const QString &what, sqlite3 *db) {
+            const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+            close();
             throw DbError(QStringLiteral("%1: %2").arg(what, why));
+        };
+        auto stopHere = [&] {
+            if (!stop || !stop())
+                return false;
+            close();
+            throw DbStopped(QStringLiteral("The copy of %1 was stopped.").arg(from));
         };
         if (sqlite3_open_v2(fromName.constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             fail(QStringLiteral("The database %1 cannot be read for the backup").arg(from), src);
-        sqlite3_busy_timeout(src, 5000);
+        // Short waits, so that a stop is heard soon; the loop below waits on.
+        sqlite3_busy_timeout(src, 200);
         registerTextFunctions(src);
         if (sqlite3_open_v2(toName.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             fail(QStringLiteral("The backup %1 cannot be written").arg(to), dst);
-        sqlite3_backup *backup = sqlite3_backup_init(dst, "main", src, "main");
+        backup = sqlite3_backup_init(dst, "main", src, "main");
         if (!backup)
             fail(QStringLiteral("The backup of %1 cannot start").arg(from), dst);
-        // A few pages at a time: between steps the source is free for
-        // everybody else, and a step that finds it busy waits and tries again.
+        // First a few pages at a time, with the source free for everybody
+        // between the steps. A write by anyone else starts such a copy over,
+        // so once that has happened twice (or it takes long) the rest is
+        // copied from one read snapshot: others' saves then wait for it a
+        // moment, and can no longer keep the copy from ending.
+        QElapsedTimer clock;
+        clock.start();
+        int restarts = 0;
+        int lastRemaining = -1;
         int rc = SQLITE_OK;
-        int busyWaits = 0;
         while (true) {
-            rc = sqlite3_backup_step(backup, 256);
+            stopHere();
+            if (!snapshot && (restarts >= 2 || clock.elapsed() > 2000)) {
+                if (sqlite3_exec(src, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    fail(QStringLiteral("The backup of %1 cannot start").arg(from), src);
+                snapshot = true;
+                // The snapshot holds once a read has begun; while a writer
+                // is committing, that read waits and tries again.
+                while ((rc = sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr))
+                       != SQLITE_OK) {
+                    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                        fail(QStringLiteral("The database %1 cannot be read for the backup").arg(from), src);
+                    stopHere();
+                    sqlite3_sleep(20);
+                }
+            }
+            rc = sqlite3_backup_step(backup, snapshot ? 4096 : 1024);
             if (rc == SQLITE_DONE)
                 break;
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-                if (++busyWaits > 1200)   // a minute of others' writing without a gap
-                    break;
-                sqlite3_sleep(50);
+                sqlite3_sleep(20);
                 continue;
             }
             if (rc != SQLITE_OK)
                 break;
-            sqlite3_sleep(2);
+            const int remaining = sqlite3_backup_remaining(backup);
+            if (lastRemaining >= 0 && remaining > lastRemaining)
+                ++restarts;
+            lastRemaining = remaining;
+            if (!snapshot)
+                sqlite3_sleep(1);
         }
         sqlite3_backup_finish(backup);
+        backup = nullptr;
         const int result = sqlite3_errcode(dst);
         if (rc != SQLITE_DONE || result != SQLITE_OK)
             fail(QStringLiteral("The backup of %1 did not finish").arg(from), rc == SQLITE_DONE ? dst : src);
         // The copy is a plain rollback-journal file like the original.
         sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        sqlite3_close(src);
-        sqlite3_close(dst);
+        close();
     }
 
     QHash<QString, QString> keepSortKeys(Database &db, const Catalog::Table &t) const override
@@ -247,7 +288,10 @@ public:
     QList<ColumnDesc> columns(Database &db, const QString &storedTable) const override
     {
         QList<ColumnDesc> out;
-        QSqlQuery q = db.exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {storedTable});
+        // A table's own row key, rowid, is the row's number (as on a server),
+        // not one of its columns.
+        QSqlQuery q = db.exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE lower(name) <> 'rowid'"),
+                              {storedTable});
         while (q.next())
             out.append({q.value(0).toString(), q.value(1).toString().toUpper()});
         return out;

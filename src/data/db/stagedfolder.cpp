@@ -2,14 +2,21 @@
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +31,66 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+QString hostName()
+{
+    QString host = QSysInfo::machineHostName();
+    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
+    return host.isEmpty() ? QStringLiteral("unknown") : host;
+}
+
+bool running(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// What was written reaches the disk before a new name does.
+void sync(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), folder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+const QRegularExpression &workingName()
+{
+    // .<target>.new-<workstation>-<process>-<n>, or, from an older version,
+    // .<target>.new-<n>
+    static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.new-(?:([A-Za-z0-9._]+)-(\\d+)-)?([0-9a-z]+)$"));
+    return re;
+}
+
+// A working folder that is not written any more goes after a day.
+constexpr int kAbandonedAfter = 24 * 60 * 60;
+
 } // namespace
+
+bool StagedFolder::isWorkingName(const QString &name)
+{
+    return workingName().match(name).hasMatch();
+}
+
+bool StagedFolder::abandoned(const QString &path, int maxAgeSeconds)
+{
+    const QRegularExpressionMatch m = workingName().match(QFileInfo(path).fileName());
+    if (m.hasMatch() && m.captured(2) == hostName() && m.captured(3).toLongLong() != QCoreApplication::applicationPid())
+        return !running(m.captured(3).toLongLong());
+    const QDateTime changed = QFileInfo(path).lastModified();
+    return !changed.isValid() || changed.secsTo(QDateTime::currentDateTime()) > maxAgeSeconds;
+}
+
+void StagedFolder::removeAbandoned(const QString &folder, int maxAgeSeconds, const QString &targetName)
+{
+    for (const QString &name : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch m = workingName().match(name);
+        if (!m.hasMatch() || (!targetName.isEmpty() && m.captured(1) != targetName))
+            continue;
+        const QString path = QDir(folder).filePath(name);
+        if (abandoned(path, maxAgeSeconds))
+            QDir(path).removeRecursively();
+    }
+}
 
 StagedFolder::StagedFolder(const QString &target)
     : m_target(QDir::cleanPath(QDir(target).absolutePath()))
@@ -53,11 +119,14 @@ StagedFolder::StagedFolder(const QString &target)
         }
     }
 
+    removeAbandoned(workParent, kAbandonedAfter, info.fileName());
     // Made with the usual permissions (not a private temporary folder's):
     // a data folder is shared.
     for (int attempt = 0; attempt < 20 && m_work.isEmpty(); ++attempt) {
-        const QString name = QStringLiteral(".%1.new-%2")
-                                 .arg(info.fileName(), QString::number(QRandomGenerator::global()->generate(), 36));
+        const QString name = QStringLiteral(".%1.new-%2-%3-%4")
+                                 .arg(info.fileName(), hostName())
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(QString::number(QRandomGenerator::global()->generate(), 36));
         const QString candidate = QDir(workParent).filePath(name);
         if (QDir().mkdir(candidate))
             m_work = candidate;
@@ -80,11 +149,15 @@ StagedFolder::~StagedFolder()
 
 void StagedFolder::commit()
 {
+    for (const QFileInfo &f : QDir(m_work).entryInfoList(QDir::Files | QDir::Hidden))
+        sync(f.filePath(), false);
+    sync(m_work, true);
     const bool inside = QFileInfo(m_work).absolutePath() == m_target;
     if (!inside) {
         // A target that does not exist, or an empty one, is replaced whole.
         if (std::rename(QFile::encodeName(m_work).constData(), QFile::encodeName(m_target).constData()) == 0) {
             m_committed = true;
+            sync(QFileInfo(m_target).absolutePath(), true);
             return;
         }
         if (errno != ENOTEMPTY && errno != EEXIST)
@@ -93,6 +166,7 @@ void StagedFolder::commit()
     moveEach();
     QDir().rmdir(m_work);
     m_committed = true;
+    sync(m_target, true);
 }
 
 void StagedFolder::moveEach()

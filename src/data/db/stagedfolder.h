@@ -1,7 +1,12 @@
 #pragma once
 // A folder's new content built in a working folder beside it and moved into
 // place at the end, so that the folder gets all of it or none of it: a new
-// register, or a copy of one.
+// register, a copy of one, a register moved out of a server, a backup.
+//
+// The working folder's name (".<target>.new-<workstation>-<process>-<n>")
+// tells it apart from anything finished, and says who writes it: one whose
+// writer has gone (killed, or its machine switched off) is removed by the
+// next working folder made for the same target.
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +33,16 @@ public:
     // none may take the place of a file already there. On failure the files
     // moved are taken out again and DbError is thrown.
     void commit();
+
+    // Whether a name is that of a working folder.
+    static bool isWorkingName(const QString &name);
+    // True when the working folder at path is no longer being written: its
+    // process on this workstation has ended, or (written elsewhere, or not
+    // telling by whom) it was last changed more than maxAgeSeconds ago.
+    static bool abandoned(const QString &path, int maxAgeSeconds);
+    // Removes the abandoned working folders in folder: all of them, or
+    // those for the target named targetName.
+    static void removeAbandoned(const QString &folder, int maxAgeSeconds, const QString &targetName = {});
 
 private:
     void moveEach();

@@ -4,7 +4,9 @@
 #include "data/db/datafolder.h"
 #include "data/db/query.h"
 #include "data/db/resources.h"
+#include "data/db/rowappender.h"
 #include "data/db/starterfolder.h"
+#include "data/db/stagedfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,45 +120,42 @@ QString selectRange(const QStringList &columns, const QString &table)
         .arg(select.join(QLatin1Char(',')), quoteIdent(table));
 }
 
-qint64 copyTable(Database &src, Database &dst, const TablePlan &p)
+qint64 copyTable(Database &src, Database &dst, const TablePlan &p, const std::function<bool()> &stop)
 {
     // Rows keep their numbers: a numbered table's through its ID column,
-    // any other's through the hidden row number.
+    // any other's through its row number.
     const bool numbered = p.table->numbered;
     QStringList insertColumns;
     if (!numbered)
         insertColumns << QStringLiteral("rowid");
     for (const QString &c : p.columns)
         insertColumns << quoteIdent(c);
-    QString rowMarks = QStringLiteral("(");
+    QStringList marks;
     for (int i = 0; i < insertColumns.size(); ++i)
-        rowMarks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    rowMarks += QLatin1Char(')');
-    const QString insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                                   .arg(quoteIdent(p.target), insertColumns.join(QLatin1Char(',')));
+        marks << QStringLiteral("?");
+    // One row's INSERT, run for every row (see RepeatedStatement).
+    RepeatedStatement insert(dst, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoteIdent(p.target), insertColumns.join(QLatin1Char(',')),
+                                   marks.join(QLatin1Char(','))));
 
     const QString select = selectRange(p.sourceColumns, p.source);
     qint64 from = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
+    QVariantList values;
     for (const qint64 to : p.ends) {
+        if (stop && stop())
+            throw DbStopped(QStringLiteral("The copy of %1 was stopped.").arg(src.displayName()));
         QSqlQuery q = src.exec(select, {from, to});
-        QVariantList values;
-        int rows = 0;
         while (q.next()) {
+            values.clear();
             if (!numbered)
                 values << q.value(0);
             for (int c = 0; c < p.columns.size(); ++c)
                 values << q.value(c + 1);
-            ++rows;
+            insert.run(values);
+            ++copied;
         }
         q.finish();
-        if (rows > 0) {
-            QStringList marks;
-            for (int i = 0; i < rows; ++i)
-                marks << rowMarks;
-            dst.exec(insertHead + marks.join(QLatin1Char(',')), values);
-            copied += rows;
-        }
         from = to;
     }
     return copied;
@@ -203,11 +202,35 @@ void verifyTable(Database &src, Database &dst, const TablePlan &p)
     }
 }
 
-// What the copy made in the target, removed again when it fails.
-struct Made {
+// A schema laid out by a copy onto a server carries this comment until the
+// whole register has been copied and checked: a copy that was stopped or
+// killed is recognised by it, and replaced by the next one.
+const QString kUnfinishedMark = QStringLiteral("pellory: unfinished copy");
+
+ServerAddress addressOf(const DataFolder &folder, Catalog::DatabaseId id)
+{
+    ServerAddress a = ServerAddress::read(folder.connectionFilePath());
+    a.schema = ServerAddress::schemaOf(id);
+    return a;
+}
+
+// Where the copy is written, and what it made, removed again when it fails.
+struct Target {
+    const DataFolder &to;
     std::optional<ServerAddress> server;
-    QStringList schemas;
-    QStringList files;
+    QStringList schemas;                  // laid out on the server
+    std::unique_ptr<StagedFolder> work;   // files: the working folder
+
+    explicit Target(const DataFolder &folder) : to(folder) {}
+
+    // The database being written, as the copy opens it: a schema still
+    // marked unfinished opens on the server, a file in the working folder.
+    std::unique_ptr<Database> open(Catalog::DatabaseId id) const
+    {
+        if (server)
+            return std::make_unique<Database>(addressOf(to, id), false);
+        return DataFolder(work->path() + QLatin1Char('/')).open(id);
+    }
 
     void undo()
     {
@@ -219,81 +242,146 @@ struct Made {
             } catch (const DbError &) {
             }
         }
-        for (const QString &f : files)
-            QFile::remove(f);
+        work.reset();
     }
 };
 
-void layOutServer(const DataFolder &to, Made &made)
+QStringList schemaNames()
 {
-    ServerAddress a = ServerAddress::read(to.connectionFilePath());
-    a.schema = ServerAddress::schemaOf(Catalog::DatabaseId::Register);
-    made.server = a;
+    QStringList names;
+    for (Catalog::DatabaseId id : Catalog::databases())
+        names << ServerAddress::schemaOf(id);
+    return names;
+}
+
+void layOutServer(Target &target)
+{
+    ServerAddress a = addressOf(target.to, Catalog::DatabaseId::Register);
+    target.server = a;
     {
         Database admin(a, false);
         QVariantList names;
         QStringList marks;
-        for (Catalog::DatabaseId id : Catalog::databases()) {
-            names << ServerAddress::schemaOf(id);
+        for (const QString &n : schemaNames()) {
+            names << n;
             marks << QStringLiteral("?");
         }
-        QSqlQuery q = admin.exec(QStringLiteral("SELECT nspname FROM pg_namespace WHERE nspname IN (%1) ORDER BY nspname")
+        QSqlQuery q = admin.exec(QStringLiteral("SELECT nspname, obj_description(oid, 'pg_namespace') FROM pg_namespace "
+                                                "WHERE nspname IN (%1) ORDER BY nspname")
                                      .arg(marks.join(QLatin1Char(','))),
                                  names);
-        QStringList present;
-        while (q.next())
+        QStringList present, unfinished;
+        while (q.next()) {
             present << q.value(0).toString();
-        if (!present.isEmpty())
+            if (q.value(1).toString() == kUnfinishedMark)
+                unfinished << q.value(0).toString();
+        }
+        q.finish();
+        if (present.size() > unfinished.size())
             throw DbError(QStringLiteral("The database %1 on the server %2 already holds a register (schemas %3). "
                                          "A register is copied only into an empty database; nothing was changed.")
                               .arg(a.database, a.host + QLatin1Char(':') + QString::number(a.port),
                                    present.join(QStringLiteral(", "))));
+        // What an earlier copy left unfinished goes; this one takes its place.
+        if (!unfinished.isEmpty()) {
+            inTransaction(admin, [&] {
+                for (const QString &s : unfinished)
+                    admin.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoteIdent(s)));
+            });
+        }
     }
     for (Catalog::DatabaseId id : Catalog::databases()) {
-        ServerAddress s = a;
-        s.schema = ServerAddress::schemaOf(id);
+        const ServerAddress s = addressOf(target.to, id);
         Database db(s, false);
         const QString script = resourceText(QStringLiteral(":/schema/postgres/%1.sql")
                                                 .arg(QFileInfo(Catalog::fileName(id)).completeBaseName()));
         inTransaction(db, [&] {
             db.exec(QStringLiteral("CREATE SCHEMA %1").arg(quoteIdent(s.schema)));
-            made.schemas << s.schema;
+            db.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'").arg(quoteIdent(s.schema), kUnfinishedMark));
+            target.schemas << s.schema;
             db.execScript(script);
         });
     }
 }
 
-void layOutFiles(const DataFolder &to, Made &made)
+// The register on the server is whole: the four schemas lose their mark
+// together, in one transaction.
+void finishServer(Target &target)
 {
-    if (!QDir().mkpath(to.text()))
-        throw DbError(QStringLiteral("The data folder %1 cannot be made.").arg(to.text()));
-    for (Catalog::DatabaseId id : Catalog::databases()) {
-        if (QFileInfo::exists(to.path(id)))
-            throw DbError(QStringLiteral("The data folder %1 already holds %2. A register is copied only into a "
-                                         "folder without one; nothing was changed.")
-                              .arg(QDir::toNativeSeparators(to.text()), QFileInfo(to.path(id)).fileName()));
-    }
-    for (Catalog::DatabaseId id : Catalog::databases()) {
-        made.files << QDir(to.text()).filePath(Catalog::fileName(id));
-        StarterData::writeDatabase(to.text(), Catalog::fileName(id), StarterData::Content::SchemaOnly);
-    }
+    Database admin(*target.server, false);
+    inTransaction(admin, [&] {
+        for (const QString &s : target.schemas)
+            admin.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS NULL").arg(quoteIdent(s)));
+    });
 }
 
-void copyFolderFiles(const DataFolder &from, const DataFolder &to, Made &made)
+// Into files: the databases are written into a working folder, and put in
+// place together with the report layouts and the marker once they are
+// checked (see StagedFolder); an earlier copy that did not finish left only
+// its working folder, which goes now.
+void layOutFiles(Target &target)
+{
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        if (QFileInfo::exists(target.to.path(id)))
+            throw DbError(QStringLiteral("The data folder %1 already holds %2. A register is copied only into a "
+                                         "folder without one; nothing was changed.")
+                              .arg(QDir::toNativeSeparators(target.to.text()), QFileInfo(target.to.path(id)).fileName()));
+    }
+    target.work = std::make_unique<StagedFolder>(target.to.text());
+    for (Catalog::DatabaseId id : Catalog::databases())
+        StarterData::writeDatabase(target.work->path(), Catalog::fileName(id), StarterData::Content::SchemaOnly);
+}
+
+// The report layouts and the marker that the target folder lacks go along,
+// copied into a folder (the target's, or the working folder that becomes
+// it); the marker last: until it is there, the folder is no data folder.
+void copyFolderFiles(const DataFolder &from, const DataFolder &to, const QString &into)
 {
     auto copy = [&](const QString &src, const QString &name) {
-        const QString dst = QDir(to.text()).filePath(name);
         if (QFileInfo::exists(to.filePath(name)))
             return;
+        const QString dst = QDir(into).filePath(name);
         if (!QFile::copy(src, dst))
             throw DbError(QStringLiteral("The file %1 cannot be written.").arg(dst));
-        made.files << dst;
     };
-    copy(from.markerPath(), DataFolder::markerName());
     const QFileInfoList layouts = QDir(from.text()).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files);
     for (const QFileInfo &f : layouts)
         copy(f.filePath(), f.fileName());
+    copy(from.markerPath(), DataFolder::markerName());
 }
+
+// Reads a database as it stands at one moment until the read ends, while
+// others go on working: a server's snapshot (nobody waits), or a file's read
+// lock (another workstation's save waits until the read is over).
+class Snapshot {
+public:
+    explicit Snapshot(Database &db) : m_db(db)
+    {
+        if (db.server()) {
+            db.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        } else {
+            db.exec(QStringLiteral("BEGIN DEFERRED"));
+            db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        }
+        m_open = true;
+    }
+    ~Snapshot()
+    {
+        if (m_open) {
+            QSqlQuery q(m_db.sql());
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    void end()
+    {
+        m_db.exec(QStringLiteral("COMMIT"));
+        m_open = false;
+    }
+
+private:
+    Database &m_db;
+    bool m_open = false;
+};
 
 } // namespace
 
@@ -310,7 +398,8 @@ void compareRegisters(const DataFolder &from, const DataFolder &to)
 }
 
 QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
-                               const std::function<void(const QString &)> &progress)
+                               const std::function<void(const QString &)> &progress,
+                               const std::function<bool()> &stop)
 {
     auto say = [&](const QString &s) {
         if (progress)
@@ -328,22 +417,21 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
     for (Catalog::DatabaseId id : Catalog::databases())
         sources.push_back(from.open(id));
 
-    Made made;
+    Target target(to);
     QList<TableCount> counts;
     try {
         if (to.onServer())
-            layOutServer(to, made);
+            layOutServer(target);
         else
-            layOutFiles(to, made);
+            layOutFiles(target);
         int n = 0;
         for (Catalog::DatabaseId id : Catalog::databases()) {
             Database &src = *sources[size_t(n++)];
-            // A database on a server is read as it stood at one moment
-            // while others go on working (a backup, say); nobody waits.
-            const bool snapshot = bool(src.server());
-            if (snapshot)
-                src.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
-            const auto dst = to.open(id);
+            // Each database is copied and checked as it stood when its
+            // copy began: saves made meanwhile on other workstations are
+            // neither half in the copy nor taken for differences.
+            Snapshot snapshot(src);
+            const auto dst = target.open(id);
             QList<TablePlan> plans;
             for (const Catalog::Table &t : Catalog::tables()) {
                 if (t.database == id)
@@ -352,7 +440,7 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
             inTransaction(*dst, [&] {
                 for (const TablePlan &p : plans) {
                     say(QStringLiteral("Copying %1 ...").arg(p.source));
-                    const qint64 rows = copyTable(src, *dst, p);
+                    const qint64 rows = copyTable(src, *dst, p, stop);
                     qint64 number = 0;
                     if (p.table->numbered) {
                         number = src.dialect().lastNumber(src, p.source);
@@ -365,6 +453,8 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                 }
             });
             for (const TablePlan &p : plans) {
+                if (stop && stop())
+                    throw DbStopped(QStringLiteral("The copy of %1 was stopped.").arg(src.displayName()));
                 say(QStringLiteral("Checking %1 ...").arg(p.source));
                 verifyTable(src, *dst, p);
                 // The server plans its reads from what it knows of a table,
@@ -374,12 +464,19 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                 if (dst->server())
                     dst->exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(quoteIdent(p.target)));
             }
-            if (snapshot)
-                src.exec(QStringLiteral("COMMIT"));
+            snapshot.end();
         }
-        copyFolderFiles(from, to, made);
+        if (target.server) {
+            finishServer(target);
+            copyFolderFiles(from, to, to.text());
+        } else {
+            copyFolderFiles(from, to, target.work->path());
+            target.work->commit();
+            for (Catalog::DatabaseId id : Catalog::databases())
+                Database::forgetDamageCheck(to.path(id));
+        }
     } catch (...) {
-        made.undo();
+        target.undo();
         throw;
     }
     return counts;

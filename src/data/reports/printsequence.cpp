@@ -5,6 +5,7 @@
 
 #include <QtDebug>
 #include <exception>
+#include <stdexcept>
 
 PrintSequence::PrintSequence(RunState &state, Messages &messages, ReportStore &store)
     : m_state(state), m_messages(messages), m_store(store)
@@ -64,7 +65,16 @@ void PrintSequence::clearAfterFailure(ReportTarget &target)
 void PrintSequence::sendReportFile(ReportTarget &target) const
 {
     target.setReportFileName(QString());
-    target.setReportFileName(m_state.DataPath + QLatin1Char('\\') + m_store.text(QStringLiteral("Report_Type")));
+    // The definition names a layout file of the data folder: a name with a
+    // folder part would reach any file the user may read.
+    const QString name = m_store.text(QStringLiteral("Report_Type"));
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        throw std::runtime_error(QStringLiteral("The report file \"%1\" names a folder. A report definition names "
+                                                "a layout file of the data folder only, such as DocumentList.rpt.")
+                                     .arg(name)
+                                     .toStdString());
+    target.setReportFileName(m_state.DataPath + QLatin1Char('\\') + name);
 }
 
 void PrintSequence::sendDestination(ReportTarget &target) const

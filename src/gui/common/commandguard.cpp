@@ -15,7 +15,10 @@ bool CommandGuard::attempt(const std::function<void()> &work, const std::functio
         return true;
     } catch (const DbError &e) {
         restoreNormalCursor();
-        const QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
+        QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
+        if (dynamic_cast<const DbUnreachable *>(&e))
+            told += QStringLiteral("\n\nWhat you typed stays on screen, and is saved when you try again once the "
+                                   "server can be reached.");
         m_reporting = true;
         const bool answer = tell(told);
         m_reporting = false;

@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -102,7 +103,8 @@ QString labelOf(const char *column)
 MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<WindowFactory> factory, QWidget *parent)
     : QMainWindow(parent), m_state(state), m_messages(messages),
       m_factory(factory ? std::move(factory) : std::make_unique<WindowFactory>()),
-      m_session(state, messages), m_guard(messages, this, Title::manager()), m_backups(new BackupRunner(this))
+      m_session(state, messages), m_guard(messages, this, Title::manager()), m_backups(new BackupRunner(this)),
+      m_clock([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("Collect"));
     setWindowTitle(QStringLiteral("Pellory"));
@@ -782,15 +784,18 @@ void MainWindow::showAbout()
 void MainWindow::backUpIfDue()
 {
     const DataFolder folder = m_state.dataFolder();
-    if (!Backup::isDue(folder, QDateTime::currentDateTime()))
+    if (m_backups->isRunning() || !Backup::isDue(folder, m_clock()))
         return;
     connect(m_backups, &BackupRunner::finished, this, [this](const Backup::Result &r) {
-        if (!r.ok())
-            m_messages.inform(QStringLiteral("The daily backup of the data folder did not succeed.\n\n")
-                                  + r.problems.join(QLatin1Char('\n')),
-                              Title::manager(), this);
+        if (r.ok() || r.cancelled)
+            return;
+        m_messages.inform(QStringLiteral("The daily backup of the data folder did not succeed; nothing of it was kept. "
+                                         "It will be tried again in an hour.\n\n")
+                              + r.problems.join(QLatin1Char('\n')),
+                          Title::manager(), this);
+        QTimer::singleShot(BackupRetryMs, this, &MainWindow::backUpIfDue);
     }, Qt::SingleShotConnection);
-    m_backups->start(folder);
+    m_backups->start(folder, m_clock());
 }
 
 void MainWindow::backUpNow()
@@ -800,22 +805,28 @@ void MainWindow::backUpNow()
     // Edits of the entry on screen go into the backup.
     if (!saveEntry())
         return;
-    m_backups->wait();   // a backup already under way finishes first
-    QProgressDialog progress(QStringLiteral("Backing up the data folder ..."), QString(), 0, 0, this);
+    QProgressDialog progress(QStringLiteral("Backing up the data folder ..."), QStringLiteral("&Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("BackupProgress"));
     progress.setWindowTitle(Title::manager());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    connect(&progress, &QProgressDialog::canceled, m_backups, &BackupRunner::cancel);
     progress.show();
-    m_backups->start(m_state.dataFolder());
+    m_backups->wait();   // a backup already under way finishes first
+    m_backups->start(m_state.dataFolder(), m_clock());
     m_backups->wait();
     progress.close();
     const Backup::Result &r = m_backups->lastResult();
-    if (r.ok())
+    if (r.cancelled)
+        m_messages.inform(QStringLiteral("The backup was cancelled; nothing of it was kept."), Title::manager(), this);
+    else if (r.ok())
         m_messages.inform(QStringLiteral("The data folder has been backed up into %1.")
                               .arg(QDir::toNativeSeparators(r.folder)),
                           Title::manager(), this);
     else
-        m_messages.inform(QStringLiteral("The backup of the data folder did not succeed.\n\n")
+        m_messages.inform(QStringLiteral("The backup of the data folder did not succeed; nothing of it was kept.\n\n")
                               + r.problems.join(QLatin1Char('\n')),
                           Title::manager(), this);
 }
@@ -823,6 +834,8 @@ void MainWindow::backUpNow()
 void MainWindow::endProgram()
 {
     m_closing = true;
+    // A backup under way is abandoned: the run does not wait for it.
+    m_backups->cancel();
     if (m_help)
         m_help->close();
     close();

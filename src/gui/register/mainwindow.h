@@ -8,6 +8,7 @@
 #include "data/register/registersession.h"
 #include "gui/register/windowfactory.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -62,9 +63,13 @@ public:
     // caller (this window or the Add Entry dialog).
     void openPickList(QWidget *caller);
     // Backs the data folder up on a thread of its own when the newest
-    // backup is more than a day old; a failure is told when it is known.
+    // backup is more than a day old; a failure is told when it is known,
+    // and the backup is tried again an hour later.
     void backUpIfDue();
     BackupRunner &backups() { return *m_backups; }
+    static constexpr int BackupRetryMs = 60 * 60 * 1000;
+    // The clock that dates backups (tests set their own).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // The sign-in on a register opened during the run; false when the
     // program must end. Replaceable so that tests sign in without a window.
@@ -158,6 +163,7 @@ private:
     LoanPage *m_loan = nullptr;
     QPointer<HelpWindow> m_help;
     BackupRunner *m_backups;
+    std::function<QDateTime()> m_clock;
     bool m_closing = false;
     // Only hidden between uses: their settings last for the run.
     std::unique_ptr<QDialog> m_searchWindow;

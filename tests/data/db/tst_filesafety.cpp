@@ -86,6 +86,7 @@ private slots:
     void standardToolReadsAndWrites();
     void olderRegisterMovesToSortKeys();
     void keysThatCannotBeWrittenFallBack();
+    void olderListsAndRosterGetRowKeys();
     void damagedDatabaseRefusedBeforeWriting_data();
     void damagedDatabaseRefusedBeforeWriting();
     void backupsTakenCheckedAndPruned();
@@ -166,6 +167,49 @@ void TstFileSafety::keysThatCannotBeWrittenFallBack()
     QCOMPARE(titlesInOrder(path), expectedOrder(path));
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE Title_Key IS NULL;")),
              QStringLiteral("0"));
+}
+
+void TstFileSafety::olderListsAndRosterGetRowKeys()
+{
+    // Lookup lists and the roster as an older version laid them out: no key
+    // of their own, the rows known by SQLite's hidden number alone.
+    DataFixture fx;
+    const QString dir = fx.root() + QStringLiteral("/Older/");
+    QVERIFY(QDir().mkpath(dir));
+    const QString data = dir + QStringLiteral("Data.MDB"), users = dir + QStringLiteral("User.mdb");
+    QCOMPARE(sqliteTool(data, QStringLiteral(
+                                  "CREATE TABLE Author (Data TEXT DEFAULT '' CHECK (length(Data) <= 35), "
+                                  "Description TEXT DEFAULT '' CHECK (length(Description) <= 250), Vorne TEXT DEFAULT ''); "
+                                  "CREATE INDEX Author_Data ON Author (Data); "
+                                  "INSERT INTO Author (Data) VALUES ('One'), ('Two'), ('Three'), ('Four'); "
+                                  "DELETE FROM Author WHERE Data = 'Two';")),
+             QString());
+    QCOMPARE(sqliteTool(users, QStringLiteral(
+                                   "CREATE TABLE Passwords (ID INTEGER, User_Name TEXT DEFAULT '', User_Password TEXT "
+                                   "DEFAULT '', User_Level TEXT DEFAULT ''); "
+                                   "INSERT INTO Passwords (ID, User_Name) VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cy'); "
+                                   "DELETE FROM Passwords WHERE ID = 1;")),
+             QString());
+    Database(data).exec(QStringLiteral("SELECT 1"));
+    Database(users).exec(QStringLiteral("SELECT 1"));
+    // Each row keeps its number, now a key of its own; the table keeps its
+    // checks and index.
+    QCOMPARE(sqliteTool(data, QStringLiteral("SELECT name FROM pragma_table_info('Author') WHERE pk = 1; "
+                                             "SELECT rowid || ' ' || Data FROM Author ORDER BY rowid; "
+                                             "SELECT name FROM sqlite_master WHERE type = 'index';")),
+             QStringLiteral("rowid\n1 One\n3 Three\n4 Four\nAuthor_Data"));
+    QCOMPARE(sqliteTool(users, QStringLiteral("SELECT rowid || ' ' || User_Name FROM Passwords ORDER BY rowid;")),
+             QStringLiteral("2 Bob\n3 Cy"));
+    QVERIFY(sqliteTool(data, QStringLiteral("INSERT INTO Author (Data) VALUES ('%1');").arg(QString(36, 'x')))
+                .contains(QStringLiteral("CHECK")));
+    // Compacting renumbers nothing any more, and a number is never handed out twice.
+    QCOMPARE(sqliteTool(data, QStringLiteral("DELETE FROM Author WHERE Data = 'Four'; VACUUM; "
+                                             "INSERT INTO Author (Data) VALUES ('Five'); "
+                                             "SELECT rowid || ' ' || Data FROM Author ORDER BY rowid; PRAGMA integrity_check;")),
+             QStringLiteral("1 One\n3 Three\n5 Five\nok"));
+    // The program reads the lists as before, without the key among their columns.
+    Database db(data);
+    QCOMPARE(db.columns(QStringLiteral("Author")), (QStringList{"Data", "Description", "Vorne"}));
 }
 
 void TstFileSafety::damagedDatabaseRefusedBeforeWriting_data()
@@ -251,8 +295,10 @@ void TstFileSafety::backupOfDamagedDatabaseKeepsTheOlderOnes()
     const Backup::Result r = Backup::run(folder, now.addDays(30));
     QVERIFY(!r.ok());
     QVERIFY2(r.problems.join(' ').contains(QStringLiteral("Data.MDB")), qPrintable(r.problems.join('\n')));
-    // The failed one is there to look at, and none of the sound ones went.
-    QCOMPARE(Backup::list(folder).size(), Backup::Kept + 1);
+    // Nothing of the failed one is kept, and none of the sound ones went.
+    QVERIFY(r.folder.isEmpty());
+    QVERIFY(Backup::unfinished(folder).isEmpty());
+    QCOMPARE(Backup::list(folder).size(), Backup::Kept);
     QCOMPARE(Backup::list(folder).last(), QStringLiteral("2026-01-01 09.00.00"));
 }
 

@@ -7,6 +7,7 @@
 #include "data/db/starterfolder.h"
 #include "data/db/transfer.h"
 #include "fixtures/datafixture.h"
+#include "fixtures/savingworkstation.h"
 
 #include <QDir>
 #include <QProcess>
@@ -49,6 +50,31 @@ QVariant value(const QString &path, const QString &sql, const QVariantList &valu
     return q.next() ? q.value(0) : QVariant();
 }
 
+// Adds entries to a register of files, for a move that takes a while.
+void addEntries(const QString &folder, int count)
+{
+    Database db(folder + QStringLiteral("Document.MDB"));
+    inTransaction(db, [&] {
+        for (int i = 0; i < count; ++i)
+            db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Author, Document_Description) VALUES (?, ?, ?)"),
+                    {QStringLiteral("Added entry %1").arg(i), QStringLiteral("Author %1").arg(i % 50),
+                     QStringLiteral("An entry added so that the move has something to do.")});
+    });
+}
+
+// The move has begun writing its target: its working folder, or its first
+// schema on the server.
+bool targetBegun(const EmptyTarget &t)
+{
+    if (t.database.isEmpty())
+        return !QDir(t.folder + QStringLiteral("..")).entryList({QStringLiteral(".There.new-*")}, QDir::Dirs | QDir::Hidden).isEmpty();
+    ServerAddress a = DataFixture::testServer();
+    a.database = t.database;
+    Database admin(a, false);
+    QSqlQuery q = admin.exec(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'register'"));
+    return q.next() && q.value(0).toInt() > 0;
+}
+
 } // namespace
 
 class TstMove : public QObject {
@@ -57,6 +83,8 @@ private slots:
     void registerThereAndBack();
     void occupiedTargetRefused();
     void differenceFound();
+    void writerBesideTheMove();
+    void killedMoveReplacedByTheNext();
 };
 
 void TstMove::registerThereAndBack()
@@ -196,6 +224,74 @@ void TstMove::differenceFound()
     // A missing row, too.
     Database(there.folder + QStringLiteral("Data.MDB")).exec(QStringLiteral("DELETE FROM Author WHERE rowid = 1"));
     QVERIFY_THROWS_EXCEPTION(DbError, Transfer::compareRegisters(DataFolder(files), DataFolder(there.folder)));
+}
+
+void TstMove::writerBesideTheMove()
+{
+    // Another workstation saves the first and the last entry together,
+    // every 50 ms, all through the move: the copy holds both as they stood
+    // at one moment, and says that later saves are not in it.
+    QTemporaryDir dir;
+    const QString files = dir.filePath(QStringLiteral("Files")) + QLatin1Char('/');
+    StarterData::writeDataFolder(files, StarterData::Content::Sample);
+    addEntries(files, 5000);
+    SavingWorkstation writer(files + QStringLiteral("Document.MDB"), 50, [](Database &db, int n) {
+        inTransaction(db, [&] {
+            db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                    {QStringLiteral("Save %1").arg(n)});
+            db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT max(ID) FROM Documents)"),
+                    {QStringLiteral("Save %1").arg(n)});
+        });
+    });
+    QTRY_VERIFY(writer.lastSaved > 0);
+    EmptyTarget there(dir, QStringLiteral("There"));
+    const int before = writer.lastSaved;
+    const MoveRun out = runMove(files, there.folder);
+    const int after = writer.lastSaved;
+    writer.stop();
+    QVERIFY2(out.exitCode == 0, qPrintable(out.out + out.err));
+    QVERIFY(after > before);
+    QVERIFY2(out.out.contains(QStringLiteral("as it stood when the copy of its database began")), qPrintable(out.out));
+    QVERIFY2(out.out.contains(QStringLiteral("not in the copy")), qPrintable(out.out));
+    QVERIFY2(out.err.contains(QStringLiteral("Close Pellory on every workstation")), qPrintable(out.err));
+    const QString moved = there.folder + QStringLiteral("Document.MDB");
+    const QString first = value(moved, QStringLiteral("SELECT Author FROM Documents WHERE ID = (SELECT min(ID) FROM Documents)")).toString();
+    const QString last = value(moved, QStringLiteral("SELECT Author FROM Documents WHERE ID = (SELECT max(ID) FROM Documents)")).toString();
+    QCOMPARE(first, last);
+    const int copied = first.mid(5).toInt();
+    QVERIFY2(copied >= before && copied <= after, qPrintable(first));
+}
+
+void TstMove::killedMoveReplacedByTheNext()
+{
+    QTemporaryDir dir;
+    const QString files = dir.filePath(QStringLiteral("Files")) + QLatin1Char('/');
+    StarterData::writeDataFolder(files, StarterData::Content::Sample);
+    addEntries(files, 20000);
+    EmptyTarget there(dir, QStringLiteral("There"));
+    QProcess move;
+    move.start(QStringLiteral(PELLORY_MOVE), {files, there.folder});
+    QVERIFY(move.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(targetBegun(there), 60000);
+    QCOMPARE(move.state(), QProcess::Running);
+    move.kill();
+    QVERIFY(move.waitForFinished());
+
+    // What it left is no register: nothing opens there.
+    try {
+        Database(there.folder + QStringLiteral("Document.MDB"));
+        QFAIL("an unfinished move opened as a register");
+    } catch (const DbError &e) {
+        if (DataFixture::onServer())
+            QVERIFY2(e.message().contains(QStringLiteral("not whole")) || e.message().contains(QStringLiteral("does not hold")),
+                     qPrintable(e.message()));
+    }
+    // The next move replaces it, and is whole.
+    const MoveRun again = runMove(files, there.folder);
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+    Transfer::compareRegisters(DataFolder(files), DataFolder(there.folder));
+    // What the killed one left is gone.
+    QVERIFY(QDir(dir.path()).entryList({QStringLiteral(".There.new-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstMove)

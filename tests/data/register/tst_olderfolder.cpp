@@ -6,6 +6,7 @@
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
+#include "data/db/stagedfolder.h"
 #include "data/register/import/accessobject.h"
 #include "data/register/import/accesssource.h"
 #include "data/register/import/olderfolder.h"
@@ -13,11 +14,14 @@
 #include "data/users/passwordhash.h"
 #include "fixtures/oldertables.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/time.h>
 
 using namespace Import;
 
@@ -32,7 +36,12 @@ QVariant value(const DataFolder &folder, Catalog::DatabaseId id, const QString &
 
 QStringList leftovers(const QString &dir)
 {
-    return QDir(dir).entryList({QStringLiteral(".*converting*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList out;
+    for (const QString &name : QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (StagedFolder::isWorkingName(name))
+            out << name;
+    }
+    return out;
 }
 
 } // namespace
@@ -62,6 +71,12 @@ void TstOlderFolder::convertsEveryTable()
     QVERIFY(OlderFolder::examine(older).olderLayout);
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("New Data"));
+    // What a conversion killed two days ago left goes now.
+    const QString killed = dir.filePath(QStringLiteral(".New Data.new-1"));
+    QVERIFY(QDir().mkpath(killed));
+    const qint64 then = QDateTime::currentSecsSinceEpoch() - 2 * 24 * 3600;
+    const timeval times[2] = {{time_t(then), 0}, {time_t(then), 0}};
+    QVERIFY(::utimes(QFile::encodeName(killed).constData(), times) == 0);
     QStringList steps;
     const OlderFolder::Report report
         = OlderFolder::convert(older, target, [&](const QString &step, double) { steps << step; });

@@ -28,6 +28,8 @@ private slots:
     void closingSaves();
     void changedElsewhere_data();
     void changedElsewhere();
+    void rowsKeepWhoTheyAre_data();
+    void rowsKeepWhoTheyAre();
     void editorCannotOpen();
 };
 
@@ -449,6 +451,48 @@ void TstLookupEditor::changedElsewhere()
     QVERIFY(env.messages.lastText().startsWith(deletedThere ? QLatin1String("Another workstation has deleted")
                                                             : QLatin1String("Another workstation has changed")));
     QCOMPARE(env.lookupValues(QStringLiteral("Owner")), stored);
+}
+
+void TstLookupEditor::rowsKeepWhoTheyAre_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("delete") << true << QStringList{"Adams", "Baker", "Dunn"};
+    QTest::newRow("edit") << false << QStringList{"Adams", "Baker", "Carter", "Dunn"};
+}
+
+void TstLookupEditor::rowsKeepWhoTheyAre()
+{
+    // Another program compacts the lookup database (VACUUM) after a value
+    // before the one shown was deleted: the delete or the edit still goes
+    // to the value on screen.
+    QFETCH(bool, deleting);
+    QFETCH(QStringList, stored);
+    LookupEnv env;
+    env.setTable(QStringLiteral("Owner"), {QStringLiteral("Zeta"), QStringLiteral("Adams"), QStringLiteral("Baker"),
+                                           QStringLiteral("Clark"), QStringLiteral("Dunn")});
+    env.messages.answers = {Messages::Answer::Ok};
+    QString shown;
+    withEditor(env, QStringLiteral("Box_Text19"), QString(), [&](LookupEditor *e) {
+        QTest::keyClick(e->dataField(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(e->dataField(), Qt::Key_N, Qt::ControlModifier);
+        shown = editorValue(e);
+        {
+            Database other(env.dataMdb());
+            other.exec(QStringLiteral("DELETE FROM Owner WHERE Data = 'Zeta'"));
+            other.exec(QStringLiteral("VACUUM"));
+        }
+        if (deleting) {
+            QTest::keyClick(e->dataField(), Qt::Key_D, Qt::ControlModifier);
+        } else {
+            e->dataField()->selectAll();
+            QTest::keyClicks(e->dataField(), QStringLiteral("Carter"));
+        }
+        QTest::mouseClick(e->toolButtons().at(0), Qt::LeftButton);   // Close
+    });
+    QCOMPARE(shown, QStringLiteral("Clark"));
+    QCOMPARE(env.lookupValues(QStringLiteral("Owner")), stored);
+    QCOMPARE(env.messages.texts(), deleting ? QStringList{QStringLiteral("Delete Current Record")} : QStringList{});
 }
 
 void TstLookupEditor::editorCannotOpen()

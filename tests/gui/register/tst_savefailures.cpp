@@ -4,10 +4,14 @@
 #include "fixtures/registertestsupport.h"
 #include "gui/common/widgetbinding.h"
 #include "data/db/backup.h"
+#include "data/db/backuprunner.h"
 #include "data/db/datafolder.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 
 static const QStringList kThree = {QStringLiteral("Bravo"), QStringLiteral("Alpha"), QStringLiteral("Charlie")};
@@ -21,6 +25,8 @@ private slots:
     void exitWithoutSavingAfterAFailure();
     void longStoredTextKept();
     void backUpNow();
+    void backUpNowCancelled();
+    void exitDuringABackup();
 };
 
 namespace {
@@ -213,6 +219,53 @@ void TstSaveFailures::backUpNow()
     QSqlQuery q = copy.exec(QStringLiteral("SELECT count(*) FROM Documents WHERE Owner = 'Saved before the backup'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TstSaveFailures::backUpNowCancelled()
+{
+    RegisterEnv env(&kThree);
+    const DataFolder folder(env.fixture.dataDir());
+    // Another workstation's long write holds the backup up at the roster.
+    ReadBlock block(folder.path(Catalog::DatabaseId::Users), QStringLiteral("Passwords"));
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *progress = env.w().findChild<QProgressDialog *>(QStringLiteral("BackupProgress"));
+        if (clicked || !progress || !progress->isVisible())
+            return;
+        clicked = true;
+        QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+    });
+    poll.start(300);
+    env.w().action(QStringLiteral("&Tools"), QStringLiteral("&Back Up Now"))->trigger();
+    poll.stop();
+    QVERIFY(clicked);
+    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("The backup was cancelled; nothing of it was kept.")});
+    block.release();
+    QVERIFY(Backup::list(folder).isEmpty());
+    QVERIFY(Backup::unfinished(folder).isEmpty());
+}
+
+void TstSaveFailures::exitDuringABackup()
+{
+    RegisterEnv env(&kThree);
+    const DataFolder folder(env.fixture.dataDir());
+    ReadBlock block(folder.path(Catalog::DatabaseId::Users), QStringLiteral("Passwords"));
+    env.w().setClock([] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0)); });
+    env.w().backUpIfDue();
+    QVERIFY(env.w().backups().isRunning());
+    QTest::qWait(500);
+    // Exit: the run ends at once, the backup with it.
+    QElapsedTimer clock;
+    clock.start();
+    env.messages.answers = {Messages::Answer::Ok};
+    env.w().exitProgram();
+    env.window.reset();
+    QVERIFY2(clock.elapsed() < BackupRunner::StopWaitMs + 1000, qPrintable(QString::number(clock.elapsed())));
+    block.release();
+    // Nothing of it counts as a backup, and nothing of it is left.
+    QTRY_VERIFY_WITH_TIMEOUT(Backup::unfinished(folder).isEmpty(), 15000);
+    QVERIFY(Backup::list(folder).isEmpty());
 }
 
 QTEST_MAIN(TstSaveFailures)

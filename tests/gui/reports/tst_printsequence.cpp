@@ -222,6 +222,12 @@ void TstPrintSequence::engineRefusals_data()
     QTest::newRow("no layout chosen") << "" << "" << "Author" << "no report layout file";
     QTest::newRow("apostrophe in a value") << "DocumentList.rpt" << "O'Brien" << "Author" << "Selection formula";
     QTest::newRow("field the register lacks") << "DocumentList.rpt" << "x" << "Nonsense" << "Nonsense";
+    // A definition names a layout of the data folder, nothing outside it.
+    QTest::newRow("a folder above") << "../Data/DocumentList.rpt" << "" << "Author" << "names a folder";
+    QTest::newRow("a folder, written with backslashes") << "..\\Data\\DocumentList.rpt" << "" << "Author"
+                                                        << "names a folder";
+    QTest::newRow("an absolute path") << "/etc/DocumentList.rpt" << "" << "Author" << "names a folder";
+    QTest::newRow("the folder above itself") << ".." << "" << "Author" << "names a folder";
 }
 
 void TstPrintSequence::engineRefusals()

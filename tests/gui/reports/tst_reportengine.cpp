@@ -20,10 +20,13 @@
 #include <QWindow>
 #include <QLabel>
 #include <QPrinter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace ReportTest;
 
@@ -87,6 +90,9 @@ private slots:
     void sortOrder();
     void csvMatchesDatabase();
     void groupedCsvCarriesTheGroup();
+    void csvCannotRunAsFormula();
+    void reportToolKeepsOffOtherFiles_data();
+    void reportToolKeepsOffOtherFiles();
     void pdfTextMatchesDatabase();
     void faults_data();
     void faults();
@@ -307,6 +313,125 @@ void TestReportEngine::groupedCsvCarriesTheGroup()
     QCOMPARE(records.size(), rows.size() + 1);
     for (int i = 0; i < rows.size(); ++i)
         QCOMPARE(records[i + 1], rows[i].mid(0, 10));
+}
+
+void TestReportEngine::csvCannotRunAsFormula()
+{
+    // Texts a spreadsheet would run as a formula, in the report window's
+    // export and in pellory-report's: each with an apostrophe before it.
+    const QStringList risky = {"=HYPERLINK(\"http://x.example\",\"y\")", "+1+2", "-3", "@SUM(A1:A2)", "\tTabbed",
+                               "\rReturned"};
+    const QStringList plain = {"Plain title", "'Already quoted", "a=b"};
+    {
+        Database db(m_fx->dataFile(QStringLiteral("Document.MDB")));
+        for (const QString &t : risky + plain)
+            db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Document_Type) VALUES (?, 'Guarded')"), {t});
+    }
+    const QString formula = QStringLiteral("lowercase('guarded') In lowercase({Documents.Document_Type})");
+    WindowedReportEngine engine;
+    engine.setReportFileName(m_fx->dataDir() + QStringLiteral("DocumentList.rpt"));
+    engine.setSelectionFormula(formula);
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    QProcess tool;
+    const QString path = m_out.filePath(QStringLiteral("guarded.csv"));
+    tool.start(QStringLiteral(PELLORY_REPORT), {m_fx->dataDir() + QStringLiteral("DocumentList.rpt"), QStringLiteral("--csv"),
+                                                 path, QStringLiteral("--formula"), formula});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray fromTool = f.readAll();
+    QCOMPARE(fromTool, ReportOutput::csv(*doc));
+    QList<QStringList> records;
+    QVERIFY(parseCsv(fromTool, records));
+    QStringList titles;
+    for (int i = 1; i < records.size(); ++i)
+        titles << records[i][0];
+    QStringList expected;
+    for (const QString &t : risky)
+        expected << QLatin1Char('\'') + t;
+    expected += plain;
+    std::sort(titles.begin(), titles.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(titles, expected);
+    QCOMPARE(ReportOutput::guardFormula(QStringLiteral("-")), QStringLiteral("'-"));
+    QCOMPARE(ReportOutput::guardFormula(QString()), QString());
+}
+
+void TestReportEngine::reportToolKeepsOffOtherFiles_data()
+{
+    QTest::addColumn<QString>("target");   // what the output file is
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a database of the data folder") << "register" << false;
+    QTest::newRow("a database's name, in another case") << "named" << false;
+    QTest::newRow("a database under another name") << "renamed" << false;
+    QTest::newRow("the marker") << "marker" << false;
+    QTest::newRow("a device") << "device" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a report written before") << "report" << true;
+}
+
+void TestReportEngine::reportToolKeepsOffOtherFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, written);
+    const QDir out(m_out.path());
+    QString path;
+    if (target == QLatin1String("register")) {
+        path = m_fx->dataFile(QStringLiteral("Document.MDB"));
+    } else if (target == QLatin1String("named")) {
+        path = out.filePath(QStringLiteral("data.mdb"));
+    } else if (target == QLatin1String("renamed")) {
+        path = out.filePath(QStringLiteral("roster.pdf"));
+        Database::create(path);
+        Database(path).exec(QStringLiteral("CREATE TABLE Passwords (User_Name TEXT)"));
+    } else if (target == QLatin1String("marker")) {
+        path = out.filePath(QStringLiteral("document.pdp"));
+    } else if (target == QLatin1String("device")) {
+        path = QStringLiteral("/dev/null");
+    } else if (target == QLatin1String("folder")) {
+        path = out.filePath(QStringLiteral("a folder"));
+        QVERIFY(out.mkpath(QStringLiteral("a folder")));
+    } else {
+        path = out.filePath(QStringLiteral("earlier.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("an earlier report");
+    }
+    const QFileInfo before(path);
+    const bool existed = before.exists();
+    const QDateTime changed = before.lastModified();
+    const qint64 size = before.size();
+    struct stat was {};
+    ::stat(QFile::encodeName(path).constData(), &was);
+    for (const QString &option : {QStringLiteral("--pdf"), QStringLiteral("--csv")}) {
+        QProcess tool;
+        tool.start(QStringLiteral(PELLORY_REPORT), {m_fx->dataDir() + QStringLiteral("DocumentList.rpt"), option, path});
+        QVERIFY(tool.waitForFinished(60000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        if (!written) {
+            QCOMPARE(tool.exitCode(), 1);
+            QVERIFY2(err.contains(QStringLiteral("not written over it")), qPrintable(err));
+            const QFileInfo after(path);
+            QCOMPARE(after.exists(), existed);
+            if (existed && after.isFile() && target != QLatin1String("device")) {
+                QCOMPARE(after.lastModified(), changed);
+                QCOMPARE(after.size(), size);
+            }
+        } else {
+            QVERIFY2(tool.exitCode() == 0, qPrintable(err));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() != "an earlier report");
+            // Replaced by a new file renamed over it, not written into.
+            struct stat now {};
+            ::stat(QFile::encodeName(path).constData(), &now);
+            QVERIFY(now.st_ino != was.st_ino);
+            was = now;
+        }
+    }
+    // Nothing half-written is left beside it.
+    QCOMPARE(out.entryList({QStringLiteral("*.tmp"), QStringLiteral("*~*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestReportEngine::pdfTextMatchesDatabase()

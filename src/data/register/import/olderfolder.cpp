@@ -7,6 +7,7 @@
 #include "data/db/datafolder.h"
 #include "data/db/query.h"
 #include "data/db/rowappender.h"
+#include "data/db/stagedfolder.h"
 #include "data/db/starterfolder.h"
 #include "data/register/storedobject.h"
 #include "data/users/passwordhash.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRandomGenerator>
 
 namespace Import {
 
@@ -38,37 +38,6 @@ QString storedName(const QStringList &tables, const QString &name)
     }
     return {};
 }
-
-// The folder a conversion is made in, beside its target under a hidden
-// name: removed again unless it is kept. Made as any new folder is (with
-// the user's usual permissions), since it becomes the data folder.
-class WorkFolder {
-public:
-    WorkFolder(const QString &parent, const QString &name)
-    {
-        for (int i = 0; i < 100 && m_path.isEmpty(); ++i) {
-            const QString candidate = QStringLiteral(".%1-converting-%2").arg(name).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-            if (QDir(parent).mkdir(candidate))
-                m_path = QDir(parent).filePath(candidate);
-        }
-        if (m_path.isEmpty())
-            throw DbError(QStringLiteral("A folder cannot be made in %1.").arg(shown(parent)));
-    }
-    ~WorkFolder()
-    {
-        if (!m_kept)
-            QDir(m_path).removeRecursively();
-    }
-    WorkFolder(const WorkFolder &) = delete;
-    WorkFolder &operator=(const WorkFolder &) = delete;
-
-    QString path() const { return m_path; }
-    void keep() { m_kept = true; }
-
-private:
-    QString m_path;
-    bool m_kept = false;
-};
 
 // The most problems a failed conversion lists.
 constexpr int kListedProblems = 20;
@@ -331,9 +300,6 @@ Report convert(OlderDatabases &from, const QString &target, const Progress &prog
     if (info.exists() && (!info.isDir() || !QDir(info.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)))
         throw DbError(QStringLiteral("%1 is not an empty folder: a data folder is converted only into a new or empty folder.")
                           .arg(shown(info.filePath())));
-    const QString parent = info.absolutePath();
-    if (!QDir().mkpath(parent))
-        throw DbError(QStringLiteral("The folder %1 cannot be made.").arg(shown(parent)));
 
     // Every table is read before anything is made, so that a folder in
     // another layout is refused at once.
@@ -347,7 +313,9 @@ Report convert(OlderDatabases &from, const QString &target, const Progress &prog
         }
     }
 
-    WorkFolder work(parent, info.fileName());
+    // Built in a working folder beside the target and renamed into place
+    // at the end; one left by a conversion that was killed goes now.
+    StagedFolder work(info.filePath());
     StarterData::writeDataFolder(work.path(), StarterData::Content::SchemaOnly);
 
     Converter c{from, progress, cancel, {}, {}, 0, 0};
@@ -392,11 +360,7 @@ Report convert(OlderDatabases &from, const QString &target, const Progress &prog
     Database::closeIdleConnections();
     for (Catalog::DatabaseId id : Catalog::databases())
         Database::forgetDamageCheck(to.path(id));
-    if (info.exists() && !QDir().rmdir(info.filePath()))
-        throw DbError(QStringLiteral("The empty folder %1 cannot be replaced.").arg(shown(info.filePath())));
-    if (!QDir().rename(work.path(), info.filePath()))
-        throw DbError(QStringLiteral("The new data folder cannot be put in place as %1.").arg(shown(info.filePath())));
-    work.keep();
+    work.commit();
     c.report.folder = folderText(info.filePath());
     if (progress)
         progress(QStringLiteral("Done."), 1.0);

@@ -80,8 +80,9 @@ using Progress = std::function<void(const QString &step, double fraction)>;
 // the roster, whose passwords are stored only as hashes. Each table's rows
 // are counted on both sides and must agree.
 //
-// The new folder is made beside the target under another name and renamed
-// at the end, so the target holds a whole data folder or nothing. A value
+// The new folder is made in a working folder beside the target and renamed
+// at the end (see StagedFolder), so the target holds a whole data folder or
+// nothing, and what a killed conversion left goes at the next one. A value
 // the new tables cannot hold (a text longer than its field) stops the
 // conversion with the list of such values. Throws DbError; a set cancel
 // flag stops it the same way.

@@ -1,5 +1,7 @@
 #include "data/reports/engine/reportoutput.h"
 #include "data/reports/engine/reporterror.h"
+#include "data/db/catalog.h"
+#include "data/db/datafolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,8 @@ namespace {
 QByteArray csvField(const QString &value)
 {
     QByteArray v = value.toUtf8();
+    if (v.isEmpty())
+        return v;
     if (v.contains(',') || v.contains('"') || v.contains('\n') || v.contains('\r')) {
         v.replace("\"", "\"\"");
         return '"' + v + '"';
@@ -21,7 +25,47 @@ QByteArray csvField(const QString &value)
     return v;
 }
 
+// Values of the register's whole-number columns are the program's own
+// numbers, never a formula.
+bool isNumberColumn(const QString &field)
+{
+    const Catalog::Column *c = Catalog::column(Catalog::documentsTable(), field);
+    return c && c->type == Catalog::Type::Integer;
+}
+
 } // namespace
+
+QString guardFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
+        || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
+void checkOutputFile(const QString &path)
+{
+    const QFileInfo file(path);
+    QStringList kept{DataFolder::markerName(), DataFolder::connectionFileName()};
+    for (Catalog::DatabaseId id : Catalog::databases())
+        kept << Catalog::fileName(id);
+    for (const QString &name : kept) {
+        if (file.fileName().compare(name, Qt::CaseInsensitive) == 0)
+            throw ReportError(QStringLiteral("%1 is named as a file of a data folder (%2); a report is not written "
+                                             "over it.").arg(path, name));
+    }
+    if (!file.exists())
+        return;
+    if (!file.isFile())
+        throw ReportError(QStringLiteral("%1 is not a regular file (a folder or a device); a report is not written "
+                                         "over it.").arg(path));
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.read(16) == QByteArray("SQLite format 3\0", 16))
+        throw ReportError(QStringLiteral("%1 is a database; a report is not written over it.").arg(path));
+}
 
 void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress)
 {
@@ -56,14 +100,14 @@ QByteArray csv(const ReportDocument &doc)
     QByteArray out;
     QByteArrayList fields;
     for (const auto &c : columns)
-        fields << csvField(c.heading);
+        fields << csvField(guardFormula(c.heading));
     out += fields.join(',') + "\r\n";
     const ReportData &data = doc.data();
     for (int i = 0; i < data.entryCount(); ++i) {
         const QString *values = data.entry(i);
         fields.clear();
         for (const auto &c : columns)
-            fields << csvField(values[c.value]);
+            fields << csvField(isNumberColumn(c.field) ? values[c.value] : guardFormula(values[c.value]));
         out += fields.join(',') + "\r\n";
     }
     return out;

@@ -19,13 +19,28 @@ using Progress = std::function<bool(int done, int total)>;
 // ReportError when the file cannot be written.
 void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress = {});
 
+// A text as a CSV file holds it so that a spreadsheet cannot run it as a
+// formula: one that begins with =, +, -, @, a tab or a carriage return gets
+// a leading apostrophe (which spreadsheets show as text); any other is left
+// as it is.
+QString guardFormula(const QString &text);
+
 // The report's entries as CSV (RFC 4180): UTF-8, a header row of headings,
-// then one record per selected entry in report order, each value exactly as
-// the register holds it; fields quoted where they hold a comma, a quote or a
-// line break; lines ended by CR LF.
+// then one record per selected entry in report order, each value as the
+// register holds it, texts through guardFormula (the entry numbers are left
+// as they are); fields quoted where they hold a comma, a quote or a line
+// break; lines ended by CR LF.
 QByteArray csv(const ReportDocument &doc);
 // Writes csv() into a file. Throws ReportError when it cannot be written.
 void writeCsv(const ReportDocument &doc, const QString &path);
+
+// Refuses (throws ReportError) a file that a report is not to be written
+// over: a database of a data folder (by its name, or an existing SQLite
+// file under any name), the marker or connection file of a data folder, or
+// anything that is not a regular file (a folder, a device). writePdf and
+// writeCsv replace an existing file only through a new file in the same
+// folder, renamed over it once whole.
+void checkOutputFile(const QString &path);
 
 // Lays out what is left and paints every page onto device through painter
 // (begun on it), scaled from the report's dots to the device's. Returns false

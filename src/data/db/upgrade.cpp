@@ -1,0 +1,111 @@
+#include "data/db/upgrade.h"
+#include "data/db/catalog.h"
+#include "data/db/database.h"
+#include "data/db/query.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QSqlQuery>
+#include <optional>
+
+namespace Upgrade {
+
+namespace {
+
+std::optional<Catalog::DatabaseId> databaseOf(const Database &db)
+{
+    const QString name = QFileInfo(db.path()).fileName();
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        if (Catalog::fileName(id).compare(name, Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    return std::nullopt;
+}
+
+bool hasIntegerKey(Database &db, const QString &table)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE pk > 0 AND upper(type) = 'INTEGER'"),
+                          {table});
+    return q.next() && q.value(0).toInt() > 0;
+}
+
+// Lookup lists and the roster were laid out without a key of their own, so
+// their rows were known by SQLite's hidden row number, which VACUUM may
+// renumber. Each such table is made again with an integer key, rowid, that
+// keeps every row's number and is never handed out twice.
+void keyEveryRow(Database &db, Catalog::DatabaseId id)
+{
+    for (const Catalog::Table &t : Catalog::tables()) {
+        if (t.database != id || t.numbered)
+            continue;
+        const QString table = db.tableName(t.nameText());
+        if (table.isEmpty() || hasIntegerKey(db, table))
+            continue;
+        inTransaction(db, [&] {
+            if (hasIntegerKey(db, table))
+                return;   // another workstation did it meanwhile
+            QSqlQuery q = db.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+            const QString create = q.next() ? q.value(0).toString() : QString();
+            q.finish();
+            const qsizetype open = create.indexOf(QLatin1Char('('));
+            if (open < 0)
+                throw DbError(QStringLiteral("The table %1 cannot be read.").arg(table));
+            QStringList indexes;
+            QSqlQuery ix = db.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                                  "AND sql IS NOT NULL"),
+                                   {table});
+            while (ix.next())
+                indexes << ix.value(0).toString();
+            ix.finish();
+            QStringList columns;
+            for (const QString &c : db.columns(table))
+                columns << quoteIdent(c);
+            const QString keyed = table + QStringLiteral("_keyed");
+            db.exec(QStringLiteral("CREATE TABLE %1 (rowid INTEGER PRIMARY KEY AUTOINCREMENT, %2")
+                        .arg(quoteIdent(keyed), create.mid(open + 1)));
+            db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3")
+                        .arg(quoteIdent(keyed), columns.join(QLatin1Char(',')), quoteIdent(table)));
+            db.exec(QStringLiteral("DROP TABLE %1").arg(quoteIdent(table)));
+            db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(keyed), quoteIdent(table)));
+            for (const QString &sql : indexes)
+                db.exec(sql);
+        });
+    }
+}
+
+struct Done {
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+Done &done()
+{
+    static Done d;
+    return d;
+}
+
+} // namespace
+
+void apply(Database &db)
+{
+    if (db.server())
+        return;   // a server's schemas are laid out whole by pellory-move
+    const auto id = databaseOf(db);
+    if (!id)
+        return;
+    {
+        QMutexLocker lock(&done().mutex);
+        if (done().paths.contains(db.path()))
+            return;
+    }
+    try {
+        keyEveryRow(db, *id);
+    } catch (const DbError &) {
+        return;   // looked at again at the next opening
+    }
+    QMutexLocker lock(&done().mutex);
+    done().paths.insert(db.path());
+}
+
+} // namespace Upgrade

@@ -1,0 +1,228 @@
+// Backups that are whole or not there at all: a backup killed half way
+// leaves nothing that counts as one, and the next one is whole; a backup
+// ends while another connection saves all the time; one that is stopped or
+// runs out of time keeps nothing; only finished backups count towards the
+// daily backup and the fourteen kept.
+#include "data/db/backup.h"
+#include "data/db/catalog.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/db/dialect.h"
+#include "fixtures/datafixture.h"
+#include "fixtures/savingworkstation.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+#include <QSysInfo>
+
+#include <atomic>
+#include <sys/time.h>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 2), QTime(10, 0));
+
+// The test program run again as a workstation that takes a backup.
+int backupChild(const QString &folder)
+{
+    const Backup::Result r = Backup::run(DataFolder(folder), kNow);
+    return r.ok() ? 0 : 1;
+}
+
+bool holds(const QString &folder, const QString &name)
+{
+    QDirIterator it(folder, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return it.hasNext();
+}
+
+// The files of a finished backup: the four databases (a server register's
+// backup is a data folder of its own, with the marker and the layouts too),
+// each sound, and no journal beside them.
+void checkWhole(const QString &backup)
+{
+    const QStringList files = QDir(backup).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &f : files)
+        QVERIFY2(!f.endsWith(QLatin1String("-journal")), qPrintable(f));
+    QVERIFY(QDir(backup).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        const QString copy = QDir(backup).filePath(Catalog::fileName(id));
+        QVERIFY2(files.contains(Catalog::fileName(id)), qPrintable(copy));
+        QCOMPARE(sqliteDialect().checkForDamage(copy).value_or(QStringLiteral("not looked at")), QString());
+    }
+}
+
+void setAge(const QString &path, int seconds)
+{
+    const qint64 when = QDateTime::currentSecsSinceEpoch() - seconds;
+    const timeval times[2] = {{time_t(when), 0}, {time_t(when), 0}};
+    QVERIFY(::utimes(QFile::encodeName(path).constData(), times) == 0);
+}
+
+} // namespace
+
+class TstBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void killedBackupLeavesNothing();
+    void finishesBesideAWriter();
+    void stoppedBackupKeepsNothing_data();
+    void stoppedBackupKeepsNothing();
+    void onlyFinishedBackupsCount();
+};
+
+void TstBackup::killedBackupLeavesNothing()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    // The copy stops at the user database, held by another workstation's
+    // long write, after the register and the lookup lists are copied.
+    auto block = std::make_unique<ReadBlock>(folder.path(Catalog::DatabaseId::Users), QStringLiteral("Passwords"));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--backup-child"), fx.dataDir()});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(holds(Backup::root(folder), QStringLiteral("Data.MDB")), 20000);
+    QTest::qWait(300);
+    QCOMPARE(child.state(), QProcess::Running);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    block->release();
+
+    // What the killed backup left does not count as one.
+    QVERIFY(Backup::list(folder).isEmpty());
+    QVERIFY(Backup::isDue(folder, kNow));
+    QCOMPARE(Backup::unfinished(folder).size(), 1);
+
+    // The next backup is whole, and takes the leftover away.
+    const Backup::Result r = Backup::run(folder, kNow.addSecs(60));
+    QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    QCOMPARE(Backup::list(folder), QStringList{QStringLiteral("2026-03-02 10.01.00")});
+    QVERIFY(Backup::unfinished(folder).isEmpty());
+    checkWhole(r.folder);
+    QVERIFY(!Backup::isDue(folder, kNow.addSecs(3600)));
+}
+
+void TstBackup::finishesBesideAWriter()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    // A register of some size: many steps of a copy a little at a time,
+    // each started over by every save of the other workstation.
+    {
+        const auto db = folder.open(Catalog::DatabaseId::Register);
+        db->exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID = (SELECT max(ID) FROM Documents)"),
+                 {QByteArray(40 * 1024 * 1024, 'p')});
+    }
+    SavingWorkstation writer(folder.path(Catalog::DatabaseId::Register), 50, [](Database &db, int n) {
+        db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                {QStringLiteral("Save %1").arg(n)});
+    });
+    QTRY_VERIFY(writer.saves > 2);
+    QElapsedTimer clock;
+    clock.start();
+    Backup::Options options;
+    options.timeLimitSeconds = 120;
+    const Backup::Result r = Backup::run(folder, kNow, options);
+    const qint64 took = clock.elapsed();
+    const int savedDuring = writer.saves;
+    QTest::qWait(300);
+    writer.stop();
+    QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    QVERIFY2(took < 60000, qPrintable(QString::number(took)));
+    checkWhole(r.folder);
+    // The other workstation went on saving, without a failure.
+    QVERIFY(writer.saves > savedDuring);
+    QCOMPARE(writer.failures.load(), 0);
+    // The copy holds one of its saves, whole.
+    Database copy(QDir(r.folder).filePath(QStringLiteral("Document.MDB")));
+    QSqlQuery q = copy.exec(QStringLiteral("SELECT Author FROM Documents WHERE ID = (SELECT min(ID) FROM Documents)"));
+    QVERIFY(q.next());
+    QVERIFY2(q.value(0).toString().startsWith(QLatin1String("Save ")), qPrintable(q.value(0).toString()));
+}
+
+void TstBackup::stoppedBackupKeepsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cancelled") << "cancelled";
+    QTest::newRow("out of time") << "out of time";
+    QTest::newRow("held up by another workstation") << "held up";
+}
+
+void TstBackup::stoppedBackupKeepsNothing()
+{
+    QFETCH(QString, how);
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    std::atomic_bool cancel{how == QLatin1String("cancelled")};
+    Backup::Options options;
+    options.cancel = &cancel;
+    options.timeLimitSeconds = how == QLatin1String("out of time") ? 0 : 1;
+    std::unique_ptr<ReadBlock> block;
+    if (how == QLatin1String("held up"))
+        block = std::make_unique<ReadBlock>(folder.path(Catalog::DatabaseId::Lookup), QStringLiteral("Author"));
+    QElapsedTimer clock;
+    clock.start();
+    const Backup::Result r = Backup::run(folder, kNow, options);
+    QVERIFY(clock.elapsed() < 15000);
+    block.reset();
+    QVERIFY(!r.ok());
+    QCOMPARE(r.cancelled, how == QLatin1String("cancelled"));
+    if (how == QLatin1String("out of time"))
+        QVERIFY2(r.problems.join(' ').contains(QStringLiteral("did not finish within")), qPrintable(r.problems.join('\n')));
+    QVERIFY(r.folder.isEmpty());
+    QVERIFY(Backup::list(folder).isEmpty());
+    QVERIFY(Backup::unfinished(folder).isEmpty());
+    QVERIFY(Backup::isDue(folder, kNow));
+}
+
+void TstBackup::onlyFinishedBackupsCount()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QDir root(Backup::root(folder));
+    QVERIFY(root.mkpath(QStringLiteral(".")));
+    for (int day = 0; day < Backup::Kept; ++day)
+        QVERIFY(Backup::run(folder, kNow.addDays(-30 + day)).ok());
+    // Working folders: one another workstation may still be writing, one it
+    // abandoned long ago, and one of this workstation's whose process is gone.
+    const QString running = QStringLiteral(".2026-03-02 09.59.00.new-otherhost-4242-a1");
+    const QString abandoned = QStringLiteral(".2026-02-01 09.00.00.new-otherhost-4243-b2");
+    const QString dead = QStringLiteral(".2026-03-01 09.00.00.new-%1-999999-c3").arg(QSysInfo::machineHostName());
+    for (const QString &name : {running, abandoned, dead}) {
+        QVERIFY(root.mkpath(name));
+        QFile journal(root.filePath(name + QStringLiteral("/Document.MDB-journal")));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+    }
+    setAge(root.filePath(abandoned), 3 * 24 * 3600);
+    // A backup dated a year ahead, by a workstation whose clock is wrong.
+    QVERIFY(root.mkpath(QStringLiteral("2027-03-02 10.00.00")));
+
+    QCOMPARE(Backup::list(folder).size(), Backup::Kept + 1);
+    QVERIFY(!Backup::list(folder).join(' ').contains(QStringLiteral(".new-")));
+    // Neither the working folders nor the backup from the future stop the
+    // daily backup: the newest finished one is seventeen days old.
+    QVERIFY(Backup::isDue(folder, kNow));
+    const Backup::Result r = Backup::run(folder, kNow);
+    QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    QVERIFY(!Backup::isDue(folder, kNow.addSecs(3600)));
+    const QStringList kept = Backup::list(folder);
+    QCOMPARE(kept.size(), Backup::Kept);
+    QCOMPARE(kept.first(), QStringLiteral("2027-03-02 10.00.00"));
+    QCOMPARE(kept.at(1), QStringLiteral("2026-03-02 10.00.00"));
+    QCOMPARE(Backup::unfinished(folder), QStringList{running});
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--backup-child") == 0) {
+        QCoreApplication app(argc, argv);
+        return backupChild(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TstBackup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backup.moc"
