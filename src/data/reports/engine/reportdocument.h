@@ -51,17 +51,40 @@ public:
     // page's top left corner at the origin.
     void paintPage(QPainter &p, int page) const;
 
-    // The columns of a CSV export: the group field and its heading's details
-    // (when the detail does not show them), then the fields the detail
-    // shows, with their headings.
+    // The columns of a CSV export: the entry number, the group field and
+    // its heading's details (when the detail does not show them), then the
+    // fields the detail shows, with their headings; a date as the report
+    // shows it with its ISO form (yyyy-mm-dd) in the column after it.
     struct ExportColumn {
+        enum class Form { Stored, Shown, Iso };
         QString field;
         QString heading;
         int value;         // index into the entry's values
+        Form form = Form::Stored;
+        QString dateForm;  // Shown: how the report writes the date
     };
     QVector<ExportColumn> exportColumns() const;
+    // The value of an export column for the entry at position.
+    QString exportText(int position, const ExportColumn &column) const;
+
+    // How a table column, a card field or a group heading's detail shows
+    // its value.
+    struct FieldView {
+        int value = -1;                          // index into the entry's values
+        QString dateForm;                        // dates written so; empty: as stored
+        const QSet<QString> *picked = nullptr;   // filled by picks: the names of its lookup table
+        bool wrap = true;                        // false: shown on one line
+    };
+    // The text of table column or card field `slot` for the entry at
+    // position, as the page shows it.
+    QString text(int position, int slot) const { return shown(m_data.entry(position), m_views.at(slot)); }
+    // The text of the group's heading detail i.
+    QString groupFieldText(int group, int i) const;
 
     // Texts of the bands, as the pages show them.
+    QString headingTitle() const;      // a definition's title, or the layout's
+    QString subtitleText() const;      // the layout's title under a definition's, and the subtitle
+    QString printDateText() const;
     QString entryCountText() const;
     QString pageNumberText(int page) const;
     QString groupHeaderText(int group, bool continued) const;
@@ -71,20 +94,23 @@ public:
     const ReportFonts &fonts() const { return m_fonts; }
     const ReportGeometry &geometry() const { return m_geometry; }
     const ReportPagination &pagination() const { return m_pagination; }
-    // Value index of each table column, or of each card field.
-    const QVector<int> &valueIndexes() const { return m_value; }
 
     // A text on one line: line breaks and tabs become blanks.
     static QString oneLine(const QString &s);
 
 private:
-    static QVector<int> valueIndexesOf(const ReportLayout &layout, const ReportData &data);
+    QString shown(const QString *values, const FieldView &view) const;
+    QString groupValue(int group) const;
+    FieldView view(const QString &field, const QString &dateForm, bool wrap) const;
+    void placeColumns();
+    void sizeCardLabels();
 
     ReportLayout m_layout;
     ReportData m_data;
     ReportFonts m_fonts;
     ReportGeometry m_geometry;
-    QVector<int> m_value;
+    QVector<FieldView> m_views;        // each table column, or each card field
+    QVector<FieldView> m_groupViews;   // each detail of a group heading
     ReportPagination m_pagination;
     ReportPainter m_painter;
 };

@@ -52,6 +52,12 @@ public:
     // font's own advances, as shape() sets it; -1 when the text must be
     // shaped to be measured.
     double quickWidth(Font font, QStringView text) const;
+    // Width of a text on one line.
+    double width(Font font, const QString &text) const
+    {
+        const double quick = quickWidth(font, text);
+        return quick >= 0 ? quick : shaped(font, text).advance;
+    }
 
     // Lines a text takes when wrapped to width (at least one): at its own
     // line breaks, then at blanks, a word wider than the line at any

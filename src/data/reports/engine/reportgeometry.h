@@ -10,6 +10,7 @@
 
 #include <QRectF>
 #include <QSizeF>
+#include <QVector>
 
 struct ReportGeometry {
     QSizeF page;               // the paper, in dots
@@ -19,6 +20,12 @@ struct ReportGeometry {
     double pad = 0;            // above and below the text of a row
     double runningHeader = 0;  // height of the running header of later pages
     double footer = 0;         // height of the page footer
+    // The table's columns: where each begins and its width.
+    QVector<double> columnX, columnWidth;
+    // Cards: fields in 1 or 2 columns, and the width of a label beside
+    // fields in two columns.
+    int cardColumns = 1;
+    double cardLabel = 0;
 
     ReportGeometry(const ReportLayout &layout, const ReportFonts &fonts)
     {
@@ -40,12 +47,27 @@ struct ReportGeometry {
     double bodyTop(int pageIndex) const { return body.top() + (pageIndex > 0 ? runningHeader : 0); }
     double bodyBottom() const { return body.bottom() - footer; }
 
-    // A card field: the width of its label, where its value begins and the
-    // width of the value.
-    void cardField(double &labelWidth, double &valueX, double &valueWidth) const
+    // Blank on either side of the text of a table's cell.
+    static double cellInset() { return reportMm(0.8); }
+
+    // Where a card field goes: its label's place and width, and its
+    // value's. Side -1 is the whole width of the card, 0 and 1 the left and
+    // right halves of a card in two columns.
+    struct CardPlace {
+        double labelX, labelWidth, valueX, valueWidth;
+    };
+    CardPlace cardField(int side = -1) const
     {
-        labelWidth = body.width() * 0.26;
-        valueX = body.left() + labelWidth + reportMm(2);
-        valueWidth = body.right() - valueX - reportMm(1);
+        if (cardColumns < 2) {
+            const double label = body.width() * 0.26;
+            const double valueX = body.left() + label + reportMm(2);
+            return {body.left() + reportMm(1.5), label - reportMm(1.5), valueX, body.right() - valueX - reportMm(1)};
+        }
+        const double gutter = reportMm(6);
+        const double half = (body.width() - gutter) / 2;
+        const double left = side == 1 ? body.left() + half + gutter : body.left();
+        const double right = side == 0 ? body.left() + half : body.right();
+        const double valueX = left + cardLabel + reportMm(1);
+        return {left + reportMm(1.5), cardLabel - reportMm(1.5), valueX, right - valueX - reportMm(1)};
     }
 };

@@ -53,17 +53,17 @@ void writePdf(ReportDocument &doc, const QString &path, const QString &title, co
 QByteArray csv(const ReportDocument &doc)
 {
     const auto columns = doc.exportColumns();
-    QByteArray out;
+    // A byte-order mark first, so that spreadsheets read the text as UTF-8.
+    QByteArray out("\xEF\xBB\xBF");
     QByteArrayList fields;
     for (const auto &c : columns)
         fields << csvField(c.heading);
     out += fields.join(',') + "\r\n";
     const ReportData &data = doc.data();
     for (int i = 0; i < data.entryCount(); ++i) {
-        const QString *values = data.entry(i);
         fields.clear();
         for (const auto &c : columns)
-            fields << csvField(values[c.value]);
+            fields << csvField(doc.exportText(i, c));
         out += fields.join(',') + "\r\n";
     }
     return out;

@@ -19,10 +19,12 @@ using Progress = std::function<bool(int done, int total)>;
 // ReportError when the file cannot be written.
 void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress = {});
 
-// The report's entries as CSV (RFC 4180): UTF-8, a header row of headings,
-// then one record per selected entry in report order, each value exactly as
-// the register holds it; fields quoted where they hold a comma, a quote or a
-// line break; lines ended by CR LF.
+// The report's entries as CSV (RFC 4180): UTF-8 after a byte-order mark, a
+// header row of headings, then one record per selected entry in report
+// order: the entry number first, each value as the register holds it, each
+// date as the report shows it and in ISO form (yyyy-mm-dd) in the next
+// column (see ReportDocument::exportColumns); fields quoted where they hold
+// a comma, a quote or a line break; lines ended by CR LF.
 QByteArray csv(const ReportDocument &doc);
 // Writes csv() into a file. Throws ReportError when it cannot be written.
 void writeCsv(const ReportDocument &doc, const QString &path);

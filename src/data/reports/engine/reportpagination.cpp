@@ -4,8 +4,7 @@
 #include <cmath>
 
 ReportPagination::ReportPagination(const ReportDocument &doc)
-    : m_layout(doc.layout()), m_data(doc.data()), m_fonts(doc.fonts()), m_g(doc.geometry()),
-      m_value(doc.valueIndexes())
+    : m_doc(doc), m_layout(doc.layout()), m_data(doc.data()), m_fonts(doc.fonts()), m_g(doc.geometry())
 {
 }
 
@@ -28,9 +27,17 @@ double ReportPagination::reportHeaderHeight() const
     double h = m_fonts.metrics(ReportFonts::Title).lineSpacing();
     if (m_layout.showOrganisation && !m_data.organisation.isEmpty())
         h += m_fonts.metrics(ReportFonts::Subtitle).lineSpacing();
-    if (!m_layout.subtitle.isEmpty() || m_layout.showPrintDate)
+    if (!m_doc.subtitleText().isEmpty() || m_layout.showPrintDate)
         h += m_fonts.metrics(ReportFonts::Base).lineSpacing();
-    return h + reportMm(5);
+    return h + criteriaHeight() + reportMm(5);
+}
+
+// The selection and order in words under the heading.
+double ReportPagination::criteriaHeight() const
+{
+    if (!m_layout.showCriteria || m_data.words.isEmpty())
+        return 0;
+    return m_fonts.lineCount(m_data.words, ReportFonts::Base, m_g.body.width()) * m_g.lineSpacing + reportMm(1);
 }
 
 double ReportPagination::headingsHeight() const
@@ -38,8 +45,9 @@ double ReportPagination::headingsHeight() const
     if (m_layout.detail != ReportLayout::Detail::Table || !m_layout.showHeadings)
         return 0;
     double lines = 1;
-    for (const LayoutColumn &c : m_layout.columns)
-        lines = qMax<double>(lines, m_fonts.lineCount(c.heading, ReportFonts::Bold, m_g.body.width() * c.width - 2 * reportMm(0.8)));
+    for (int c = 0; c < m_layout.columns.size(); ++c)
+        lines = qMax<double>(lines, m_fonts.lineCount(m_layout.columns.at(c).heading, ReportFonts::Bold,
+                                                      m_g.columnWidth.at(c) - 2 * ReportGeometry::cellInset()));
     return lines * m_g.lineSpacing + 2 * m_g.pad + reportMm(0.6);
 }
 
@@ -51,9 +59,8 @@ double ReportPagination::groupHeaderHeight(int group, bool continued) const
     const QFontMetricsF &small = m_fonts.metrics(ReportFonts::Small);
     const double labelWidth = m_g.body.width() * 0.18;
     const double valueWidth = m_g.body.width() - labelWidth - reportMm(4);
-    const QString *first = m_data.entry(m_data.groupStarts.at(group));
-    for (const LayoutField &f : m_layout.groupFields) {
-        const QString &v = first[m_data.rows.indexOf(f.field)];
+    for (int i = 0; i < m_layout.groupFields.size(); ++i) {
+        const QString v = m_doc.groupFieldText(group, i);
         if (!v.trimmed().isEmpty())
             h += m_fonts.lineCount(v, ReportFonts::Small, valueWidth) * small.lineSpacing();
     }
@@ -67,14 +74,12 @@ double ReportPagination::groupFooterHeight() const
 
 int ReportPagination::rowLines(int position) const
 {
-    const QString *values = m_data.entry(position);
     int lines = 1;
     for (int c = 0; c < m_layout.columns.size(); ++c) {
-        const LayoutColumn &col = m_layout.columns.at(c);
-        if (!col.wrap)
+        if (!m_layout.columns.at(c).wrap)
             continue;
-        const double width = m_g.body.width() * col.width - 2 * reportMm(0.8);
-        lines = qMax(lines, m_fonts.lineCount(values[m_value.at(c)], ReportFonts::Base, width));
+        const double width = m_g.columnWidth.at(c) - 2 * ReportGeometry::cellInset();
+        lines = qMax(lines, m_fonts.lineCount(m_doc.text(position, c), ReportFonts::Base, width));
     }
     return lines;
 }
@@ -84,9 +89,9 @@ double ReportPagination::rowHeight(int lines) const
     return lines * m_g.lineSpacing + 2 * m_g.pad;
 }
 
-void ReportPagination::place(Kind kind, int index, int sub, int firstLine, int lines, double h)
+void ReportPagination::place(Kind kind, int index, int sub, int firstLine, int lines, double h, int pair)
 {
-    m_blocks.push_back(Block{kind, index, sub, firstLine, lines, float(m_y), float(h)});
+    m_blocks.push_back(Block{kind, index, sub, firstLine, lines, float(m_y), float(h), pair});
     m_y += h;
 }
 
@@ -108,7 +113,7 @@ void ReportPagination::startPage()
 }
 
 void ReportPagination::placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad,
-                                double reserveAfter)
+                                  double reserveAfter, int pair)
 {
     const double whole = totalLines * lineH + 2 * pad;
     const double freshSpace = m_g.bodyBottom() - m_g.bodyTop(1) - headingsHeight()
@@ -116,7 +121,7 @@ void ReportPagination::placeLines(Kind kind, int index, int sub, int totalLines,
     if (whole + reserveAfter > spaceLeft() && whole + reserveAfter <= freshSpace)
         startPage();
     if (whole <= spaceLeft()) {
-        place(kind, index, sub, 0, totalLines, whole);
+        place(kind, index, sub, 0, totalLines, whole, pair);
         return;
     }
     // Taller than a page: as many lines as fit on each page.
@@ -128,7 +133,7 @@ void ReportPagination::placeLines(Kind kind, int index, int sub, int totalLines,
             fit = qMax(1, int(std::floor((spaceLeft() - 2 * pad) / lineH)));
         }
         const int n = qMin(fit, totalLines - first);
-        place(kind, index, sub, first, n, n * lineH + 2 * pad);
+        place(kind, index, sub, first, n, n * lineH + 2 * pad, pair);
         first += n;
     }
 }
@@ -142,39 +147,69 @@ QVector<int> ReportPagination::cardFieldsShown(int position) const
 {
     // Fields without a value are left out of a card.
     QVector<int> shown;
-    const QString *values = m_data.entry(position);
     for (int f = 0; f < m_layout.cardFields.size(); ++f)
-        if (!values[m_value.at(f)].trimmed().isEmpty())
+        if (!m_doc.text(position, f).trimmed().isEmpty())
             shown << f;
     return shown;
 }
 
 void ReportPagination::placeCard(int position, double reserveAfter)
 {
-    double labelWidth, valueX, valueWidth;
-    m_g.cardField(labelWidth, valueX, valueWidth);
-    const QString *values = m_data.entry(position);
-    const double titleH = m_fonts.metrics(ReportFonts::Group).lineSpacing() + 2 * m_g.pad + reportMm(4);
-    const double gap = m_g.pad;
+    // The card's rows of fields: one field a row, or, in two columns, the
+    // fields whose value fits on one line of half the card side by side
+    // and any longer one across the whole card, in the layout's order.
+    struct Row {
+        int field;
+        int pair;
+        int lines;
+    };
+    QVector<Row> rows;
     const QVector<int> shown = cardFieldsShown(position);
-    QVector<int> lines;
-    double total = titleH + reportMm(3);
-    for (int f : shown) {
-        lines << m_fonts.lineCount(values[m_value.at(f)], ReportFonts::Base, valueWidth);
-        total += lines.last() * m_g.lineSpacing + 2 * gap;
+    const double wholeWidth = m_g.cardField(-1).valueWidth;
+    if (m_g.cardColumns < 2) {
+        for (int f : shown)
+            rows.push_back({f, Whole, m_fonts.lineCount(m_doc.text(position, f), ReportFonts::Base, wholeWidth)});
+    } else {
+        const double halfWidth = m_g.cardField(0).valueWidth;
+        int left = -1;
+        for (int f : shown) {
+            const QString v = m_doc.text(position, f);
+            if (!v.contains(QLatin1Char('\n')) && m_fonts.width(ReportFonts::Base, v) <= halfWidth) {
+                if (left < 0) {
+                    left = f;
+                } else {
+                    rows.push_back({left, f, 1});
+                    left = -1;
+                }
+                continue;
+            }
+            if (left >= 0)
+                rows.push_back({left, Alone, 1});
+            left = -1;
+            rows.push_back({f, Whole, m_fonts.lineCount(v, ReportFonts::Base, wholeWidth)});
+        }
+        if (left >= 0)
+            rows.push_back({left, Alone, 1});
     }
+
+    const double titleH = m_fonts.metrics(ReportFonts::Group).lineSpacing() + 2 * m_g.pad + reportMm(4);
+    // Fields side by side sit closer together.
+    const double gap = m_g.cardColumns < 2 ? m_g.pad : m_g.pad * 0.6;
+    double total = titleH + reportMm(3);
+    for (const Row &r : rows)
+        total += r.lines * m_g.lineSpacing + 2 * gap;
     const double freshSpace = m_g.bodyBottom() - m_g.bodyTop(1) - (m_layout.grouped() ? groupHeaderHeight(0, true) : 0);
     if (total + reserveAfter > spaceLeft()) {
         // A card starts on a new page when it would fit there whole, or when
         // not even its title and first line fit here.
-        const double firstPart = titleH + (lines.isEmpty() ? 0 : m_g.lineSpacing + 2 * gap);
+        const double firstPart = titleH + (rows.isEmpty() ? 0 : m_g.lineSpacing + 2 * gap);
         if ((m_layout.keepTogether && total + reserveAfter <= freshSpace) || firstPart > spaceLeft())
             startPage();
     }
     place(Kind::CardTitle, position, 0, 0, 0, titleH);
-    for (int i = 0; i < shown.size(); ++i) {
-        const double reserve = i + 1 == shown.size() ? reportMm(3) + reserveAfter : 0;
-        placeLines(Kind::CardField, position, shown[i], lines[i], m_g.lineSpacing, gap, reserve);
+    for (int i = 0; i < rows.size(); ++i) {
+        const double reserve = i + 1 == rows.size() ? reportMm(3) + reserveAfter : 0;
+        placeLines(Kind::CardField, position, rows[i].field, rows[i].lines, m_g.lineSpacing, gap, reserve, rows[i].pair);
     }
     m_y += reportMm(3);
 }

@@ -31,7 +31,12 @@ public:
         int lines;          // text lines shown
         float y;
         float h;
+        // Card fields side by side: the field beside sub; Whole: sub takes
+        // the card's whole width; Alone: sub takes the left half only.
+        int pair;
     };
+    static constexpr int Whole = -1;
+    static constexpr int Alone = -2;
 
     explicit ReportPagination(const ReportDocument &doc);
 
@@ -47,7 +52,7 @@ public:
 private:
     double spaceLeft() const;
     void startPage();
-    void place(Kind kind, int index, int sub, int firstLine, int lines, double h);
+    void place(Kind kind, int index, int sub, int firstLine, int lines, double h, int pair = Whole);
 
     double reportHeaderHeight() const;
     double headingsHeight() const;
@@ -59,14 +64,16 @@ private:
     void placeCard(int position, double reserveAfter);
     // Places a band of text lines, on a new page when it would fit there
     // whole but not here, split over pages when it is taller than a page.
-    void placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad, double reserveAfter);
+    void placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad, double reserveAfter,
+                    int pair = Whole);
     QVector<int> cardFieldsShown(int position) const;
+    double criteriaHeight() const;
 
+    const ReportDocument &m_doc;
     const ReportLayout &m_layout;
     const ReportData &m_data;
     const ReportFonts &m_fonts;
     const ReportGeometry &m_g;
-    const QVector<int> &m_value;   // value index of each table column / card field
 
     QVector<Block> m_blocks;
     QVector<int> m_pageStarts;

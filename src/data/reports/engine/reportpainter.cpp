@@ -14,24 +14,12 @@ const QColor rule(138, 147, 160);
 const QColor band(228, 233, 240);
 const QColor stripe(244, 246, 249);
 
-// A date as the register shows dates: 05,Mar,1998.
-QString displayDate(const QDate &d)
-{
-    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (!d.isValid())
-        return {};
-    return QStringLiteral("%1,%2,%3").arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(QLatin1String(months[d.month() - 1])).arg(d.year());
-}
-
 } // namespace
 
 using Kind = ReportPagination::Kind;
 
 ReportPainter::ReportPainter(const ReportDocument &doc)
-    : m_doc(doc), m_layout(doc.layout()), m_data(doc.data()), m_fonts(doc.fonts()), m_g(doc.geometry()),
-      m_value(doc.valueIndexes())
+    : m_doc(doc), m_layout(doc.layout()), m_data(doc.data()), m_fonts(doc.fonts()), m_g(doc.geometry())
 {
 }
 
@@ -104,7 +92,8 @@ void ReportPainter::paintFrame(QPainter &p, int page) const
         // Running header: the report's title and the organisation.
         const double baseline = m_g.body.top() + small.ascent();
         p.setPen(muted);
-        drawCell(p, m_layout.title, ReportFonts::SmallBold, m_g.body.left(), m_g.body.width() * 0.6, baseline, Qt::AlignLeft);
+        drawCell(p, m_doc.headingTitle(), ReportFonts::SmallBold, m_g.body.left(), m_g.body.width() * 0.6, baseline,
+                 Qt::AlignLeft);
         if (m_layout.showOrganisation)
             drawCell(p, m_data.organisation, ReportFonts::Small, m_g.body.left() + m_g.body.width() * 0.6,
                      m_g.body.width() * 0.4, baseline, Qt::AlignRight);
@@ -137,19 +126,27 @@ void ReportPainter::paintReportHeader(QPainter &p, const Block &b) const
     }
     const QFontMetricsF &tfm = m_fonts.metrics(ReportFonts::Title);
     p.setPen(accent);
-    drawCell(p, m_layout.title, ReportFonts::Title, m_g.body.left(), m_g.body.width(), y + tfm.ascent(), Qt::AlignLeft);
+    drawCell(p, m_doc.headingTitle(), ReportFonts::Title, m_g.body.left(), m_g.body.width(), y + tfm.ascent(),
+             Qt::AlignLeft);
     y += tfm.lineSpacing();
-    if (!m_layout.subtitle.isEmpty() || m_layout.showPrintDate) {
-        const QFontMetricsF &fm = m_fonts.metrics(ReportFonts::Base);
+    const QFontMetricsF &fm = m_fonts.metrics(ReportFonts::Base);
+    const QString subtitle = m_doc.subtitleText();
+    if (!subtitle.isEmpty() || m_layout.showPrintDate) {
         p.setPen(ink);
-        drawCell(p, m_layout.subtitle, ReportFonts::Base, m_g.body.left(), m_g.body.width() * 0.65, y + fm.ascent(), Qt::AlignLeft);
-        if (m_layout.showPrintDate) {
-            const QDate d = m_data.printDate;
-            drawCell(p, QStringLiteral("Printed %1").arg(displayDate(d)),
-                     ReportFonts::Base, m_g.body.left() + m_g.body.width() * 0.65, m_g.body.width() * 0.35, y + fm.ascent(),
-                     Qt::AlignRight);
-        }
+        drawCell(p, subtitle, ReportFonts::Base, m_g.body.left(), m_g.body.width() * 0.65, y + fm.ascent(), Qt::AlignLeft);
+        if (m_layout.showPrintDate)
+            drawCell(p, m_doc.printDateText(), ReportFonts::Base, m_g.body.left() + m_g.body.width() * 0.65,
+                     m_g.body.width() * 0.35, y + fm.ascent(), Qt::AlignRight);
         y += fm.lineSpacing();
+    }
+    if (m_layout.showCriteria && !m_data.words.isEmpty()) {
+        // What the report holds and in which order, in words.
+        y += reportMm(1);
+        p.setPen(muted);
+        for (const QString &line : m_fonts.wrap(m_data.words, ReportFonts::Base, m_g.body.width())) {
+            drawCell(p, line, ReportFonts::Base, m_g.body.left(), m_g.body.width(), y + fm.ascent(), Qt::AlignLeft);
+            y += fm.lineSpacing();
+        }
     }
     p.setPen(QPen(accent, reportMm(0.5)));
     const double ruleY = y + reportMm(1.5);
@@ -163,15 +160,14 @@ void ReportPainter::paintHeadings(QPainter &p, const Block &b) const
     p.setPen(QPen(rule, reportMm(0.25)));
     p.drawLine(QPointF(m_g.body.left(), b.y + h), QPointF(m_g.body.right(), b.y + h));
     p.setPen(ink);
-    double x = m_g.body.left();
-    const double inset = reportMm(0.8);
-    for (const LayoutColumn &c : m_layout.columns) {
-        const double w = m_g.body.width() * c.width;
-        const QStringList lines = m_fonts.wrap(c.heading, ReportFonts::Bold, w - 2 * inset);
+    const double inset = ReportGeometry::cellInset();
+    for (int c = 0; c < m_layout.columns.size(); ++c) {
+        const LayoutColumn &col = m_layout.columns.at(c);
+        const double x = m_g.columnX.at(c), w = m_g.columnWidth.at(c);
+        const QStringList lines = m_fonts.wrap(col.heading, ReportFonts::Bold, w - 2 * inset);
         for (int i = 0; i < lines.size(); ++i)
             drawCell(p, lines[i], ReportFonts::Bold, x + inset, w - 2 * inset, b.y + m_g.pad + m_g.ascent + i * m_g.lineSpacing,
-                     c.align);
-        x += w;
+                     col.align);
     }
 }
 
@@ -180,14 +176,12 @@ void ReportPainter::paintRow(QPainter &p, const Block &b) const
     if (m_layout.stripes && (b.index % 2) == 1)
         p.fillRect(QRectF(m_g.body.left(), b.y, m_g.body.width(), b.h), stripe);
     p.setPen(ink);
-    const QString *values = m_data.entry(b.index);
-    const double inset = reportMm(0.8);
+    const double inset = ReportGeometry::cellInset();
     const double top = b.y + m_g.pad + m_g.ascent;
-    double x = m_g.body.left();
     for (int c = 0; c < m_layout.columns.size(); ++c) {
         const LayoutColumn &col = m_layout.columns.at(c);
-        const double w = m_g.body.width() * col.width;
-        const QString &v = values[m_value.at(c)];
+        const double x = m_g.columnX.at(c), w = m_g.columnWidth.at(c);
+        const QString v = m_doc.text(b.index, c);
         if (!col.wrap) {
             if (b.firstLine == 0)
                 drawCell(p, v, ReportFonts::Base, x + inset, w - 2 * inset, top, col.align);
@@ -197,7 +191,6 @@ void ReportPainter::paintRow(QPainter &p, const Block &b) const
                 drawCell(p, lines.at(b.firstLine + i), ReportFonts::Base, x + inset, w - 2 * inset,
                          top + i * m_g.lineSpacing, col.align);
         }
-        x += w;
     }
 }
 
@@ -223,19 +216,26 @@ void ReportPainter::paintCardTitle(QPainter &p, const Block &b) const
 
 void ReportPainter::paintCardField(QPainter &p, const Block &b) const
 {
-    double labelWidth, valueX, valueWidth;
-    m_g.cardField(labelWidth, valueX, valueWidth);
     const double top = b.y + m_g.pad + m_g.ascent;
-    if (b.firstLine == 0) {
-        p.setPen(muted);
-        drawCell(p, m_layout.cardFields.at(b.sub).label, ReportFonts::Bold, m_g.body.left() + reportMm(1.5), labelWidth - reportMm(1.5),
-                 top, Qt::AlignLeft);
+    auto field = [&](int f, int side) {
+        const ReportGeometry::CardPlace at = m_g.cardField(side);
+        if (b.firstLine == 0) {
+            p.setPen(muted);
+            drawCell(p, m_layout.cardFields.at(f).label, ReportFonts::Bold, at.labelX, at.labelWidth, top, Qt::AlignLeft);
+        }
+        p.setPen(ink);
+        const QStringList lines = m_fonts.wrap(m_doc.text(b.index, f), ReportFonts::Base, at.valueWidth);
+        for (int i = 0; i < b.lines && b.firstLine + i < lines.size(); ++i)
+            drawCell(p, lines.at(b.firstLine + i), ReportFonts::Base, at.valueX, at.valueWidth, top + i * m_g.lineSpacing,
+                     Qt::AlignLeft);
+    };
+    if (b.pair == ReportPagination::Whole) {
+        field(b.sub, -1);
+    } else {
+        field(b.sub, 0);
+        if (b.pair >= 0)
+            field(b.pair, 1);
     }
-    p.setPen(ink);
-    const QString &v = m_data.entry(b.index)[m_value.at(b.sub)];
-    const QStringList lines = m_fonts.wrap(v, ReportFonts::Base, valueWidth);
-    for (int i = 0; i < b.lines && b.firstLine + i < lines.size(); ++i)
-        drawCell(p, lines.at(b.firstLine + i), ReportFonts::Base, valueX, valueWidth, top + i * m_g.lineSpacing, Qt::AlignLeft);
     p.setPen(QPen(band, reportMm(0.2)));
     p.drawLine(QPointF(m_g.body.left(), b.y + b.h), QPointF(m_g.body.right(), b.y + b.h));
 }
@@ -254,10 +254,10 @@ void ReportPainter::paintGroupHeader(QPainter &p, const Block &b) const
         const double labelWidth = m_g.body.width() * 0.18;
         const double valueX = m_g.body.left() + labelWidth + reportMm(4);
         const double valueWidth = m_g.body.width() - labelWidth - reportMm(4);
-        const QString *first = m_data.entry(m_data.groupStarts.at(b.index));
-        for (const LayoutField &f : m_layout.groupFields) {
+        for (int i = 0; i < m_layout.groupFields.size(); ++i) {
+            const LayoutField &f = m_layout.groupFields.at(i);
             // Details without a value are left out.
-            const QString &v = first[m_data.rows.indexOf(f.field)];
+            const QString v = m_doc.groupFieldText(b.index, i);
             if (v.trimmed().isEmpty())
                 continue;
             const QStringList lines = m_fonts.wrap(v, ReportFonts::Small, valueWidth);

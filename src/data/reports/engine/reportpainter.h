@@ -52,6 +52,5 @@ private:
     const ReportData &m_data;
     const ReportFonts &m_fonts;
     const ReportGeometry &m_g;
-    const QVector<int> &m_value;
     mutable QVector<TextBatch> m_batches;
 };
