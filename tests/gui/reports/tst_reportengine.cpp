@@ -628,8 +628,8 @@ void TestReportEngine::heading_data()
         << "Every entry of the register; by Code / ISBN, ascending" << "";
     QTest::newRow("the layout's own selection") << "DocumentOverdue.rpt" << QStringList() << "Overdue Loans"
         << "Documents not returned by their due date"
-        << "Loan status is \u201COn Loan\u201D, Due back is not empty, Due back before today; grouped by Loaned to "
-           "Name, each group by Due back, ascending"
+        << "Loan status is \u201COn Loan\u201D, Due back is not empty, Due back before today; grouped by Borrower, "
+           "each group by Due back, ascending"
         << "On_Loan = 'On Loan' AND On_Loan_To_Return_Date_ <> '' AND On_Loan_To_Return_Date_ < '" + todayTwin() + "'";
 }
 

@@ -33,6 +33,12 @@ QString columnLabel(const ReportLayout &layout, const QString &column)
         for (const LayoutField &f : *fields)
             if (same(f.field) && !f.label.trimmed().isEmpty())
                 return f.label.trimmed();
+    // A group headed "Borrower: {value}" goes by Borrower.
+    if (same(layout.groupField)) {
+        const qsizetype colon = layout.groupHeader.indexOf(QLatin1String(": {value}"));
+        if (colon > 0 && !layout.groupHeader.left(colon).contains(QLatin1Char('{')))
+            return layout.groupHeader.left(colon).trimmed();
+    }
     if (const Catalog::Column *c = Catalog::column(Catalog::documentsTable(), name); c && *c->label)
         return QString::fromLatin1(c->label).simplified();
     return QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();

@@ -52,8 +52,9 @@ ReportData load(RegisterSource &source, ReportLayout &layout, const QString &sel
                 const QString &sortField, const QDate &today);
 
 // A column as the report's readers know it: its heading or label in the
-// layout (a date's sortable twin goes by its display column's), else its
-// label in the register's windows, else its name with blanks for "_".
+// layout (a date's sortable twin goes by its display column's; the group
+// field by the word before ": {value}" in its heading), else its label in the
+// register's windows, else its name with blanks for "_".
 QString columnLabel(const ReportLayout &layout, const QString &column);
 
 } // namespace ReportSelection

@@ -69,8 +69,8 @@ QString ReportDocument::groupFieldText(int group, int i) const
 
 // The widths of the table's columns. Without columns of auto width each
 // column has the share the layout gives it. A column of auto width is as
-// wide as its widest value (or heading) in this report, up to a third of
-// the page; the columns that wrap take the room left over, or give up to
+// wide as its widest value (or its heading: a long one by its widest word)
+// in this report, up to a third of the page; the columns that wrap take the room left over, or give up to
 // half their own when the page is too narrow, and only then are all the
 // columns narrowed alike to fit.
 void ReportDocument::placeColumns()
@@ -87,7 +87,14 @@ void ReportDocument::placeColumns()
             continue;
         }
         anyAuto = true;
+        // A short heading stays on one line; a long one may take two, but
+        // its words are not cut.
         double widest = m_fonts.width(ReportFonts::Bold, col.heading);
+        if (widest > 16 * m_fonts.metrics(ReportFonts::Bold).averageCharWidth()) {
+            widest = 0;
+            for (const QString &word : col.heading.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = qMax(widest, m_fonts.width(ReportFonts::Bold, word));
+        }
         for (int i = 0; i < m_data.entryCount(); ++i)
             widest = qMax(widest, widestLine(m_fonts, ReportFonts::Base, text(i, c)));
         widths << qMin(widest + 2 * inset + reportMm(1.2), total / 3);
