@@ -73,7 +73,7 @@ void open(const RunState &state, Messages &messages, QWidget *parent, const QStr
     std::optional<QStringList> items;
     {
         WaitCursor wait;
-        items = SettingsFile::read(state.programFile(QStringLiteral("WebB.dat")), 1);
+        items = SettingsFile::read(state.settingsFile(QStringLiteral("WebB.dat")), 1);
     }
     const QString browser = items ? items->first() : QString();
     // The site is one argument, exactly as typed: no shell ever reads it.
