@@ -4,6 +4,7 @@
 
 #include "fixtures/datafixture.h"
 #include "fixtures/reporttestsupport.h"
+#include "fixtures/toolrun.h"
 #include "data/db/database.h"
 
 #include <QDir>
@@ -17,22 +18,11 @@ using namespace ReportTest;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out, err;
-};
+using Run = ToolRun;
 
 Run report(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(PELLORY_REPORT), args);
-    Run r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runTool(QStringLiteral(PELLORY_REPORT), args);
 }
 
 } // namespace
