@@ -5,6 +5,7 @@
 
 #include <QtDebug>
 #include <exception>
+#include <stdexcept>
 
 PrintSequence::PrintSequence(RunState &state, Messages &messages, ReportStore &store)
     : m_state(state), m_messages(messages), m_store(store)
@@ -59,6 +60,14 @@ ReportRunValues PrintSequence::values(SelectionFormula &formula, const Definitio
 {
     ReportRunValues v;
     const QString report = text(QStringLiteral("Report_Type"));
+    // The definition names a layout file of the data folder: a name with a
+    // folder part would reach any file the user may read.
+    if (report.contains(QLatin1Char('/')) || report.contains(QLatin1Char('\\')) || report == QLatin1String(".")
+        || report == QLatin1String(".."))
+        throw std::runtime_error(QStringLiteral("The report file \"%1\" names a folder. A report definition names "
+                                                "a layout file of the data folder only, such as DocumentList.rpt.")
+                                     .arg(report)
+                                     .toStdString());
     v.reportFile = reportFilePath(dataPath, report);
     const CriteriaTexts texts = criteriaTexts(text);
     formula.setFields(texts);
@@ -146,7 +155,9 @@ PrintSequence::Outcome PrintSequence::run(ReportTarget &target)
         m_lastError = QStringLiteral("an unknown failure");
     }
     qWarning().noquote() << "Report not produced:" << m_lastError;
-    tell(errorText());
+    // The fixed words first, then why, as the engine, the printing system
+    // or the database put it.
+    tell(errorText() + QStringLiteral("\n\n") + m_lastError);
     clearAfterFailure(target);
     return Outcome::Failed;
 }

@@ -101,7 +101,7 @@ void TestReportCommand::arguments_data()
                                     << "unknown argument --colour";
     QTest::newRow("two layouts") << QStringList{list, list, "--pdf", pdf} << 2 << "unknown argument";
     QTest::newRow("layout missing") << QStringList{"@DATA@DocumentGone.rpt", "--pdf", pdf} << 1
-                                    << "the report layout file cannot be found";
+                                    << "cannot be found";
     QTest::newRow("formula refused") << QStringList{list, "--pdf", pdf, "--formula", "lowercase('O'Brien') = ''"} << 1
                                      << "at character";
     QTest::newRow("sort refused") << QStringList{list, "--pdf", pdf, "--sort", "+{Documents.Colour}"} << 1
@@ -231,6 +231,14 @@ void TestReportCommand::definition()
     QCOMPARE(no.exitCode, 1);
     QVERIFY2(no.err.contains(QStringLiteral("report definition %1: Enter Search String in Top Box First").arg(refused)),
              qPrintable(no.err));
+    QVERIFY(!QFile::exists(other));
+
+    // A definition names a layout of its own data folder, never another.
+    const qint64 elsewhere = addDefinition({"Report_Type=../Data/DocumentList.rpt"});
+    const Run away = report({m_fx->dataDir(), QStringLiteral("--definition"), QString::number(elsewhere),
+                             QStringLiteral("--pdf"), other});
+    QCOMPARE(away.exitCode, 1);
+    QVERIFY2(away.err.contains(QStringLiteral("names a folder")), qPrintable(away.err));
     QVERIFY(!QFile::exists(other));
 }
 

@@ -190,7 +190,10 @@ void TstPrintSequence::errorTrap()
                     QStringLiteral("Old Report"), 0, QStringLiteral("Old heading")};
 
     QCOMPARE(r.sequence.run(r.target), PrintSequence::Outcome::Failed);
-    QCOMPARE(r.env.messages.texts(), QStringList{" Roro - Error Printing Report - Please try Again"});
+    // The fixed words, then why.
+    QVERIFY(!r.sequence.lastError().isEmpty());
+    QCOMPARE(r.env.messages.texts(),
+             QStringList{" Roro - Error Printing Report - Please try Again\n\n" + r.sequence.lastError()});
     QCOMPARE(r.env.messages.shown.first().icon, Messages::Icon::Query);
     QCOMPARE(r.env.messages.shown.first().buttons, Messages::Buttons::Ok);
     QVERIFY(!r.sequence.lastError().isEmpty());
@@ -225,6 +228,9 @@ void TstPrintSequence::engineRefusals_data()
     QTest::newRow("no layout chosen") << "" << "" << "Author" << "no report layout file";
     QTest::newRow("apostrophe in a value") << "DocumentList.rpt" << "O'Brien" << "Author" << "Selection formula";
     QTest::newRow("field the register lacks") << "DocumentList.rpt" << "x" << "Nonsense" << "Nonsense";
+    QTest::newRow("layout with a mistake") << "DocumentBroken.rpt" << "" << "Author" << "line 5";
+    QTest::newRow("report file in another folder") << "../Data/DocumentList.rpt" << "" << "Author" << "names a folder";
+    QTest::newRow("report file, backslash") << "..\\DocumentList.rpt" << "" << "Author" << "names a folder";
 }
 
 void TstPrintSequence::engineRefusals()
@@ -249,6 +255,11 @@ void TstPrintSequence::engineRefusals()
         void setAction(int a) override { e.setAction(a); }
     } target(engine);
     engine.setPrinterChooser([] { return std::unique_ptr<QPrinter>(); });
+    if (report == QLatin1String("DocumentBroken.rpt")) {
+        QFile broken(QDir(env.state.DataPath).filePath(report));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("pellory-layout: 1\n[report]\nsource: Document.MDB\n[detail]\ncolumn: Colour | Colour\n");
+    }
     env.type(QStringLiteral("Report_Type"), report);
     env.type(QStringLiteral("Find01"), find);
     env.type(QStringLiteral("Field01"), field);
@@ -256,7 +267,7 @@ void TstPrintSequence::engineRefusals()
     PrintSequence sequence(env.state, env.messages, *env.store);
     QCOMPARE(sequence.run(target), PrintSequence::Outcome::Failed);
     QVERIFY2(sequence.lastError().contains(why), qPrintable(sequence.lastError()));
-    QCOMPARE(env.messages.texts(), QStringList{"  - Error Printing Report - Please try Again"});
+    QCOMPARE(env.messages.texts(), QStringList{"  - Error Printing Report - Please try Again\n\n" + sequence.lastError()});
     QCOMPARE(engine.reportFileName(), QString());
     QCOMPARE(engine.selectionFormula(), QString());
     QCOMPARE(engine.sortFields(0), QString());
