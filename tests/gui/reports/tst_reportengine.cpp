@@ -276,7 +276,20 @@ void TestReportEngine::csvMatchesDatabase()
                 {QStringLiteral("Valve, \"Type A\" manual"), QStringLiteral("VAL-1"), QStringLiteral("On Loan"),
                  QStringLiteral("Zoë Ångström"), QStringLiteral("Line one\nLine two, \"quoted\""),
                  QStringLiteral("01,Jan,2030"), QStringLiteral("2030,01,01")});
+        // Texts a spreadsheet would run as formulas.
+        db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Document_Code_ISBN, On_Loan, On_Loan_To_Name, "
+                               "On_Loan_To_Company, On_Loan_To_Telephone, On_Loan_To_Return_Date, "
+                               "On_Loan_To_Return_Date_) VALUES (?,?,?,?,?,?,?,?)"),
+                {QStringLiteral("=HYPERLINK(\"http://x.example\")"), QStringLiteral("@SUM(A1)"),
+                 QStringLiteral("On Loan"), QStringLiteral("+44 call"), QStringLiteral("\tTabbed"),
+                 QStringLiteral("-0181"), QStringLiteral("01,Jan,2029"), QStringLiteral("2029,01,01")});
     }
+    // What a spreadsheet is handed: a text that would start a formula
+    // behind an apostrophe.
+    const auto guarded = [](QString v) {
+        static const QString starts = QStringLiteral("=+-@\t\r");
+        return !v.isEmpty() && starts.contains(v.front()) ? QLatin1Char('\'') + v : v;
+    };
     WindowedReportEngine engine;
     engine.setReportFileName(m_fx->dataDir() + QStringLiteral("DocumentLoans.rpt"));
     engine.setSortFields(0, QStringLiteral("-{Documents.On_Loan_To_Return_Date_}"));
@@ -302,9 +315,14 @@ void TestReportEngine::csvMatchesDatabase()
                                            "Lent", "Lent (yyyy-mm-dd)", "Due back", "Due back (yyyy-mm-dd)"}));
     for (int i = 0; i < rows.size(); ++i) {
         const QStringList &r = rows[i];
-        QCOMPARE(records[i + 1], (r.mid(0, 6) + QStringList{longDate(r[6]), isoDate(r[6]), longDate(r[7]), isoDate(r[7])}));
+        QStringList shown{r[0]};
+        for (int k = 1; k < 6; ++k)
+            shown << guarded(r[k]);
+        QCOMPARE(records[i + 1], (shown + QStringList{longDate(r[6]), isoDate(r[6]), longDate(r[7]), isoDate(r[7])}));
     }
     QCOMPARE(records[1][1], QStringLiteral("Valve, \"Type A\" manual"));
+    QCOMPARE(records[2].mid(1, 5), (QStringList{"'=HYPERLINK(\"http://x.example\")", "'@SUM(A1)", "'+44 call",
+                                                "'\tTabbed", "'-0181"}));
     QCOMPARE(records[1][4], QStringLiteral("Line one\nLine two, \"quoted\""));
     QCOMPARE(records[1][8], QStringLiteral("1 Jan 2030"));
     QCOMPARE(records[1][9], QStringLiteral("2030-01-01"));

@@ -1,5 +1,6 @@
 #include "data/reports/engine/reportoutput.h"
 #include "data/reports/engine/reporterror.h"
+#include "data/db/catalog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,26 @@ QByteArray csvField(const QString &value)
     return v;
 }
 
+// Values of the register's whole-number columns are the program's own
+// numbers, never a formula.
+bool isNumberColumn(const QString &field)
+{
+    const Catalog::Column *c = Catalog::column(Catalog::documentsTable(), field);
+    return c && c->type == Catalog::Type::Integer;
+}
+
 } // namespace
+
+QString guardFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const QChar first = text.front();
+    if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
+        || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
+        return QLatin1Char('\'') + text;
+    return text;
+}
 
 void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress)
 {
@@ -56,14 +76,19 @@ QByteArray csv(const ReportDocument &doc)
     // A byte-order mark first, so that spreadsheets read the text as UTF-8.
     QByteArray out("\xEF\xBB\xBF");
     QByteArrayList fields;
-    for (const auto &c : columns)
-        fields << csvField(c.heading);
+    QVector<bool> numbers;
+    for (const auto &c : columns) {
+        fields << csvField(guardFormula(c.heading));
+        numbers << isNumberColumn(c.field);
+    }
     out += fields.join(',') + "\r\n";
     const ReportData &data = doc.data();
     for (int i = 0; i < data.entryCount(); ++i) {
         fields.clear();
-        for (const auto &c : columns)
-            fields << csvField(doc.exportText(i, c));
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            const QString text = doc.exportText(i, columns[k]);
+            fields << csvField(numbers[k] ? text : guardFormula(text));
+        }
         out += fields.join(',') + "\r\n";
     }
     return out;
