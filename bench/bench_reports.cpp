@@ -47,8 +47,8 @@ void fill(const QString &path, int n)
     db.beginTrans();
     QSqlQuery q(db.sql());
     q.prepare(QStringLiteral("INSERT INTO Documents (Document_Title, Document_Type, Document_Code_ISBN, Issue_Edition, "
-                             "Date_Issue, Date_Issue_, Author, Location_Building, Document_Criticality, On_Loan, Vorne) "
-                             "VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+                             "Date_Issue, Date_Issue_, Author, Location_Building, Document_Criticality, On_Loan, Vorne, "
+                             "Document_File_Number) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
     auto *rng = QRandomGenerator::global();
     for (int i = 0; i < n; ++i) {
         // About one title in ten is long enough to wrap onto a second line.
@@ -69,27 +69,28 @@ void fill(const QString &path, int n)
         q.addBindValue(rng->bounded(3) == 0 ? QStringLiteral("Critical") : QStringLiteral("Low"));
         q.addBindValue(rng->bounded(8) == 0 ? QStringLiteral("On Loan") : QStringLiteral("Off Loan"));
         q.addBindValue(QStringLiteral("Vorne"));
+        q.addBindValue(QStringLiteral("DF/%1").arg(i, 6, 10, QLatin1Char('0')));
         q.exec();
     }
     db.commitTrans();
 }
 
-// The register list's table as HTML, for QTextDocument.
+// The register list's table as HTML, for QTextDocument: the columns and
+// texts the report's pages show.
 QString htmlTable(const ReportDocument &doc, int rows)
 {
-    const auto columns = doc.exportColumns();
+    const QVector<LayoutColumn> &columns = doc.layout().columns;
     QString html;
     html.reserve(rows * 400);
     html += QStringLiteral("<h1>%1</h1><table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr>")
-                .arg(doc.layout().title);
-    for (const auto &c : columns)
+                .arg(doc.headingTitle());
+    for (const LayoutColumn &c : columns)
         html += QStringLiteral("<th align=\"left\">%1</th>").arg(c.heading.toHtmlEscaped());
     html += QStringLiteral("</tr></thead>");
     for (int i = 0; i < rows && i < doc.data().entryCount(); ++i) {
         html += (i % 2) ? QStringLiteral("<tr bgcolor=\"#f4f6f9\">") : QStringLiteral("<tr>");
-        const QString *values = doc.data().entry(i);
-        for (const auto &c : columns)
-            html += QStringLiteral("<td>%1</td>").arg(values[c.value].toHtmlEscaped());
+        for (int c = 0; c < columns.size(); ++c)
+            html += QStringLiteral("<td>%1</td>").arg(doc.text(i, c).toHtmlEscaped());
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");

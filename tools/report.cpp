@@ -1,8 +1,11 @@
-// Renders a report layout file to PDF or CSV, without a window: for trying a
-// layout and for reports made on a schedule.
+// Renders a report to PDF or CSV without a window: a layout file, for trying
+// a layout, or a stored report definition run as the Print Supervisor runs
+// it (its layout, criteria, order and title), for reports made on a
+// schedule.
 //
-//   pellory-report LAYOUT.rpt --pdf OUT.pdf [--csv OUT.csv]
+//   pellory-report LAYOUT.rpt (--pdf OUT.pdf | --csv OUT.csv)...
 //                  [--formula TEXT] [--sort '+{Documents.Column}']
+//   pellory-report DATAFOLDER --definition N (--pdf OUT.pdf | --csv OUT.csv)...
 //
 // An output file that is a database of a data folder, a device, a folder or
 // anything but a regular file is refused; an existing file is replaced only
@@ -10,25 +13,88 @@
 //
 // Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.
 
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportengine.h"
 #include "data/reports/engine/reportoutput.h"
+#include "data/reports/printsequence.h"
+#include "data/reports/reportstore.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 
-static void usage()
+namespace {
+
+void usage(FILE *to)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: pellory-report LAYOUT.rpt (--pdf OUT.pdf | --csv OUT.csv)...\n"
                  "                      [--formula TEXT] [--sort '+{Documents.Column}']\n"
-                 "  --pdf FILE      write the report's pages as PDF\n"
-                 "  --csv FILE      write the report's entries as CSV\n"
-                 "  --formula TEXT  selection formula, e.g. lowercase('pump') In lowercase({Documents.Document_Title})\n"
-                 "  --sort TEXT     sort field: +{Documents.Column} ascending, -{Documents.Column} descending\n");
+                 "       pellory-report DATAFOLDER --definition N (--pdf OUT.pdf | --csv OUT.csv)...\n"
+                 "  --pdf FILE        write the report's pages as PDF\n"
+                 "  --csv FILE        write the report's entries as CSV\n"
+                 "  --formula TEXT    selection formula, e.g. lowercase('pump') In lowercase({Documents.Document_Title})\n"
+                 "  --sort TEXT       sort field: +{Documents.Column} ascending, -{Documents.Column} descending\n"
+                 "  --definition N    run report definition number N of the data folder as the Print\n"
+                 "                    Supervisor does: its layout file, criteria, order and title\n"
+                 "Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.\n");
 }
+
+int wrongUse(const QString &why)
+{
+    if (!why.isEmpty())
+        std::fprintf(stderr, "pellory-report: %s\n", qPrintable(why));
+    usage(stderr);
+    return 2;
+}
+
+int fault(const QString &why)
+{
+    std::fprintf(stderr, "pellory-report: %s\n", qPrintable(why));
+    return 1;
+}
+
+// Hands the engine the values the Print Supervisor would for stored
+// definition id. Returns the fault, or empty text.
+QString setDefinition(ReportEngine &engine, const QString &folderPath, qint64 id)
+{
+    const QString dataPath = QDir::cleanPath(QDir::current().absoluteFilePath(folderPath)) + QLatin1Char('/');
+    const DataFolder folder(dataPath);
+    if (!QFileInfo(dataPath).isDir())
+        return QStringLiteral("the data folder %1 does not exist").arg(folderPath);
+    if (!folder.hasMarker())
+        return QStringLiteral("%1 is not a data folder: it holds no %2").arg(folderPath, DataFolder::markerName());
+    std::optional<QHash<QString, QString>> stored;
+    try {
+        stored = ReportStore::readDefinition(folder, id);
+    } catch (const DbError &e) {
+        return QStringLiteral("the report definitions cannot be read. %1").arg(e.message());
+    }
+    if (!stored)
+        return QStringLiteral("the data folder holds no report definition number %1").arg(id);
+    const DefinitionTexts text = [&stored](const QString &column) { return stored->value(column); };
+    // The same checks, the same formula and order as the Print Supervisor.
+    const QString refused = PrintSequence::refusal(PrintSequence::criteriaTexts(text));
+    if (!refused.isEmpty())
+        return QStringLiteral("report definition %1: %2").arg(id).arg(refused.mid(3));
+    SelectionFormula formula;
+    ReportRunValues values;
+    try {
+        values = PrintSequence::values(formula, text, dataPath);
+    } catch (const std::exception &e) {
+        return QStringLiteral("report definition %1: %2").arg(id).arg(QString::fromStdString(e.what()));
+    }
+    engine.setReportFileName(values.reportFile);
+    engine.setSelectionFormula(values.selectionFormula);
+    engine.setSortFields(0, values.sortField);
+    engine.setReportTitle(values.reportTitle);
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -37,43 +103,46 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    QString layout, pdf, csv, formula, sort;
+    QString source, pdf, csv, formula, sort, definition;
+    bool formulaGiven = false, sortGiven = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        auto value = [&](QString &into) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "pellory-report: %s needs a value\n", qPrintable(a));
-                return false;
-            }
-            into = args.at(++i);
-            return true;
-        };
-        bool ok = true;
+        QString *into = nullptr;
         if (a == QLatin1String("--pdf"))
-            ok = value(pdf);
+            into = &pdf;
         else if (a == QLatin1String("--csv"))
-            ok = value(csv);
+            into = &csv;
         else if (a == QLatin1String("--formula"))
-            ok = value(formula);
+            into = &formula, formulaGiven = true;
         else if (a == QLatin1String("--sort"))
-            ok = value(sort);
+            into = &sort, sortGiven = true;
+        else if (a == QLatin1String("--definition"))
+            into = &definition;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            usage();
+            usage(stdout);
             return 0;
-        } else if (a.startsWith(QLatin1String("--")) || !layout.isEmpty()) {
-            std::fprintf(stderr, "pellory-report: unknown argument %s\n", qPrintable(a));
-            ok = false;
-        } else
-            layout = a;
-        if (!ok) {
-            usage();
-            return 2;
+        } else if (a.startsWith(QLatin1String("--")) || !source.isEmpty()) {
+            return wrongUse(QStringLiteral("unknown argument %1").arg(a));
+        } else {
+            source = a;
+            continue;
         }
+        if (i + 1 >= args.size())
+            return wrongUse(QStringLiteral("%1 needs a value").arg(a));
+        *into = args.at(++i);
     }
-    if (layout.isEmpty() || (pdf.isEmpty() && csv.isEmpty())) {
-        usage();
-        return 2;
+    if (source.isEmpty() || (pdf.isEmpty() && csv.isEmpty()))
+        return wrongUse({});
+    qint64 id = 0;
+    if (!definition.isEmpty()) {
+        bool ok = false;
+        id = definition.toLongLong(&ok);
+        if (!ok || id <= 0)
+            return wrongUse(QStringLiteral("--definition takes the number of a report definition, not \"%1\"").arg(definition));
+        if (formulaGiven || sortGiven)
+            return wrongUse(QStringLiteral("a report definition brings its own criteria and order: "
+                                           "--formula and --sort go with a layout file"));
     }
 
     try {
@@ -82,12 +151,18 @@ int main(int argc, char *argv[])
                 ReportOutput::checkOutputFile(out);
         }
         ReportEngine engine;
-        engine.setReportFileName(QDir::current().absoluteFilePath(layout));
-        engine.setSelectionFormula(formula);
-        engine.setSortFields(0, sort);
+        if (id > 0) {
+            const QString why = setDefinition(engine, source, id);
+            if (!why.isEmpty())
+                return fault(why);
+        } else {
+            engine.setReportFileName(QDir::current().absoluteFilePath(source));
+            engine.setSelectionFormula(formula);
+            engine.setSortFields(0, sort);
+        }
         std::unique_ptr<ReportDocument> doc = engine.prepare();
         if (!pdf.isEmpty()) {
-            ReportOutput::writePdf(*doc, pdf, doc->layout().title);
+            ReportOutput::writePdf(*doc, pdf, doc->headingTitle());
             std::printf("%s: %d %s, %s\n", qPrintable(pdf), doc->pageCount(), doc->pageCount() == 1 ? "page" : "pages",
                         qPrintable(doc->entryCountText()));
         }
@@ -96,8 +171,7 @@ int main(int argc, char *argv[])
             std::printf("%s: %s\n", qPrintable(csv), qPrintable(doc->entryCountText()));
         }
     } catch (const ReportError &e) {
-        std::fprintf(stderr, "pellory-report: %s\n", qPrintable(e.message()));
-        return 1;
+        return fault(e.message());
     }
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class DataFolder;
+
 class Messages;
 class QWidget;
 class ReportStore;
@@ -26,7 +28,23 @@ public:
     virtual void setSortFields(int index, const QString &sortField) = 0;
     virtual void setDestination(int destination) = 0;
     virtual void setWindowTitle(const QString &title) = 0;
+    // The title the report's pages are headed with: the definition's own.
+    virtual void setReportTitle(const QString &title) = 0;
     virtual void setAction(int action) = 0;
+};
+
+// A definition's texts by column: as the Print Supervisor shows them, or as
+// they are stored.
+using DefinitionTexts = std::function<QString(const QString &column)>;
+
+// The values a run of a definition hands the report engine.
+struct ReportRunValues {
+    QString reportFile;         // the data folder, "\" and the "Report" field
+    QString selectionFormula;
+    QString sortField;
+    int destination = 1;        // 0 for "Screen" exactly, else 1
+    QString windowTitle;        // the "Report" field and " Report"
+    QString reportTitle;        // the "Report Title" field
 };
 
 class PrintSequence {
@@ -53,13 +71,21 @@ public:
 
     // The texts of the fields the formula is built from, as shown now.
     static CriteriaTexts criteriaTexts(const ReportStore &store);
+    static CriteriaTexts criteriaTexts(const DefinitionTexts &text);
+    // Why a definition is not run, as the text after the user's name
+    // (" - Enter Search String in Top Box First"), or empty text when it may
+    // be run.
+    static QString refusal(const CriteriaTexts &shown);
+    // The values a run of a definition hands the engine, the formula's
+    // working values left in formula. Throws std::exception for a report
+    // file the definition may not name.
+    static ReportRunValues values(SelectionFormula &formula, const DefinitionTexts &text, const QString &dataPath);
+    // The layout file a definition runs: the data folder, "\" and its
+    // "Report" field.
+    static QString reportFilePath(const QString &dataPath, const QString &reportType);
 
     static QString topBoxFirstText() { return QStringLiteral(" - Enter Search String in Top Box First"); }
     static QString errorText() { return QStringLiteral(" - Error Printing Report - Please try Again"); }
-
-    // The procedures of the run, each handing the engine one value.
-    void sendReportFile(ReportTarget &target) const;  // Set_Report_Dos_Name
-    void sendDestination(ReportTarget &target) const;  // Set_Destination
 
 private:
     void tell(const QString &suffix);

@@ -261,6 +261,23 @@ QList<ReportStore::Listed> ReportStore::listDefinitions(const DataFolder &folder
     return out;
 }
 
+std::optional<QHash<QString, QString>> ReportStore::readDefinition(const DataFolder &folder, qint64 id)
+{
+    std::unique_ptr<Database> db = folder.open(Catalog::DatabaseId::Reports);
+    RecordSource source = RecordSource::ofTable(table());
+    source.where = Criteria::where(Catalog::Col::id(), Term::Op::Equal, id);
+    RecordSet rs(*db, source);
+    if (rs.recordCount() == 0)
+        return std::nullopt;
+    rs.moveFirst();
+    if (!rs.hasCurrent())
+        return std::nullopt;
+    QHash<QString, QString> texts;
+    for (const QString &column : columns())
+        texts.insert(column, rs.text(column));
+    return texts;
+}
+
 BoundDataSource::Choice ReportStore::resolve(const BoundDataSource::Conflict &conflict)
 {
     using Choice = BoundDataSource::Choice;

@@ -11,9 +11,11 @@
 
 #include "data/db/bounddatasource.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <optional>
 
 class DataFolder;
 class Messages;
@@ -91,6 +93,10 @@ public:
     // Every definition by number and title, in title order, read through a
     // connection of its own. Throws DbError.
     static QList<Listed> listDefinitions(const DataFolder &folder);
+    // The texts of the definition with this number, column by column, read
+    // through a connection of its own and changing nothing (Null reads as
+    // empty text); nothing when there is no such definition. Throws DbError.
+    static std::optional<QHash<QString, QString>> readDefinition(const DataFolder &folder, qint64 id);
 
 signals:
     // Another definition is shown, or the number box changed.

@@ -39,6 +39,7 @@ public:
     void setSortFields(int index, const QString &sortField) override { m_engine.setSortFields(index, sortField); }
     void setDestination(int destination) override { m_engine.setDestination(destination); }
     void setWindowTitle(const QString &title) override { m_engine.setWindowTitle(title); }
+    void setReportTitle(const QString &title) override { m_engine.setReportTitle(title); }
     void setAction(int action) override { m_engine.setAction(action); }
 
 private:

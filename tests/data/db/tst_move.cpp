@@ -8,9 +8,9 @@
 #include "data/db/transfer.h"
 #include "fixtures/datafixture.h"
 #include "fixtures/savingworkstation.h"
+#include "fixtures/toolrun.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -20,22 +20,11 @@
 
 namespace {
 
-struct MoveRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using MoveRun = ToolRun;
 
 MoveRun runMove(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(PELLORY_MOVE), args);
-    MoveRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runTool(QStringLiteral(PELLORY_MOVE), args);
 }
 
 MoveRun runMove(const QString &from, const QString &to)

@@ -65,6 +65,18 @@ void TestLayout::completeLayout()
     QCOMPARE(l.columns[1].align, Qt::AlignRight);
     QCOMPARE(l.footerText, QStringLiteral("Kept in the office"));
     QCOMPARE(l.columns[1].line, 16);
+    // Left out: dates as stored, the heading says what was asked for.
+    QVERIFY(l.dateForm.isEmpty());
+    QVERIFY(l.showDefinitionTitle);
+    QVERIFY(l.showCriteria);
+
+    const ReportLayout a = LayoutReader::parse(
+        withLine(16, "column: Date_Issue | Issued | auto | right | clip | d MMM yyyy")
+            .replace("title: Test", "title: Test\ndate-form: dd/MM/yyyy"),
+        QStringLiteral("Test.rpt"));
+    QVERIFY(a.columns[1].autoWidth);
+    QCOMPARE(a.columns[1].dateForm, QStringLiteral("d MMM yyyy"));
+    QCOMPARE(a.dateForm, QStringLiteral("dd/MM/yyyy"));
 }
 
 void TestLayout::stockLayoutsRead()
@@ -113,7 +125,17 @@ void TestLayout::faults_data()
         << "a margin should be a number from 0 to 80, not \"nan\"";
     QTest::newRow("font size nan") << withLine(11, "font-size: NaN") << 11
         << "the font size should be a number from 6 to 16, not \"NaN\"";
-    QTest::newRow("width without unit") << withLine(15, "column: Document_Title | Title | 60") << 15 << "per cent (25%) or millimetres";
+    QTest::newRow("width without unit") << withLine(15, "column: Document_Title | Title | 60") << 15
+        << "per cent (25%), millimetres (40mm) or auto";
+    QTest::newRow("auto column without room")
+        << withLine(16, "column: Author | Author | auto").replace("Title | 60%", "Title | 99%") << 16 << "wider than the page";
+    QTest::newRow("date form with a time") << withLine(6, "date-form: d MMM yyyy hh:mm") << 6
+        << "\"h\" is not a piece of a date form";
+    QTest::newRow("date form quote open") << withLine(16, "column: Date_Issue | Issued | 20% | left | clip | d 'of MMM")
+        << 16 << "a quote of the date form is not closed";
+    QTest::newRow("date form of blanks") << withLine(6, "date-form: '.'") << 6 << "at least one of d, M and y";
+    QTest::newRow("card columns") << withLine(17, "card-columns: 3") << 17 << "1 or 2 columns";
+    QTest::newRow("card columns in a table") << withLine(17, "card-columns: 2") << 17 << "belongs to the card style";
     QTest::newRow("columns too wide") << withLine(16, "column: Author | Author | 45% | right") << 16 << "wider than the page";
     QTest::newRow("alignment") << withLine(16, "column: Author | Author | 10% | middle") << 16 << "left, right or centre";
     QTest::newRow("wrap word") << withLine(16, "column: Author | Author | 10% | left | fold") << 16 << "wrap or clip";

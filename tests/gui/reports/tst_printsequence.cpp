@@ -78,7 +78,7 @@ void TstPrintSequence::valuesReachEngine()
     r.set(QStringLiteral("Ass_Des"), direction);
     r.set(QStringLiteral("FieldOrder"), QStringLiteral("Author"));
     r.set(QStringLiteral("Report_Type"), QStringLiteral("DocumentLoans.rpt"));
-    r.set(kTitle, QStringLiteral("Not handed over"));
+    r.set(kTitle, QStringLiteral("Loans of the laboratory"));
     const qint64 id = r.env.id();
 
     QCOMPARE(r.sequence.run(r.target), PrintSequence::Outcome::Run);
@@ -90,15 +90,17 @@ void TstPrintSequence::valuesReachEngine()
     QCOMPARE(v.sort, sort);
     QCOMPARE(v.destination, destination);
     QCOMPARE(v.title, QStringLiteral("DocumentLoans.rpt Report"));
+    // The window is titled by the file, the pages by the definition.
+    QCOMPARE(v.heading, QStringLiteral("Loans of the laboratory"));
     // Saved first; cleared afterwards, the destination left as it was.
-    QCOMPARE(r.env.defs.value(id, kTitle), QStringLiteral("Not handed over"));
+    QCOMPARE(r.env.defs.value(id, kTitle), QStringLiteral("Loans of the laboratory"));
     QCOMPARE(r.env.defs.value(id, QStringLiteral("Output")), output);
     QVERIFY(r.target.cleared());
     QCOMPARE(r.target.now.destination, destination);
     // The file path is emptied before it is set, and the pointer is normal
     // before the run.
-    QCOMPARE(r.target.calls, (QStringList{"file", "file", "formula", "sort", "destination", "title", "pointer", "run",
-                                          "title", "file", "formula", "sort"}));
+    QCOMPARE(r.target.calls, (QStringList{"file", "file", "formula", "sort", "destination", "title", "heading",
+                                          "pointer", "run", "title", "heading", "file", "formula", "sort"}));
 }
 
 void TstPrintSequence::refusedBeforeSaving_data()
@@ -166,6 +168,7 @@ void TstPrintSequence::errorTrap_data()
     QTest::newRow("sort") << "sort";
     QTest::newRow("destination") << "destination";
     QTest::newRow("title") << "title";
+    QTest::newRow("heading") << "heading";
     QTest::newRow("run") << "run";
 }
 
@@ -184,16 +187,19 @@ void TstPrintSequence::errorTrap()
     }
     // Values left over from elsewhere are cleared too.
     r.target.now = {QStringLiteral("old.rpt"), QStringLiteral("old"), QStringLiteral("+{Documents.Owner}"),
-                    QStringLiteral("Old Report"), 0};
+                    QStringLiteral("Old Report"), 0, QStringLiteral("Old heading")};
 
     QCOMPARE(r.sequence.run(r.target), PrintSequence::Outcome::Failed);
-    QCOMPARE(r.env.messages.texts(), QStringList{" Roro - Error Printing Report - Please try Again"});
+    // The fixed words, then why.
+    QVERIFY(!r.sequence.lastError().isEmpty());
+    QCOMPARE(r.env.messages.texts(),
+             QStringList{" Roro - Error Printing Report - Please try Again\n\n" + r.sequence.lastError()});
     QCOMPARE(r.env.messages.shown.first().icon, Messages::Icon::Query);
     QCOMPARE(r.env.messages.shown.first().buttons, Messages::Buttons::Ok);
     QVERIFY(!r.sequence.lastError().isEmpty());
     QVERIFY(r.target.cleared());
     QCOMPARE(r.target.calls.mid(r.target.calls.lastIndexOf(QStringLiteral("pointer")) + 1),
-             (QStringList{"title", "file", "formula", "sort"}));
+             (QStringList{"title", "heading", "file", "formula", "sort"}));
     QVERIFY(r.env.store->hasDefinition());
     QCOMPARE(r.env.id(), id);
     QCOMPARE(r.env.field(QStringLiteral("Find01")), QStringLiteral("pump"));
@@ -228,6 +234,7 @@ void TstPrintSequence::engineRefusals_data()
                                                         << "names a folder";
     QTest::newRow("an absolute path") << "/etc/DocumentList.rpt" << "" << "Author" << "names a folder";
     QTest::newRow("the folder above itself") << ".." << "" << "Author" << "names a folder";
+    QTest::newRow("layout with a mistake") << "DocumentBroken.rpt" << "" << "Author" << "line 5";
 }
 
 void TstPrintSequence::engineRefusals()
@@ -248,9 +255,15 @@ void TstPrintSequence::engineRefusals()
         void setSortFields(int i, const QString &s) override { e.setSortFields(i, s); }
         void setDestination(int d) override { e.setDestination(d); }
         void setWindowTitle(const QString &t) override { e.setWindowTitle(t); }
+        void setReportTitle(const QString &t) override { e.setReportTitle(t); }
         void setAction(int a) override { e.setAction(a); }
     } target(engine);
     engine.setPrinterChooser([] { return std::unique_ptr<QPrinter>(); });
+    if (report == QLatin1String("DocumentBroken.rpt")) {
+        QFile broken(QDir(env.state.DataPath).filePath(report));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("pellory-layout: 1\n[report]\nsource: Document.MDB\n[detail]\ncolumn: Colour | Colour\n");
+    }
     env.type(QStringLiteral("Report_Type"), report);
     env.type(QStringLiteral("Find01"), find);
     env.type(QStringLiteral("Field01"), field);
@@ -258,11 +271,12 @@ void TstPrintSequence::engineRefusals()
     PrintSequence sequence(env.state, env.messages, *env.store);
     QCOMPARE(sequence.run(target), PrintSequence::Outcome::Failed);
     QVERIFY2(sequence.lastError().contains(why), qPrintable(sequence.lastError()));
-    QCOMPARE(env.messages.texts(), QStringList{"  - Error Printing Report - Please try Again"});
+    QCOMPARE(env.messages.texts(), QStringList{"  - Error Printing Report - Please try Again\n\n" + sequence.lastError()});
     QCOMPARE(engine.reportFileName(), QString());
     QCOMPARE(engine.selectionFormula(), QString());
     QCOMPARE(engine.sortFields(0), QString());
     QCOMPARE(engine.windowTitle(), QString());
+    QCOMPARE(engine.reportTitle(), QString());
     QCOMPARE(env.defs.value(env.id(), QStringLiteral("Report_Type")), report);
 }
 

@@ -12,6 +12,7 @@
 #include "data/reports/engine/reportoutput.h"
 #include "gui/reports/reportwindow.h"
 #include "data/calendar/datecodec.h"
+#include "data/reports/printsequence.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +37,19 @@ QString todayTwin()
 {
     const QDate d = QDate::currentDate();
     return DateCodec::sortable(d.day(), d.month(), d.year());
+}
+
+// A sortable date (yyyy,mm,dd) as the stock layouts write dates, and in
+// ISO form.
+QString longDate(const QString &twin)
+{
+    const QDate d = QDate::fromString(twin, QStringLiteral("yyyy,MM,dd"));
+    return d.isValid() ? QLocale::c().toString(d, QStringLiteral("d MMM yyyy")) : QString();
+}
+
+QString isoDate(const QString &twin)
+{
+    return twin.isEmpty() ? QString() : QString(twin).replace(QLatin1Char(','), QLatin1Char('-'));
 }
 
 // Values of the given columns of the entries a WHERE clause selects, in
@@ -101,11 +115,26 @@ private slots:
     void firstPageBeforeTheLast();
     void windowOverAModalWindow();
     void engineValues();
+    void heading_data();
+    void heading();
+    void cardsPerPage();
+    void columnsFitTheirValues();
+    void datesAndLists();
 
 private:
+    // Writes a layout file into the data folder.
+    void writeLayout(const QString &name, const QByteArray &text);
+
     std::unique_ptr<Fixture> m_fx;
     QTemporaryDir m_out;
 };
+
+void TestReportEngine::writeLayout(const QString &name, const QByteArray &text)
+{
+    QFile f(m_fx->dataFile(name));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
 
 void TestReportEngine::init()
 {
@@ -172,8 +201,7 @@ void TestReportEngine::stockLayouts()
     const QString text = pdfText(pdf);
     QVERIFY(text.contains(title));
     QVERIFY(text.contains(QStringLiteral("Northgate Process Engineering")));
-    const QDate d = QDate::currentDate();
-    QVERIFY(text.contains(QStringLiteral("Printed %1").arg(DateCodec::display(d.day(), d.month(), d.year()))));
+    QVERIFY(text.contains(QStringLiteral("Printed %1").arg(longDate(todayTwin()))));
     QVERIFY(text.contains(QStringLiteral("%1 entries").arg(expected)));
     for (int p = 1; p <= doc->pageCount(); ++p)
         QVERIFY2(pdfText(pdf, p).contains(QStringLiteral("Page %1 of %2").arg(p).arg(doc->pageCount())), qPrintable(layout));
@@ -268,7 +296,20 @@ void TestReportEngine::csvMatchesDatabase()
                 {QStringLiteral("Valve, \"Type A\" manual"), QStringLiteral("VAL-1"), QStringLiteral("On Loan"),
                  QStringLiteral("Zoë Ångström"), QStringLiteral("Line one\nLine two, \"quoted\""),
                  QStringLiteral("01,Jan,2030"), QStringLiteral("2030,01,01")});
+        // Texts a spreadsheet would run as formulas.
+        db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Document_Code_ISBN, On_Loan, On_Loan_To_Name, "
+                               "On_Loan_To_Company, On_Loan_To_Telephone, On_Loan_To_Return_Date, "
+                               "On_Loan_To_Return_Date_) VALUES (?,?,?,?,?,?,?,?)"),
+                {QStringLiteral("=HYPERLINK(\"http://x.example\")"), QStringLiteral("@SUM(A1)"),
+                 QStringLiteral("On Loan"), QStringLiteral("+44 call"), QStringLiteral("\tTabbed"),
+                 QStringLiteral("-0181"), QStringLiteral("01,Jan,2029"), QStringLiteral("2029,01,01")});
     }
+    // What a spreadsheet is handed: a text that would start a formula
+    // behind an apostrophe.
+    const auto guarded = [](QString v) {
+        static const QString starts = QStringLiteral("=+-@\t\r");
+        return !v.isEmpty() && starts.contains(v.front()) ? QLatin1Char('\'') + v : v;
+    };
     WindowedReportEngine engine;
     engine.setReportFileName(m_fx->dataDir() + QStringLiteral("DocumentLoans.rpt"));
     engine.setSortFields(0, QStringLiteral("-{Documents.On_Loan_To_Return_Date_}"));
@@ -277,20 +318,34 @@ void TestReportEngine::csvMatchesDatabase()
     ReportOutput::writeCsv(*doc, path);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    // A byte-order mark, so that spreadsheets read the accents right.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QList<QStringList> records;
-    QVERIFY(parseCsv(f.readAll(), records));
+    QVERIFY(parseCsv(bytes.mid(3), records));
 
-    const QStringList columns{"Document_Title", "Document_Code_ISBN", "On_Loan_To_Name", "On_Loan_To_Company",
-                              "On_Loan_To_Telephone", "On_Loan_To_Date", "On_Loan_To_Return_Date",
-                              "On_Loan_To_Return_Date_"};
+    const QStringList columns{"ID", "Document_Title", "Document_Code_ISBN", "On_Loan_To_Name", "On_Loan_To_Company",
+                              "On_Loan_To_Telephone", "On_Loan_To_Date_", "On_Loan_To_Return_Date_"};
     QList<QStringList> rows = entries(*m_fx, columns, QStringLiteral("On_Loan = 'On Loan'"));
     sortRows(rows, 7, true);
     QCOMPARE(records.size(), rows.size() + 1);
-    QCOMPARE(records.first(), (QStringList{"Title", "Code / ISBN", "Loaned to", "Company", "Telephone", "Lent", "Due back"}));
-    for (int i = 0; i < rows.size(); ++i)
-        QCOMPARE(records[i + 1], rows[i].mid(0, 7));
-    QCOMPARE(records[1][0], QStringLiteral("Valve, \"Type A\" manual"));
-    QCOMPARE(records[1][3], QStringLiteral("Line one\nLine two, \"quoted\""));
+    // The entry number first; each date as the report shows it and in ISO
+    // form beside it.
+    QCOMPARE(records.first(), (QStringList{"Entry No.", "Title", "Code / ISBN", "Loaned to", "Company", "Telephone",
+                                           "Lent", "Lent (yyyy-mm-dd)", "Due back", "Due back (yyyy-mm-dd)"}));
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList &r = rows[i];
+        QStringList shown{r[0]};
+        for (int k = 1; k < 6; ++k)
+            shown << guarded(r[k]);
+        QCOMPARE(records[i + 1], (shown + QStringList{longDate(r[6]), isoDate(r[6]), longDate(r[7]), isoDate(r[7])}));
+    }
+    QCOMPARE(records[1][1], QStringLiteral("Valve, \"Type A\" manual"));
+    QCOMPARE(records[2].mid(1, 5), (QStringList{"'=HYPERLINK(\"http://x.example\")", "'@SUM(A1)", "'+44 call",
+                                                "'\tTabbed", "'-0181"}));
+    QCOMPARE(records[1][4], QStringLiteral("Line one\nLine two, \"quoted\""));
+    QCOMPARE(records[1][8], QStringLiteral("1 Jan 2030"));
+    QCOMPARE(records[1][9], QStringLiteral("2030-01-01"));
 }
 
 void TestReportEngine::groupedCsvCarriesTheGroup()
@@ -299,20 +354,23 @@ void TestReportEngine::groupedCsvCarriesTheGroup()
     engine.setReportFileName(m_fx->dataDir() + QStringLiteral("DocumentOverdue.rpt"));
     std::unique_ptr<ReportDocument> doc = engine.prepare();
     QList<QStringList> records;
-    QVERIFY(parseCsv(ReportOutput::csv(*doc), records));
-    QCOMPARE(records.first(), (QStringList{"On Loan To Name", "Company", "Telephone", "Fax", "E-mail", "Title",
-                                           "Code / ISBN", "From", "Lent", "Due back"}));
-    QList<QStringList> rows = entries(*m_fx, {"On_Loan_To_Name", "On_Loan_To_Company", "On_Loan_To_Telephone",
+    QVERIFY(parseCsv(ReportOutput::csv(*doc).mid(3), records));
+    QCOMPARE(records.first(), (QStringList{"Entry No.", "On Loan To Name", "Company", "Telephone", "Fax", "E-mail",
+                                           "Title", "Code / ISBN", "From", "Lent", "Lent (yyyy-mm-dd)", "Due back",
+                                           "Due back (yyyy-mm-dd)"}));
+    QList<QStringList> rows = entries(*m_fx, {"ID", "On_Loan_To_Name", "On_Loan_To_Company", "On_Loan_To_Telephone",
                                               "On_Loan_To_Fax", "On_Loan_To_EMail", "Document_Title",
-                                              "Document_Code_ISBN", "Location_Building", "On_Loan_To_Date",
-                                              "On_Loan_To_Return_Date", "On_Loan_To_Return_Date_"},
+                                              "Document_Code_ISBN", "Location_Building", "On_Loan_To_Date_",
+                                              "On_Loan_To_Return_Date_"},
                                       QStringLiteral("On_Loan = 'On Loan' AND On_Loan_To_Return_Date_ <> '' "
                                                      "AND On_Loan_To_Return_Date_ < ?"), {todayTwin()});
     sortRows(rows, 10, false);   // within a group: by due date
-    sortRows(rows, 0, false);    // groups by borrower
+    sortRows(rows, 1, false);    // groups by borrower
     QCOMPARE(records.size(), rows.size() + 1);
-    for (int i = 0; i < rows.size(); ++i)
-        QCOMPARE(records[i + 1], rows[i].mid(0, 10));
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList &r = rows[i];
+        QCOMPARE(records[i + 1], (r.mid(0, 9) + QStringList{longDate(r[9]), isoDate(r[9]), longDate(r[10]), isoDate(r[10])}));
+    }
 }
 
 void TestReportEngine::csvCannotRunAsFormula()
@@ -444,10 +502,12 @@ void TestReportEngine::pdfTextMatchesDatabase()
     const QString pdf = m_out.filePath(QStringLiteral("procedures.pdf"));
     ReportOutput::writePdf(*doc, pdf, QStringLiteral("procedures"));
 
-    const QStringList columns{"Document_Code_ISBN", "Document_Title", "Document_Type", "Date_Issue", "Author",
-                              "Location_Building", "On_Loan"};
+    const QStringList columns{"Document_Code_ISBN", "Document_Title", "Document_Type", "Date_Issue_", "Author",
+                              "Location_Building", "On_Loan", "Document_File_Number", "ID"};
     QList<QStringList> rows = entries(*m_fx, columns, QStringLiteral("Document_Type LIKE '%procedure%'"));
     sortRows(rows, 0, false);
+    for (QStringList &row : rows)
+        row[3] = longDate(row[3]);
     QVERIFY(rows.size() >= 5);
     const QStringList lines = pdfText(pdf).split(QLatin1Char('\n'));
     int previous = -1;
@@ -495,6 +555,9 @@ void TestReportEngine::faults_data()
     QTest::newRow("layout column unknown") << "DocumentOdd.rpt"
         << QByteArray(good).replace("%1", "Document.MDB") + "column: Colour | Colour | 20%\n" << "" << "" << 0
         << "DocumentOdd.rpt: line 7: the register has no column \"Colour\"";
+    QTest::newRow("date form on a column without dates") << "DocumentOdd.rpt"
+        << QByteArray(good).replace("%1", "Document.MDB") + "column: Author | Author | 20% | left | clip | d MMM yyyy\n"
+        << "" << "" << 0 << "line 7: the column \"Author\" holds no dates, so it takes no date form";
     QTest::newRow("layout not well formed") << "DocumentBad.rpt" << QByteArray("pellory-layout: 1\n[report\n")
         << "" << "" << 1 << "line 2: a section heading";
     QTest::newRow("unknown destination") << "DocumentList.rpt" << QByteArray() << "" << "" << 2
@@ -690,6 +753,241 @@ void TestReportEngine::engineValues()
     QCOMPARE(engine.destination(), 0);       // the destination stays as it was
     // An empty file path is refused.
     QVERIFY_THROWS_EXCEPTION(ReportError, engine.setAction(1));
+}
+
+void TestReportEngine::heading_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("definition");   // Column=value; none: the layout alone
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("where");            // the entries, as the database finds them
+
+    const QStringList lab{"Report_Type=DocumentList.rpt", "Report_Title=Laboratory 2 procedures",
+                          "Field01=Location_Building", "Option01==", "Find01=Laboratory 2",
+                          "Field02=Document_Type", "Option02=Like", "Find02=Proc",
+                          "FieldOrder=Date_Issue_", "Ass_Des=Ascending  1-9 A-Z", "Output=Screen"};
+    QTest::newRow("filtered definition") << "DocumentList.rpt" << lab << "Laboratory 2 procedures"
+        << "Register of Documents \u2014 One line for each entry, with its main details"
+        << "Location is \u201CLaboratory 2\u201D, Type contains \u201CProc\u201D; by Issued, ascending"
+        << "lower(Location_Building) = 'laboratory 2' AND lower(Document_Type) LIKE '%proc%'";
+    QTest::newRow("a date, descending")
+        << "DocumentList.rpt"
+        << QStringList{"Report_Type=DocumentList.rpt", "Report_Title=Since 1998", "Field01=Date_Issue_",
+                       "Option01=>", "Find01=1998,01,31", "FieldOrder=Document_Title", "Ass_Des=Descending  9-1 Z-A"}
+        << "Since 1998" << "Register of Documents \u2014 One line for each entry, with its main details"
+        << "Issued after 31 Jan 1998; by Title, descending" << "Date_Issue_ > '1998,01,31'";
+    QTest::newRow("no criteria, no title")
+        << "DocumentList.rpt" << QStringList{"Report_Type=DocumentList.rpt", "FieldOrder=Document_Code_ISBN",
+                                             "Ass_Des=Ascending  1-9 A-Z"}
+        << "Register of Documents" << "One line for each entry, with its main details"
+        << "Every entry of the register; by Code / ISBN, ascending" << "";
+    QTest::newRow("the layout's own selection") << "DocumentOverdue.rpt" << QStringList() << "Overdue Loans"
+        << "Documents not returned by their due date"
+        << "Loan status is \u201COn Loan\u201D, Due back is not empty, Due back before today; grouped by Borrower, "
+           "each group by Due back, ascending"
+        << "On_Loan = 'On Loan' AND On_Loan_To_Return_Date_ <> '' AND On_Loan_To_Return_Date_ < '" + todayTwin() + "'";
+}
+
+void TestReportEngine::heading()
+{
+    // A report says what it is: the definition's title heads it, and its
+    // criteria and order are written under the title, as the Print
+    // Supervisor and pellory-report --definition hand them to the engine.
+    QFETCH(QString, layout);
+    QFETCH(QStringList, definition);
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    QFETCH(QString, words);
+    QFETCH(QString, where);
+    WindowedReportEngine engine;
+    if (definition.isEmpty()) {
+        engine.setReportFileName(m_fx->dataDir() + layout);
+    } else {
+        QHash<QString, QString> texts;
+        for (const QString &pair : definition)
+            texts.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        if (!texts.contains(QStringLiteral("Option01")))
+            texts.insert(QStringLiteral("Option01"), QStringLiteral("Like"));
+        SelectionFormula formula;
+        const ReportRunValues v = PrintSequence::values(
+            formula, [&](const QString &column) { return texts.value(column); }, m_fx->dataDir());
+        engine.setReportFileName(v.reportFile);
+        engine.setSelectionFormula(v.selectionFormula);
+        engine.setSortFields(0, v.sortField);
+        engine.setReportTitle(v.reportTitle);
+        QCOMPARE(v.windowTitle, layout + QStringLiteral(" Report"));
+    }
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    QCOMPARE(doc->headingTitle(), title);
+    QCOMPARE(doc->subtitleText(), subtitle);
+    QCOMPARE(doc->data().words, words);
+    const int expected = int(entries(*m_fx, {QStringLiteral("ID")}, where).size());
+    QVERIFY(expected > 0);
+    QCOMPARE(doc->data().entryCount(), expected);
+
+    const QString pdf = m_out.filePath(QStringLiteral("heading.pdf"));
+    ReportOutput::writePdf(*doc, pdf, doc->headingTitle());
+    const QString first = pdfText(pdf, 1).simplified();
+    QVERIFY2(first.startsWith(QStringLiteral("Northgate Process Engineering ") + title + QLatin1Char(' ') + subtitle),
+             qPrintable(first));
+    QVERIFY2(first.contains(words), qPrintable(first));
+    if (!words.startsWith(QStringLiteral("Every entry")))
+        QVERIFY(!first.contains(QStringLiteral("Every entry")));
+    // Later pages carry the same title at their top.
+    for (int p = 2; p <= doc->pageCount(); ++p)
+        QVERIFY(pdfText(pdf, p).simplified().startsWith(title));
+}
+
+void TestReportEngine::cardsPerPage()
+{
+    // As many whole cards on a page as fit: a card begins on a new page only
+    // when it would not fit whole on the page before.
+    const QByteArray small = "pellory-layout: 1\n[report]\nsource: Document.MDB\n[detail]\nstyle: card\n"
+                             "card-title: Document_Title\nfield: ID | Entry No.\nfield: Author | Author\n"
+                             "field: Document_Type | Type\nfield: Document_Contents_Summary | Contents\n";
+    writeLayout(QStringLiteral("DocumentSmallCards.rpt"), small);
+    writeLayout(QStringLiteral("DocumentPairs.rpt"), QByteArray(small) + "card-columns: 2\n");
+    for (const char *name : {"DocumentCards.rpt", "DocumentSmallCards.rpt", "DocumentPairs.rpt"}) {
+        WindowedReportEngine engine;
+        engine.setReportFileName(m_fx->dataFile(QLatin1String(name)));
+        std::unique_ptr<ReportDocument> doc = engine.prepare();
+        doc->layoutAll();
+        const int cards = doc->data().entryCount();
+        QCOMPARE(cards, 45);
+        // Where each card lies: its first and last page, and its height.
+        QVector<int> firstPage(cards, -1), lastPage(cards, -1);
+        QVector<double> height(cards, 0), bottom(doc->pageCount(), 0);
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            for (const ReportPagination::Block &b : doc->pagination().blocks(p)) {
+                if (b.kind != ReportPagination::Kind::CardTitle && b.kind != ReportPagination::Kind::CardField)
+                    continue;
+                if (firstPage[b.index] < 0)
+                    firstPage[b.index] = p;
+                lastPage[b.index] = p;
+                height[b.index] += b.h;
+                bottom[p] = b.y + b.h;
+            }
+        }
+        const double room = doc->geometry().bodyBottom();
+        for (int c = 0; c < cards; ++c) {
+            QVERIFY2(firstPage[c] == lastPage[c], qPrintable(QStringLiteral("%1: card %2 split").arg(name).arg(c + 1)));
+            // (the cards keep a few millimetres between them)
+            if (c > 0 && firstPage[c] != firstPage[c - 1])
+                QVERIFY2(bottom[firstPage[c - 1]] + height[c] > room - reportMm(6),
+                         qPrintable(QStringLiteral("%1: card %2 would have fitted on the page before").arg(name).arg(c + 1)));
+        }
+        QVERIFY2(doc->pageCount() * 3 < cards * 2, qPrintable(QStringLiteral("%1: %2 pages").arg(name).arg(doc->pageCount())));
+    }
+    // Fields side by side: a card's short fields two to a line, its
+    // several lines of contents across the card, line breaks kept.
+    WindowedReportEngine engine;
+    engine.setReportFileName(m_fx->dataFile(QStringLiteral("DocumentPairs.rpt")));
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    const QString pdf = m_out.filePath(QStringLiteral("pairs.pdf"));
+    ReportOutput::writePdf(*doc, pdf, QStringLiteral("pairs"));
+    QStringList lines = pdfText(pdf, 1).split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        l = l.simplified();
+    const QList<QStringList> first = entries(*m_fx, {"ID", "Author", "Document_Type"},
+                                             QStringLiteral("Document_Title = ?"),
+                                             {doc->data().entry(0)[doc->data().rows.indexOf(QStringLiteral("Document_Title"))]});
+    QVERIFY(lines.contains(QStringLiteral("Entry No. %1 Author %2").arg(first[0][0], first[0][1])));
+    QVERIFY(lines.contains(QStringLiteral("Type %1").arg(first[0][2])));
+    QVERIFY(lines.contains(QStringLiteral("Contents 1. Scope")));
+    QVERIFY(lines.contains(QStringLiteral("2. References")));
+}
+
+void TestReportEngine::columnsFitTheirValues()
+{
+    // Short codes ("3rd Edition", "Information Only", an ISBN) get a
+    // column as wide as their widest value, and the title takes the rest.
+    WindowedReportEngine engine;
+    engine.setReportFileName(m_fx->dataFile(QStringLiteral("DocumentList.rpt")));
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    const ReportLayout &l = doc->layout();
+    const ReportGeometry &g = doc->geometry();
+    double sum = 0;
+    for (int c = 0; c < l.columns.size(); ++c) {
+        sum += g.columnWidth[c];
+        if (!l.columns[c].autoWidth)
+            continue;
+        for (int i = 0; i < doc->data().entryCount(); ++i)
+            QVERIFY2(doc->fonts().width(ReportFonts::Base, doc->text(i, c))
+                         <= g.columnWidth[c] - 2 * ReportGeometry::cellInset(),
+                     qPrintable(l.columns[c].heading + QStringLiteral(": ") + doc->text(i, c)));
+    }
+    QCOMPARE(qRound(sum), qRound(g.body.width()));
+    const int title = int(std::find_if(l.columns.begin(), l.columns.end(),
+                                       [](const LayoutColumn &c) { return c.field == QLatin1String("Document_Title"); })
+                          - l.columns.begin());
+    QVERIFY(g.columnWidth[title] > g.body.width() / 5);
+
+    const QString pdf = m_out.filePath(QStringLiteral("list.pdf"));
+    ReportOutput::writePdf(*doc, pdf, QStringLiteral("list"));
+    const QString text = pdfText(pdf);
+    for (const QString &code : {QStringLiteral("3rd Edition"), QStringLiteral("Information Only"),
+                                QStringLiteral("ISBN 978-0-569-67731-0")})
+        QVERIFY2(text.contains(code), qPrintable(code));
+    // The entry number and the file number of each entry.
+    const QList<QStringList> rows = entries(*m_fx, {"ID", "Document_File_Number", "Document_Title"});
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QStringList &row : rows) {
+        const QString start = QStringLiteral("%1 %2").arg(row[0], row[2].left(20));
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+                     return line.simplified().startsWith(start) && line.contains(row[1]);
+                 }),
+                 qPrintable(start));
+    }
+}
+
+void TestReportEngine::datesAndLists()
+{
+    // Dates in the report's form or a column's own; names picked into a
+    // field one after another as a list; several lines kept.
+    {
+        Database db(m_fx->dataFile(QStringLiteral("Document.MDB")));
+        db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Date_Issue, Date_Issue_, Distribution, "
+                               "Document_Description) VALUES (?,?,?,?,?)"),
+                {QStringLiteral("AAA Picked"), QStringLiteral("09,Oct,2000"), QStringLiteral("2000,10,09"),
+                 QStringLiteral("Ruth Ellison Peter Lindqvist J. Whitfield"), QStringLiteral("First line\nSecond line")});
+    }
+    writeLayout(QStringLiteral("DocumentDates.rpt"),
+                "pellory-layout: 1\n[report]\nsource: Document.MDB\ndate-form: dddd d MMMM yyyy\n"
+                "sort: +{Documents.Document_Title}\n[detail]\nstyle: table\n"
+                "column: Document_Title | Title | 20%\n"
+                "column: Date_Issue | Issued | 25%\n"
+                "column: Date_Issue_ | Twin | 10% | left | clip | dd/MM/yy\n"
+                "column: Distribution | To | 20% | left | wrap\n"
+                "column: Distribution | To | 10%\n"
+                "column: Document_Description | About | 15% | left | wrap\n");
+    WindowedReportEngine engine;
+    engine.setReportFileName(m_fx->dataFile(QStringLiteral("DocumentDates.rpt")));
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    QCOMPARE(doc->text(0, 0), QStringLiteral("AAA Picked"));
+    QCOMPARE(doc->text(0, 1), QStringLiteral("Monday 9 October 2000"));
+    QCOMPARE(doc->text(0, 2), QStringLiteral("09/10/00"));
+    QCOMPARE(doc->text(0, 3), QStringLiteral("Ruth Ellison\nPeter Lindqvist\nJ. Whitfield"));
+    QCOMPARE(doc->text(0, 4), QStringLiteral("Ruth Ellison; Peter Lindqvist; J. Whitfield"));
+    QCOMPARE(doc->text(0, 5), QStringLiteral("First line\nSecond line"));
+    const QDate today = QDate::currentDate();
+    QCOMPARE(doc->printDateText(), QStringLiteral("Printed ") + QLocale::c().toString(today, QStringLiteral("dddd d MMMM yyyy")));
+
+    const QString pdf = m_out.filePath(QStringLiteral("dates.pdf"));
+    ReportOutput::writePdf(*doc, pdf, QStringLiteral("dates"));
+    const QStringList lines = pdfText(pdf, 1).split(QLatin1Char('\n'));
+    auto lineWith = [&](const QString &text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(text); }) - lines.begin();
+    };
+    const qsizetype row = lineWith(QStringLiteral("AAA Picked"));
+    QVERIFY(row < lines.size());
+    QVERIFY(lines[row].contains(QStringLiteral("Monday 9 October 2000")));
+    QVERIFY(lines[row].contains(QStringLiteral("09/10/00")));
+    QVERIFY(lines[row].contains(QStringLiteral("Ruth Ellison")));
+    QVERIFY(lines[row].contains(QStringLiteral("First line")));
+    QVERIFY(lines[row + 1].contains(QStringLiteral("Peter Lindqvist")));
+    QVERIFY(lines[row + 1].contains(QStringLiteral("Second line")));
 }
 
 int main(int argc, char *argv[])

@@ -92,6 +92,10 @@ public:
         qsizetype offset = 0;      // where it was written
         int index = -1;            // bound value index of a field
     };
+    // The syntax tree, for those who read it (the report's words): the root
+    // node (-1 for the empty formula) and a node by number.
+    int root() const { return m_root; }
+    const Node &node(int i) const { return m_nodes.at(i); }
 
 private:
     friend class Parser;

@@ -1,5 +1,6 @@
 #include "data/reports/engine/layout.h"
 #include "data/reports/engine/formula.h"
+#include "data/reports/engine/reportformat.h"
 #include "data/db/paths.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@ namespace LayoutReader {
 namespace {
 
 constexpr int MaxColumns = 40;
+constexpr double MinAutoMm = 8;   // the least room a column of auto width is left
 constexpr int MaxFields = 120;
 
 struct Key {
@@ -28,13 +30,14 @@ struct Section {
 };
 
 const Section sections[] = {
-    {"report", {{"source", false}, {"title", false}, {"selection", false}, {"sort", false}}},
+    {"report", {{"source", false}, {"title", false}, {"selection", false}, {"sort", false}, {"date-form", false}}},
     {"page", {{"size", false}, {"orientation", false}, {"margins", false}, {"font-size", false}}},
-    {"report-header", {{"subtitle", false}, {"organisation", false}, {"print-date", false}}},
+    {"report-header", {{"subtitle", false}, {"organisation", false}, {"print-date", false},
+                       {"definition-title", false}, {"criteria", false}}},
     {"page-header", {{"headings", false}}},
     {"group", {{"field", false}, {"header", false}, {"footer", false}, {"header-field", true}, {"new-page", false}}},
     {"detail", {{"style", false}, {"column", true}, {"card-title", false}, {"field", true},
-                {"stripes", false}, {"keep-together", false}}},
+                {"stripes", false}, {"keep-together", false}, {"card-columns", false}}},
     {"page-footer", {{"page-numbers", false}, {"entry-count", false}, {"text", false}}},
 };
 
@@ -229,6 +232,24 @@ private:
         }
     }
 
+    QString dateForm(const QString &v)
+    {
+        const QString fault = ReportFormat::dateFormFault(v);
+        if (!fault.isEmpty())
+            fail(QStringLiteral("\"%1\": %2").arg(v, fault));
+        return v;
+    }
+
+    // A card field or a group heading's detail: Column | Label | date form.
+    LayoutField labelled(const QString &v, const char *form)
+    {
+        const QStringList p = parts(v, 1, 3, form);
+        LayoutField f{field(p[0]), p.size() > 1 ? text(p[1], false) : headingOf(p[0]), {}, m_line};
+        if (p.size() > 2 && !p[2].isEmpty())
+            f.dateForm = dateForm(p[2]);
+        return f;
+    }
+
     QStringList parts(const QString &v, int min, int max, const char *form)
     {
         QStringList p = v.split(QLatin1Char('|'));
@@ -258,6 +279,8 @@ private:
             checkFormula(v, true);
             l.sort = v;
             l.sortLine = m_line;
+        } else if (key == QLatin1String("report.date-form")) {
+            l.dateForm = dateForm(v);
         } else if (key == QLatin1String("page.size")) {
             static const struct { const char *n; QPageSize::PageSizeId id; } sizes[] = {
                 {"a4", QPageSize::A4}, {"a3", QPageSize::A3}, {"a5", QPageSize::A5},
@@ -299,6 +322,10 @@ private:
             l.showOrganisation = yesNo(v);
         } else if (key == QLatin1String("report-header.print-date")) {
             l.showPrintDate = yesNo(v);
+        } else if (key == QLatin1String("report-header.definition-title")) {
+            l.showDefinitionTitle = yesNo(v);
+        } else if (key == QLatin1String("report-header.criteria")) {
+            l.showCriteria = yesNo(v);
         } else if (key == QLatin1String("page-header.headings")) {
             l.showHeadings = yesNo(v);
         } else if (key == QLatin1String("group.field")) {
@@ -309,10 +336,9 @@ private:
         } else if (key == QLatin1String("group.footer")) {
             l.groupFooter = text(v, true);
         } else if (key == QLatin1String("group.header-field")) {
-            const QStringList p = parts(v, 1, 2, "header-field: Column | Label");
             if (l.groupFields.size() >= MaxFields)
                 fail(QStringLiteral("a group shows at most %1 fields").arg(MaxFields));
-            l.groupFields.push_back({field(p[0]), p.size() > 1 ? text(p[1], false) : headingOf(p[0]), m_line});
+            l.groupFields.push_back(labelled(v, "header-field: Column | Label | date form"));
         } else if (key == QLatin1String("group.new-page")) {
             l.groupNewPage = yesNo(v);
         } else if (key == QLatin1String("detail.style")) {
@@ -329,14 +355,18 @@ private:
             l.cardTitle = field(v);
             l.cardTitleLine = m_line;
         } else if (key == QLatin1String("detail.field")) {
-            const QStringList p = parts(v, 1, 2, "field: Column | Label");
             if (l.cardFields.size() >= MaxFields)
                 fail(QStringLiteral("a card shows at most %1 fields").arg(MaxFields));
-            l.cardFields.push_back({field(p[0]), p.size() > 1 ? text(p[1], false) : headingOf(p[0]), m_line});
+            l.cardFields.push_back(labelled(v, "field: Column | Label | date form"));
         } else if (key == QLatin1String("detail.stripes")) {
             l.stripes = yesNo(v);
         } else if (key == QLatin1String("detail.keep-together")) {
             l.keepTogether = yesNo(v);
+        } else if (key == QLatin1String("detail.card-columns")) {
+            if (v != QLatin1String("1") && v != QLatin1String("2"))
+                fail(QStringLiteral("a card shows its fields in 1 or 2 columns, not \"%1\"").arg(v));
+            l.cardColumns = v.toInt();
+            m_cardColumnsLine = m_line;
         } else if (key == QLatin1String("page-footer.page-numbers")) {
             l.showPageNumbers = yesNo(v);
         } else if (key == QLatin1String("page-footer.entry-count")) {
@@ -348,7 +378,7 @@ private:
 
     void column(const QString &v)
     {
-        const QStringList p = parts(v, 3, 5, "column: Column | Heading | width | alignment | wrap");
+        const QStringList p = parts(v, 3, 6, "column: Column | Heading | width | alignment | wrap | date form");
         if (m_layout.columns.size() >= MaxColumns)
             fail(QStringLiteral("a table has at most %1 columns").arg(MaxColumns));
         LayoutColumn c;
@@ -356,12 +386,14 @@ private:
         c.field = field(p[0]);
         c.heading = text(p[1], false);
         const QString w = p[2];
-        if (w.endsWith(QLatin1Char('%'))) {
+        if (w.compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+            c.autoWidth = true;
+        } else if (w.endsWith(QLatin1Char('%'))) {
             c.width = number(w.chopped(1), 1, 100, "a width in per cent") / 100.0;
         } else if (w.endsWith(QLatin1String("mm"))) {
             c.width = -number(w, 1, 1000, "a width in millimetres");   // turned into a share in finish()
         } else {
-            fail(QStringLiteral("a column width is written in per cent (25%) or millimetres (40mm), not \"%1\"").arg(w));
+            fail(QStringLiteral("a column width is written in per cent (25%), millimetres (40mm) or auto, not \"%1\"").arg(w));
         }
         if (p.size() > 3 && !p[3].isEmpty()) {
             const QString a = p[3].toLower();
@@ -381,8 +413,10 @@ private:
             else if (a == QLatin1String("clip"))
                 c.wrap = false;
             else
-                fail(QStringLiteral("the last part should be wrap or clip, not \"%1\"").arg(p[4]));
+                fail(QStringLiteral("the fifth part should be wrap or clip, not \"%1\"").arg(p[4]));
         }
+        if (p.size() > 5 && !p[5].isEmpty())
+            c.dateForm = dateForm(p[5]);
         m_layout.columns.push_back(c);
     }
 
@@ -403,11 +437,14 @@ private:
                 failAt(m_styleLine, QStringLiteral("a table needs at least one \"column:\" line under [detail]"));
             if (!l.cardFields.isEmpty())
                 failAt(l.cardFields.first().line, QStringLiteral("\"field:\" belongs to the card style; a table has \"column:\" lines"));
+            if (m_cardColumnsLine > 0)
+                failAt(m_cardColumnsLine, QStringLiteral("\"card-columns:\" belongs to the card style"));
+            // Each column of auto width needs room of at least MinAutoMm.
             double total = 0;
             for (LayoutColumn &c : l.columns) {
                 if (c.width < 0)
                     c.width = -c.width / bodyWidth;
-                total += c.width;
+                total += c.autoWidth ? MinAutoMm / bodyWidth : c.width;
                 if (total > 1.0001)
                     failAt(c.line, QStringLiteral("the columns up to this one are wider than the page (%1 millimetres between the margins)")
                                        .arg(qRound(bodyWidth)));
@@ -428,6 +465,7 @@ private:
     int m_line = 0;
     int m_marginsLine = 0;
     int m_styleLine = 0;
+    int m_cardColumnsLine = 0;
     const Section *m_section = nullptr;
     QHash<QString, int> m_seenSections;
     QHash<QString, int> m_seenKeys;
@@ -462,22 +500,25 @@ ReportLayout read(const QString &path)
 
 void bindFields(ReportLayout &l, const std::function<QString(const QString &)> &canonical)
 {
-    auto check = [&](QString &field, int line) {
+    auto check = [&](QString &field, int line, const QString &dateForm = {}) {
         const QString stored = canonical(field);
         if (stored.isEmpty())
             throw LayoutError(l.fileName, line, QStringLiteral("the register has no column \"%1\"").arg(field));
+        if (!dateForm.isEmpty() && !ReportFormat::isDateColumn(stored))
+            throw LayoutError(l.fileName, line, QStringLiteral("the column \"%1\" holds no dates, so it takes no date form")
+                                                    .arg(stored));
         field = stored;
     };
     if (!l.groupField.isEmpty())
         check(l.groupField, l.groupLine);
     for (LayoutField &f : l.groupFields)
-        check(f.field, f.line);
+        check(f.field, f.line, f.dateForm);
     for (LayoutColumn &c : l.columns)
-        check(c.field, c.line);
+        check(c.field, c.line, c.dateForm);
     if (!l.cardTitle.isEmpty())
         check(l.cardTitle, l.cardTitleLine);
     for (LayoutField &f : l.cardFields)
-        check(f.field, f.line);
+        check(f.field, f.line, f.dateForm);
 }
 
 } // namespace LayoutReader

@@ -17,15 +17,18 @@
 struct LayoutColumn {
     QString field;
     QString heading;
-    double width = 0;          // share of the body width, 0..1
+    double width = 0;          // share of the body width, 0..1 (auto: 0)
+    bool autoWidth = false;    // as wide as its widest value, within the page
     Qt::Alignment align = Qt::AlignLeft;
     bool wrap = false;
+    QString dateForm;          // how its dates are written; empty: the report's form
     int line = 0;              // where it was written
 };
 
 struct LayoutField {
     QString field;
     QString label;
+    QString dateForm;          // how its dates are written; empty: the report's form
     int line = 0;
 };
 
@@ -42,6 +45,7 @@ struct ReportLayout {
     int selectionLine = 0;
     QString sort;              // used when no sort field is handed in
     int sortLine = 0;
+    QString dateForm;          // how dates are written; empty: as the register writes them
 
     // [page]
     QPageSize::PageSizeId pageSize = QPageSize::A4;
@@ -53,6 +57,8 @@ struct ReportLayout {
     QString subtitle;
     bool showOrganisation = true;
     bool showPrintDate = true;
+    bool showDefinitionTitle = true;   // a definition's title heads the report
+    bool showCriteria = true;          // the selection and order in words
 
     // [page-header]
     bool showHeadings = true;
@@ -73,6 +79,7 @@ struct ReportLayout {
     QVector<LayoutField> cardFields;
     bool stripes = true;
     bool keepTogether = true;
+    int cardColumns = 1;       // card fields side by side: 1 or 2
 
     // [page-footer]
     bool showPageNumbers = true;
@@ -99,7 +106,8 @@ ReportLayout read(const QString &path);
 // Checks the layout's field names against the register's columns:
 // canonical(name) gives the stored name, or empty when there is none. Field
 // names in the layout are replaced by their stored form. Throws LayoutError
-// naming the line of the first unknown field.
+// naming the line of the first unknown field, or of a date form given to a
+// field that holds no dates.
 void bindFields(ReportLayout &layout, const std::function<QString(const QString &)> &canonical);
 
 } // namespace LayoutReader

@@ -82,3 +82,19 @@ QString RegisterSource::organisationName(const QString &userDatabasePath)
         return {};
     }
 }
+
+QStringList RegisterSource::lookupValues(const QString &lookupDatabasePath, const QString &table)
+{
+    try {
+        Database db(lookupDatabasePath);
+        if (!db.columns(table).contains(QStringLiteral("Data")))
+            return {};
+        QSqlQuery q = db.exec(QStringLiteral("SELECT Data FROM %1").arg(quoteIdent(db.tableName(table))));
+        QStringList values;
+        while (q.next())
+            values << q.value(0).toString();
+        return values;
+    } catch (const DbError &) {
+        return {};
+    }
+}

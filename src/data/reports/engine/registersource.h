@@ -47,6 +47,9 @@ public:
     // in the user database at path. Empty when the file or row is missing:
     // a report is still worth printing without it.
     static QString organisationName(const QString &userDatabasePath);
+    // The values (Data) of a lookup table of the lookup database at path.
+    // None when the file or table is missing.
+    static QStringList lookupValues(const QString &lookupDatabasePath, const QString &table);
 
 private:
     std::unique_ptr<Database> m_db;

@@ -1,4 +1,7 @@
 #include "data/reports/engine/reportdata.h"
+#include "data/reports/engine/reportformat.h"
+#include "data/reports/engine/reportwords.h"
+#include "data/db/catalog.h"
 #include "data/db/textmatch.h"
 
 #include <algorithm>
@@ -17,6 +20,29 @@ int ReportData::groupSize(int group) const
 }
 
 namespace ReportSelection {
+
+QString columnLabel(const ReportLayout &layout, const QString &column)
+{
+    const QString display = ReportFormat::dateDisplayColumn(column);
+    const QString name = display.isEmpty() ? column : display;
+    auto same = [&](const QString &field) { return field.compare(name, Qt::CaseInsensitive) == 0; };
+    for (const LayoutColumn &c : layout.columns)
+        if (same(c.field) && !c.heading.trimmed().isEmpty())
+            return c.heading.trimmed();
+    for (const QVector<LayoutField> *fields : {&layout.cardFields, &layout.groupFields})
+        for (const LayoutField &f : *fields)
+            if (same(f.field) && !f.label.trimmed().isEmpty())
+                return f.label.trimmed();
+    // A group headed "Borrower: {value}" goes by Borrower.
+    if (same(layout.groupField)) {
+        const qsizetype colon = layout.groupHeader.indexOf(QLatin1String(": {value}"));
+        if (colon > 0 && !layout.groupHeader.left(colon).contains(QLatin1Char('{')))
+            return layout.groupHeader.left(colon).trimmed();
+    }
+    if (const Catalog::Column *c = Catalog::column(Catalog::documentsTable(), name); c && *c->label)
+        return QString::fromLatin1(c->label).simplified();
+    return QString(name).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();
+}
 
 void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> &keys)
 {
@@ -74,6 +100,8 @@ ReportData load(RegisterSource &source, ReportLayout &layout, const QString &sel
     for (const LayoutColumn &c : layout.columns) need(c.field);
     need(layout.cardTitle);
     for (const LayoutField &f : layout.cardFields) need(f.field);
+    // The entry number, for the CSV export.
+    need(source.column(QStringLiteral("ID")));
 
     auto lookup = [&](const QString &column) { return source.column(column); };
     for (const FieldRef &f : handed.fields()) {
@@ -111,6 +139,7 @@ ReportData load(RegisterSource &source, ReportLayout &layout, const QString &sel
     data.printDate = today;
     data.rows = source.read(needed);
     const RegisterRows &rows = data.rows;
+    data.idColumn = rows.indexOf(source.column(QStringLiteral("ID")));
     auto indexOf = [&](const QString &column) { return rows.indexOf(lookup(column)); };
     Formula selection = Formula::both(own, handed);
     selection.bind(indexOf);
@@ -137,6 +166,13 @@ ReportData load(RegisterSource &source, ReportLayout &layout, const QString &sel
     else if (ownSort.present)
         keys.push_back({rows.indexOf(ownSortColumn), ownSort.descending});
     sort(rows, data.order, keys);
+
+    ReportWords::Vocabulary words;
+    words.label = [&](const QString &column) { return columnLabel(layout, column); };
+    words.value = [&](const QString &column, const QString &value) {
+        return ReportFormat::isDateColumn(column) ? ReportFormat::date(value, layout.dateForm) : value;
+    };
+    data.words = ReportWords::line(selection, layout.groupField, sortBy.present ? sortBy : ownSort, words);
 
     if (data.groupColumn >= 0) {
         QByteArray previous;

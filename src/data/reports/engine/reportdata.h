@@ -7,6 +7,8 @@
 #include "data/reports/engine/registersource.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 
 struct ReportData {
     RegisterRows rows;           // every entry read
@@ -15,6 +17,12 @@ struct ReportData {
     QVector<int> groupStarts;    // positions in order where a group begins
     QString organisation;        // organisation name for the report header
     QDate printDate;
+    QString heading;             // a definition's title to head the report with, or empty
+    QString words;               // the selection and the order in words
+    int idColumn = -1;           // value index of the entry number, or -1
+    // By stored column filled by picks (Distribution): the names of its
+    // lookup table, in lower case.
+    QHash<QString, QSet<QString>> pickedNames;
 
     int entryCount() const { return int(order.size()); }
     const QString *entry(int position) const { return rows.row(order.at(position)); }
@@ -37,9 +45,16 @@ void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> 
 
 // Reads the entries of a report: checks the layout's fields, the selection
 // formula (the layout's own one joined by And with the one handed in) and
-// the sort field against the register, then reads, selects and sorts.
-// Throws ReportError (LayoutError, FormulaError).
+// the sort field against the register, then reads, selects and sorts, and
+// puts the selection and the order into words. Throws ReportError
+// (LayoutError, FormulaError).
 ReportData load(RegisterSource &source, ReportLayout &layout, const QString &selectionFormula,
                 const QString &sortField, const QDate &today);
+
+// A column as the report's readers know it: its heading or label in the
+// layout (a date's sortable twin goes by its display column's; the group
+// field by the word before ": {value}" in its heading), else its label in the
+// register's windows, else its name with blanks for "_".
+QString columnLabel(const ReportLayout &layout, const QString &column);
 
 } // namespace ReportSelection

@@ -4,168 +4,113 @@
 // the same way on the screen, into a PDF file and on a printer.
 //
 // Everything is measured in dots of 1/1200 inch with fonts sized in those
-// dots, so the pages come out the same on every device. Pages are laid out a
-// slice at a time (layoutSome), so a window can show the first pages while
-// the rest are still being laid out.
+// dots, so the pages come out the same on every device. The work is shared
+// by three parts: the fonts and their glyph cache (ReportFonts), the placing
+// of bands on pages (ReportPagination) and the painting of a page
+// (ReportPainter); this class holds them together with the layout and the
+// entries, and gives the texts the bands show.
 
 #include "data/reports/engine/layout.h"
 #include "data/reports/engine/reportdata.h"
+#include "data/reports/engine/reportfonts.h"
+#include "data/reports/engine/reportgeometry.h"
+#include "data/reports/engine/reportpagination.h"
+#include "data/reports/engine/reportpainter.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QHash>
-#include <QRawFont>
-#include <QColor>
-#include <array>
 #include <QPageLayout>
 #include <QStringList>
-#include <memory>
 
 class QPainter;
 
 class ReportDocument {
 public:
-    static constexpr double DotsPerInch = 1200;
+    static constexpr double DotsPerInch = ReportDotsPerInch;
 
     ReportDocument(ReportLayout layout, ReportData data);
+    ReportDocument(const ReportDocument &) = delete;
+    ReportDocument &operator=(const ReportDocument &) = delete;
 
     const ReportLayout &layout() const { return m_layout; }
     const ReportData &data() const { return m_data; }
 
     // The paper, with no margins of its own: the report paints its margins.
     QPageLayout pageLayout() const;
-    QSizeF pageSize() const { return m_page; }   // in dots
+    QSizeF pageSize() const { return m_geometry.page; }   // in dots
 
     // Lays out up to `entries` more entries; returns true once every entry
     // is placed. layoutAll() finishes the work.
-    bool layoutSome(int entries);
+    bool layoutSome(int entries) { return m_pagination.layoutSome(entries); }
     void layoutAll();
-    bool isComplete() const { return m_complete; }
-    int entriesLaidOut() const { return m_next; }
+    bool isComplete() const { return m_pagination.isComplete(); }
+    int entriesLaidOut() const { return m_pagination.entriesLaidOut(); }
 
     // Pages laid out so far (all of them once complete).
-    int pageCount() const;
+    int pageCount() const { return m_pagination.pageCount(); }
 
     // Paints a page in dots: the painter's coordinates must be dots, the
     // page's top left corner at the origin.
     void paintPage(QPainter &p, int page) const;
 
-    // The columns of a CSV export: the group field and its heading's details
-    // (when the detail does not show them), then the fields the detail
-    // shows, with their headings.
+    // The columns of a CSV export: the entry number, the group field and
+    // its heading's details (when the detail does not show them), then the
+    // fields the detail shows, with their headings; a date as the report
+    // shows it with its ISO form (yyyy-mm-dd) in the column after it.
     struct ExportColumn {
+        enum class Form { Stored, Shown, Iso };
         QString field;
         QString heading;
         int value;         // index into the entry's values
+        Form form = Form::Stored;
+        QString dateForm;  // Shown: how the report writes the date
     };
     QVector<ExportColumn> exportColumns() const;
+    // The value of an export column for the entry at position.
+    QString exportText(int position, const ExportColumn &column) const;
+
+    // How a table column, a card field or a group heading's detail shows
+    // its value.
+    struct FieldView {
+        int value = -1;                          // index into the entry's values
+        QString dateForm;                        // dates written so; empty: as stored
+        const QSet<QString> *picked = nullptr;   // filled by picks: the names of its lookup table
+        bool wrap = true;                        // false: shown on one line
+    };
+    // The text of table column or card field `slot` for the entry at
+    // position, as the page shows it.
+    QString text(int position, int slot) const { return shown(m_data.entry(position), m_views.at(slot)); }
+    // The text of the group's heading detail i.
+    QString groupFieldText(int group, int i) const;
 
     // Texts of the bands, as the pages show them.
+    QString headingTitle() const;      // a definition's title, or the layout's
+    QString subtitleText() const;      // the layout's title under a definition's, and the subtitle
+    QString printDateText() const;
     QString entryCountText() const;
     QString pageNumberText(int page) const;
     QString groupHeaderText(int group, bool continued) const;
     QString groupFooterText(int group) const;
 
+    // The parts the pages are made with.
+    const ReportFonts &fonts() const { return m_fonts; }
+    const ReportGeometry &geometry() const { return m_geometry; }
+    const ReportPagination &pagination() const { return m_pagination; }
+
+    // A text on one line: line breaks and tabs become blanks.
+    static QString oneLine(const QString &s);
+
 private:
-    enum class Kind : quint8 { ReportHeader, Headings, GroupHeader, GroupContinued, Row, GroupFooter,
-                               CardTitle, CardField, Nothing };
-    struct Block {
-        Kind kind;
-        int index;          // entry position, or group
-        int sub;            // card field
-        int firstLine;      // first text line shown (split rows and fields)
-        int lines;          // text lines shown
-        float y;
-        float h;
-    };
-    enum Font { Base, Bold, Small, SmallBold, Title, Subtitle, Group, FontCount };
-    // A text shaped into glyphs once, for measuring and drawing.
-    struct Shaped {
-        QList<QGlyphRun> runs;
-        double advance = 0;
-        double ascent = 0;
-    };
-    struct FontData {
-        QFont font;
-        std::unique_ptr<QFontMetricsF> metrics;
-        std::array<double, 0x0590> advance;   // per character, -1 until measured
-        QHash<QString, Shaped> shaped;
-        QRawFont raw;
-        Shaped scratch;   // the last long text shaped
-    };
-
-    void setUpFonts();
-    double mm(double v) const { return v / 25.4 * DotsPerInch; }
-    QFont makeFont(double points, bool bold) const;
-
-    // Lines a text takes when wrapped to width (at least one).
-    QStringList wrap(const QString &text, Font font, double width) const;
-    int lineCount(const QString &text, Font font, double width) const;
-    double quickWidth(Font font, QStringView text) const;
-    void wrapSimple(const QString &text, Font font, double width, QStringList &out) const;
-    const Shaped &shaped(Font font, const QString &text) const;
-    Shaped shape(Font font, const QString &text) const;
-    const QFontMetricsF &metrics(Font font) const;
-
-    double bodyTop(int page) const;
-    double bodyBottom() const;
-    void startPage();
-    void place(Kind kind, int index, int sub, int firstLine, int lines, double h);
-    double spaceLeft() const { return bodyBottom() - m_y; }
-
-    double reportHeaderHeight() const;
-    double headingsHeight() const;
-    double groupHeaderHeight(int group, bool continued) const;
-    double groupFooterHeight() const;
-    int rowLines(int position) const;
-    double rowHeight(int lines) const;
-    double lineHeight() const { return m_lineSpacing; }
-    void placeRow(int position, double reserveAfter);
-    void placeCard(int position, double reserveAfter);
-    // Places a band of text lines, on a new page when it would fit there
-    // whole but not here, split over pages when it is taller than a page.
-    void placeLines(Kind kind, int index, int sub, int totalLines, double lineH, double pad, double reserveAfter);
-    void cardFieldLayout(double &labelWidth, double &valueX, double &valueWidth) const;
-    QVector<int> cardFieldsShown(int position) const;
-
-    void paintFrame(QPainter &p, int page) const;
-    void paintBlock(QPainter &p, const Block &b) const;
-    void paintRow(QPainter &p, const Block &b) const;
-    void paintCardTitle(QPainter &p, const Block &b) const;
-    void paintCardField(QPainter &p, const Block &b) const;
-    void paintGroupHeader(QPainter &p, const Block &b) const;
-    void paintReportHeader(QPainter &p, const Block &b) const;
-    void paintHeadings(QPainter &p, const Block &b) const;
-    void drawCell(QPainter &p, const QString &text, Font font, double x, double width, double baseline,
-                  Qt::Alignment align) const;
-
-    // Glyphs gathered while a page is painted, drawn together at its end:
-    // one text item per font and colour instead of one per cell.
-    struct TextBatch {
-        QRawFont font;
-        QColor color;
-        QVector<quint32> glyphs;
-        QVector<QPointF> positions;
-    };
-    void flushText(QPainter &p) const;
+    QString shown(const QString *values, const FieldView &view) const;
+    QString groupValue(int group) const;
+    FieldView view(const QString &field, const QString &dateForm, bool wrap) const;
+    void placeColumns();
+    void sizeCardLabels();
 
     ReportLayout m_layout;
     ReportData m_data;
-    mutable QVector<TextBatch> m_batches;
-    QSizeF m_page;
-    QRectF m_body;          // page less margins
-    mutable FontData m_fonts[FontCount];
-    double m_lineSpacing = 0;
-    double m_ascent = 0;
-    double m_pad = 0;
-    double m_runningHeader = 0;
-    double m_footer = 0;
-    QVector<int> m_value;   // value index of each table column / card field
-
-    QVector<Block> m_blocks;
-    QVector<int> m_pageStarts;
-    int m_next = 0;
-    double m_y = 0;
-    bool m_complete = false;
+    ReportFonts m_fonts;
+    ReportGeometry m_geometry;
+    QVector<FieldView> m_views;        // each table column, or each card field
+    QVector<FieldView> m_groupViews;   // each detail of a group heading
+    ReportPagination m_pagination;
+    ReportPainter m_painter;
 };

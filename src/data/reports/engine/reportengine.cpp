@@ -3,6 +3,7 @@
 #include "data/reports/engine/registersource.h"
 #include "data/reports/engine/reportdata.h"
 #include "data/reports/engine/reportdocument.h"
+#include "data/reports/engine/reportformat.h"
 #include "data/db/datafolder.h"
 #include "data/db/paths.h"
 #include "data/db/database.h"
@@ -30,6 +31,7 @@ void ReportEngine::clear()
     m_reportFileName.clear();
     m_selectionFormula.clear();
     m_windowTitle.clear();
+    m_reportTitle.clear();
     m_sortField.clear();
 }
 
@@ -51,8 +53,27 @@ std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
     RegisterSource source(Paths::resolve(Paths::join(folder, layout.source)));
     const QDate today = QDate::currentDate();
     ReportData data = ReportSelection::load(source, layout, m_selectionFormula, m_sortField, today);
+    const DataFolder beside(folder);
     if (layout.showOrganisation)
-        data.organisation = RegisterSource::organisationName(DataFolder(folder).path(Catalog::DatabaseId::Users));
+        data.organisation = RegisterSource::organisationName(beside.path(Catalog::DatabaseId::Users));
+    data.heading = m_reportTitle;
+    // Fields filled by picks (the people of Distribution) read as lists of
+    // the names of their lookup table.
+    QStringList shown;
+    for (const LayoutColumn &c : layout.columns)
+        shown << c.field;
+    for (const QVector<LayoutField> *fields : {&layout.cardFields, &layout.groupFields})
+        for (const LayoutField &f : *fields)
+            shown << f.field;
+    for (const QString &field : shown) {
+        const QString table = ReportFormat::pickedFrom(field);
+        if (table.isEmpty() || data.pickedNames.contains(field))
+            continue;
+        QSet<QString> names;
+        for (const QString &name : RegisterSource::lookupValues(beside.path(Catalog::DatabaseId::Lookup), table))
+            names.insert(name.trimmed().toLower());
+        data.pickedNames.insert(field, names);
+    }
     return std::make_unique<ReportDocument>(std::move(layout), std::move(data));
 }
 

@@ -55,13 +55,18 @@ public:
     int destination() const { return m_destination; }
     void setWindowTitle(const QString &title) { m_windowTitle = title; }
     QString windowTitle() const { return m_windowTitle; }
+    // The title the report's pages are headed with (a report definition's
+    // own); empty text: the layout's title.
+    void setReportTitle(const QString &title) { m_reportTitle = title; }
+    QString reportTitle() const { return m_reportTitle; }
 
     // Setting the action 1 runs the report now (any other value does
     // nothing). Throws ReportError.
     void setAction(int action);
     // Produces the report with the values held now. Throws ReportError.
     void run();
-    // Empties the layout file, formula, window title and sort field 0.
+    // Empties the layout file, formula, window title, report title and sort
+    // field 0.
     void clear();
 
     // Reads the layout and the register and selects and sorts the entries,
@@ -82,5 +87,6 @@ private:
     QString m_sortField;
     int m_destination = Window;
     QString m_windowTitle;
+    QString m_reportTitle;
     ReportPresenter *m_presenter = nullptr;
 };

@@ -97,17 +97,22 @@ void writePdf(ReportDocument &doc, const QString &path, const QString &title, co
 QByteArray csv(const ReportDocument &doc)
 {
     const auto columns = doc.exportColumns();
-    QByteArray out;
+    // A byte-order mark first, so that spreadsheets read the text as UTF-8.
+    QByteArray out("\xEF\xBB\xBF");
     QByteArrayList fields;
-    for (const auto &c : columns)
+    QVector<bool> numbers;
+    for (const auto &c : columns) {
         fields << csvField(guardFormula(c.heading));
+        numbers << isNumberColumn(c.field);
+    }
     out += fields.join(',') + "\r\n";
     const ReportData &data = doc.data();
     for (int i = 0; i < data.entryCount(); ++i) {
-        const QString *values = data.entry(i);
         fields.clear();
-        for (const auto &c : columns)
-            fields << csvField(isNumberColumn(c.field) ? values[c.value] : guardFormula(values[c.value]));
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            const QString text = doc.exportText(i, columns[k]);
+            fields << csvField(numbers[k] ? text : guardFormula(text));
+        }
         out += fields.join(',') + "\r\n";
     }
     return out;

@@ -25,11 +25,13 @@ void writePdf(ReportDocument &doc, const QString &path, const QString &title, co
 // as it is.
 QString guardFormula(const QString &text);
 
-// The report's entries as CSV (RFC 4180): UTF-8, a header row of headings,
-// then one record per selected entry in report order, each value as the
-// register holds it, texts through guardFormula (the entry numbers are left
-// as they are); fields quoted where they hold a comma, a quote or a line
-// break; lines ended by CR LF.
+// The report's entries as CSV (RFC 4180): UTF-8 after a byte-order mark, a
+// header row of headings, then one record per selected entry in report
+// order: the entry number first, each value as the register holds it, each
+// date as the report shows it and in ISO form (yyyy-mm-dd) in the next
+// column (see ReportDocument::exportColumns), texts through guardFormula
+// (the register's whole numbers are left as they are); fields quoted where
+// they hold a comma, a quote or a line break; lines ended by CR LF.
 QByteArray csv(const ReportDocument &doc);
 // Writes csv() into a file. Throws ReportError when it cannot be written.
 void writeCsv(const ReportDocument &doc, const QString &path);
