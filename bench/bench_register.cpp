@@ -179,12 +179,18 @@ void searchAndOrder(const QString &folder, Raw &raw)
     std::printf("Find Next, match at the far end           %8.2f ms   (ratio %.2f)\n", nextFar, nextFar / rawFar);
     std::printf("Find Previous, match at the far end       %8.2f ms   (ratio %.2f)\n", previousFar, previousFar / rawFar);
 
-    std::printf("\nre-order to the first entry, by each column:\n");
+    std::printf("\nre-order to the first entry, by each column (beside SQLite alone: the same rows in\n"
+                "plain byte order, no collation of the program's):\n");
     double slowest = 0;
     for (const QString &column : RegisterSession::orderColumns()) {
         const double t = medianMs(3, [&] { session.reorder(column); });
+        // The title is read in the order of its key column, as at opening.
+        const QString by = column == RegisterSession::titleOrder() ? QStringLiteral("Title_Key") : column;
+        const QByteArray plain = QStringLiteral("SELECT rowid FROM Documents ORDER BY %1, rowid").arg(by).toUtf8();
+        const double alone = medianMs(3, [&] { raw.run(plain.constData()); });
         slowest = std::max(slowest, t);
-        std::printf("   %-28s %8.2f ms\n", qPrintable(column), t);
+        std::printf("   %-28s %8.2f ms   (SQLite alone %.2f ms, ratio %.2f)\n", qPrintable(column), t, alone,
+                    t / alone);
     }
     QElapsedTimer t;
     t.start();
