@@ -122,7 +122,9 @@ PrintSequence::Outcome PrintSequence::run(ReportTarget &target)
         m_lastError = QStringLiteral("an unknown failure");
     }
     qWarning().noquote() << "Report not produced:" << m_lastError;
-    tell(errorText());
+    // The fixed words first, then why, as the engine, the printing system
+    // or the database put it.
+    tell(errorText() + QStringLiteral("\n\n") + m_lastError);
     clearAfterFailure(target);
     return Outcome::Failed;
 }

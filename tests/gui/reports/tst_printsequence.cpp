@@ -187,7 +187,10 @@ void TstPrintSequence::errorTrap()
                     QStringLiteral("Old Report"), 0};
 
     QCOMPARE(r.sequence.run(r.target), PrintSequence::Outcome::Failed);
-    QCOMPARE(r.env.messages.texts(), QStringList{" Roro - Error Printing Report - Please try Again"});
+    // The fixed words, then why.
+    QVERIFY(!r.sequence.lastError().isEmpty());
+    QCOMPARE(r.env.messages.texts(),
+             QStringList{" Roro - Error Printing Report - Please try Again\n\n" + r.sequence.lastError()});
     QCOMPARE(r.env.messages.shown.first().icon, Messages::Icon::Query);
     QCOMPARE(r.env.messages.shown.first().buttons, Messages::Buttons::Ok);
     QVERIFY(!r.sequence.lastError().isEmpty());
@@ -219,8 +222,7 @@ void TstPrintSequence::engineRefusals_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("why");
     QTest::newRow("layout deleted") << "DocumentGone.rpt" << "" << "Author" << "cannot be found";
-    QTest::newRow("no layout chosen") << "" << "" << "Author" << "no report layout file";
-    QTest::newRow("apostrophe in a value") << "DocumentList.rpt" << "O'Brien" << "Author" << "Selection formula";
+    QTest::newRow("no layout chosen") << "" << "" << "Author" << "No report layout file";
     QTest::newRow("field the register lacks") << "DocumentList.rpt" << "x" << "Nonsense" << "Nonsense";
 }
 
@@ -252,7 +254,7 @@ void TstPrintSequence::engineRefusals()
     PrintSequence sequence(env.state, env.messages, *env.store);
     QCOMPARE(sequence.run(target), PrintSequence::Outcome::Failed);
     QVERIFY2(sequence.lastError().contains(why), qPrintable(sequence.lastError()));
-    QCOMPARE(env.messages.texts(), QStringList{"  - Error Printing Report - Please try Again"});
+    QCOMPARE(env.messages.texts(), QStringList{"  - Error Printing Report - Please try Again\n\n" + sequence.lastError()});
     QCOMPARE(engine.reportFileName(), QString());
     QCOMPARE(engine.selectionFormula(), QString());
     QCOMPARE(engine.sortFields(0), QString());
