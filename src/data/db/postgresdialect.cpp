@@ -147,8 +147,10 @@ QHash<QString, QString> namesOf(const QString &schema)
         for (const Catalog::Column &c : t.columns)
             names.insert(QString::fromLatin1(c.name).toLower(), QString::fromLatin1(c.name));
     }
-    // The program's collation has its own name on the server.
+    // The program's collations have their own name on the server, where one
+    // collation both orders and compares.
     names.insert(QStringLiteral("unocase"), QStringLiteral("pellory_nocase"));
+    names.insert(QStringLiteral("alphabetical"), QStringLiteral("pellory_nocase"));
     return names;
 }
 
