@@ -15,6 +15,7 @@
 #include "gui/common/widgetbinding.h"
 #include "data/register/registersession.h"
 #include "data/search/registersearch.h"
+#include "data/calendar/datecodec.h"
 #include "data/db/backup.h"
 #include "data/db/catalog.h"
 #include "data/db/datafolder.h"
@@ -62,8 +63,8 @@ void fill(const QString &path, int n)
         q.addBindValue(QStringLiteral("Manual"));
         q.addBindValue(QStringLiteral("Author %1").arg(i % 500));
         const int year = 1980 + rng->bounded(40), month = 1 + rng->bounded(12), day = 1 + rng->bounded(28);
-        q.addBindValue(QStringLiteral("%1,Mar,%2").arg(day, 2, 10, QLatin1Char('0')).arg(year));
-        q.addBindValue(QStringLiteral("%1,%2,%3").arg(year).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0')));
+        q.addBindValue(DateCodec::display(day, month, year));
+        q.addBindValue(DateCodec::sortable(day, month, year));
         q.addBindValue(QStringLiteral("Synthetic entry number %1 for measuring.").arg(i));
         q.addBindValue(QStringLiteral("bench synthetic"));
         q.addBindValue(QStringLiteral("Off Loan"));
@@ -130,7 +131,12 @@ void searchAndOrder(const QString &folder, Raw &raw)
         fields << e;
         WidgetBinding::bind(session.source(), e, QString::fromLatin1(c.name));
     }
+    // As the main window opens it: the title keys and the date twins are
+    // looked over first.
+    QElapsedTimer opening;
+    opening.start();
     session.open();
+    std::printf("\nopen through the register session, keys and date twins checked %8.2f ms\n", ms(opening));
     RecordSet *rs = session.source().recordset();
     const int n = rs->recordCount();
     std::printf("\nsearch: Document_Title Like '*V*' and Date_Issue_ > '2000,01,01', on the register in title order\n");

@@ -26,6 +26,15 @@ public:
     // valid date of that form.
     static bool parseDisplay(const QString &text, int &day, int &month, int &year);
     static bool parseSortable(const QString &text, int &day, int &month, int &year);
+    // Reads a date a person typed: the display form, with the day in one or
+    // two digits, the month's abbreviation or full English name in any
+    // letter case, and commas, blanks, "-", "/" or "." between the parts
+    // ("5 march 1998", "05-Mar-1998"); or the sortable form, year first
+    // ("1998,03,05", "1998-03-05"). The year has four digits, within the
+    // calendar's years. Blanks around the text are ignored. False for any
+    // other text: a date with the month as a number after the day
+    // ("05/03/1998") is read differently in different countries.
+    static bool parseTyped(const QString &text, int &day, int &month, int &year);
 
     // Days in a month of the Gregorian calendar.
     static int daysInMonth(int month, int year);
