@@ -12,6 +12,10 @@ packages=(
   xvfb xauth fonts-dejavu-core
   cups cups-client printer-driver-cups-pdf poppler-utils
   postgresql libqt6sql6-psql libpq-dev
+  # installing and packaging: checks of the menu entry and the AppStream
+  # file, the Debian package's dependencies (dpkg-shlibdeps, file), and
+  # xdotool to work an installed program's windows in its test
+  desktop-file-utils appstream dpkg-dev file xdotool
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports (the sanitizer build uses g++'s)
   clang libclang-rt-14-dev llvm

@@ -1,5 +1,9 @@
-// Writes a ready program folder: settings files, header picture, help file
-// and a sample data folder beside them.
+// Writes a ready program folder (settings files, header picture, help file
+// and a sample data folder beside them), or with --share the share folder of
+// an installed program.
+//
+//   pellory-mkdata PROGRAM_FOLDER
+//   pellory-mkdata --share SHARE_FOLDER
 #include "app/starterdata.h"
 #include "data/db/database.h"
 
@@ -10,15 +14,22 @@
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: pellory-mkdata PROGRAM_FOLDER\n");
+    const QStringList args = app.arguments().mid(1);
+    const bool share = !args.isEmpty() && args.first() == QLatin1String("--share");
+    if (args.size() != (share ? 2 : 1)) {
+        std::fprintf(stderr, "usage: pellory-mkdata PROGRAM_FOLDER\n"
+                             "       pellory-mkdata --share SHARE_FOLDER\n");
         return 2;
     }
-    const QString programDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    const QString dataDir = programDir + QStringLiteral("/Data/");
+    const QString dir = QDir(args.last()).absolutePath();
     try {
-        StarterData::writeDataFolder(dataDir);
-        StarterData::writeProgramFolder(programDir, dataDir);
+        if (share) {
+            StarterData::writeShareFolder(dir);
+        } else {
+            const QString dataDir = dir + QStringLiteral("/Data/");
+            StarterData::writeDataFolder(dataDir);
+            StarterData::writeProgramFolder(dir, dataDir);
+        }
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -1,7 +1,7 @@
 #pragma once
 #include <QApplication>
 
-// The application object: its name and organisation, for the platform.
+// The application object: its name, organisation and icon, for the platform.
 class Application : public QApplication {
 public:
     Application(int &argc, char **argv);

@@ -1,12 +1,28 @@
 #include "app/program.h"
-#include "gui/frame/serverpassword.h"
+#include "app/firstrun.h"
+#include "app/settingslocation.h"
 #include "app/startup.h"
+#include "data/settings/messages.h"
+#include "data/settings/runstate.h"
+#include "gui/frame/serverpassword.h"
 #include "gui/register/mainwindow.h"
 
 bool startProgram(MainWindow &window)
 {
     ServerPasswordDialog::install(&window);
-    Startup startup(window.state(), window.messages(), &window);
+    RunState &state = window.state();
+    const SettingsLocation where = SettingsLocation::find(state.programDir);
+    QString why;
+    if (!where.prepare(&why)) {
+        window.messages().stop(why, Title::manager(), &window);
+        return false;
+    }
+    where.apply(state);
+    Startup startup(state, window.messages(), &window);
+    if (!where.besideProgram()) {
+        startup.siteDataFolder = where.siteDataFolder();
+        startup.firstStart = [&] { return FirstRun(state, window.messages(), where.sampleDir(), &window).run(); };
+    }
     if (startup.run() == Startup::Result::EndProgram)
         return false;
     if (!window.openRegister())

@@ -1,10 +1,12 @@
 #pragma once
-// The run from launch to the first entry on screen: the settings files, the
-// splash window, the data folder, the sign-in, then the main window's
+// The run from launch to the first entry on screen: where the settings lie,
+// the settings files, the splash window, the data folder (or, at a user's
+// first start, the Welcome window), the sign-in, then the main window's
 // register.
 
 class MainWindow;
 
+// The window's run state names the folder of the program in programDir.
 // Returns false when the program must end without showing the main window
 // (the user has been told why, or ended the run at the sign-in).
 bool startProgram(MainWindow &window);

@@ -34,36 +34,75 @@ bool writeHeaderPicture(const QString &path)
     return img.save(path, "BMP");
 }
 
-void writeProgramFolder(const QString &programDir, const QString &dataDir, const QString &usePasswords)
+QList<QPair<QString, QStringList>> defaultSettings(const QString &usePasswords)
 {
-    initPelloryResources();
-    if (!QDir().mkpath(programDir))
-        throw DbError(QStringLiteral("The program folder %1 cannot be made.").arg(programDir));
-    const QDir d(programDir);
-    const QList<QPair<QString, QStringList>> settings = {
-        {QStringLiteral("Document.dat"), {dataDir}},
+    return {
         {QStringLiteral("user.dat"), {QStringLiteral("Pellory"), usePasswords}},
         {QStringLiteral("WebB.dat"), {QStringLiteral("/usr/bin/xdg-open")}},
         {QStringLiteral("auto.dat"), {QStringLiteral("False")}},
     };
+}
+
+namespace {
+
+void writeSettings(const QDir &d, const QList<QPair<QString, QStringList>> &settings)
+{
     for (const auto &[name, items] : settings) {
         QString why;
         if (!SettingsFile::write(d.filePath(name), items, &why))
             throw DbError(QStringLiteral("The settings file %1 cannot be written: %2").arg(d.filePath(name), why));
     }
-    if (!writeHeaderPicture(d.filePath(QStringLiteral("Binder32.bmp"))))
-        throw DbError(QStringLiteral("The header picture cannot be written in %1.").arg(programDir));
-    // The help file and its pictures.
-    QDirIterator it(QStringLiteral(":/help"), QDir::Files, QDirIterator::Subdirectories);
+}
+
+// Copies the files of a resource folder into dir, keeping their subfolders.
+void copyResources(const QString &prefix, const QDir &d)
+{
+    QDirIterator it(prefix, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString src = it.next();
-        const QString rel = src.mid(QStringLiteral(":/help/").size());
+        const QString rel = src.mid(prefix.size() + 1);
         const QString dst = d.filePath(rel);
         if (!QDir().mkpath(QFileInfo(dst).path()) || (QFileInfo::exists(dst) && !QFile::remove(dst))
             || !QFile::copy(src, dst)
             || !QFile::setPermissions(dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
-            throw DbError(QStringLiteral("The help file %1 cannot be written.").arg(dst));
+            throw DbError(QStringLiteral("The file %1 cannot be written.").arg(dst));
     }
+}
+
+QDir madeFolder(const QString &dir)
+{
+    if (!QDir().mkpath(dir))
+        throw DbError(QStringLiteral("The folder %1 cannot be made.").arg(dir));
+    return QDir(dir);
+}
+
+// What a program folder and a share folder hold alike.
+void writeProgramFiles(const QDir &d)
+{
+    if (!writeHeaderPicture(d.filePath(QStringLiteral("Binder32.bmp"))))
+        throw DbError(QStringLiteral("The header picture cannot be written in %1.").arg(d.path()));
+    copyResources(QStringLiteral(":/help"), d);
+}
+
+} // namespace
+
+void writeProgramFolder(const QString &programDir, const QString &dataDir, const QString &usePasswords)
+{
+    initPelloryResources();
+    const QDir d = madeFolder(programDir);
+    writeSettings(d, QList<QPair<QString, QStringList>>{{QStringLiteral("Document.dat"), {dataDir}}}
+                         + defaultSettings(usePasswords));
+    writeProgramFiles(d);
+}
+
+void writeShareFolder(const QString &shareDir)
+{
+    initPelloryResources();
+    const QDir d = madeFolder(shareDir);
+    writeSettings(d, defaultSettings());
+    writeProgramFiles(d);
+    copyResources(QStringLiteral(":/reports"), madeFolder(d.filePath(QStringLiteral("layouts"))));
+    writeDataFolder(d.filePath(QStringLiteral("Sample")), Content::Sample);
 }
 
 } // namespace StarterData

@@ -8,6 +8,7 @@
 #include "gui/users/signindialog.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 Startup::Startup(RunState &state, Messages &messages, QWidget *parent)
     : m_state(state), m_messages(messages), m_parent(parent)
@@ -21,7 +22,7 @@ Startup::Startup(RunState &state, Messages &messages, QWidget *parent)
 
 void Startup::readUserSettings()
 {
-    const auto items = SettingsFile::read(m_state.programFile(QStringLiteral("user.dat")), 2);
+    const auto items = SettingsFile::read(m_state.settingsFile(QStringLiteral("user.dat")), 2);
     if (items) {
         m_state.UserDatFirstItem = items->at(0);
         m_state.UsePasswords = items->at(1);
@@ -29,24 +30,31 @@ void Startup::readUserSettings()
         // Without a readable switch the run asks for a sign-in: that never
         // grants more than a valid file would, and an administrator can
         // still sign in and save the setup again.
-        const auto first = SettingsFile::read(m_state.programFile(QStringLiteral("user.dat")), 1);
+        const auto first = SettingsFile::read(m_state.settingsFile(QStringLiteral("user.dat")), 1);
         m_state.UserDatFirstItem = first ? first->at(0) : QString();
         m_state.UsePasswords = QStringLiteral("Yes");
         m_messages.inform(QStringLiteral("The settings file user.dat in %1 is missing or damaged. "
                                          "Users must sign in until the setup is saved again "
-                                         "(Tools, Setup).").arg(m_state.programDir),
+                                         "(Tools, Setup).").arg(m_state.settingsFolder()),
                           Title::manager(), m_parent);
     }
     if (m_state.UsePasswords == QLatin1String("No"))
         m_state.CurrentLevel = QStringLiteral("Administrator");
 }
 
-bool Startup::checkDataFolder()
+std::optional<QString> Startup::namedDataFolder() const
 {
-    const auto items = SettingsFile::read(m_state.programFile(QStringLiteral("Document.dat")), 1);
-    if (!items)
-        return false;
-    m_state.DataPath = items->at(0);
+    const QString file = m_state.settingsFile(QStringLiteral("Document.dat"));
+    if (const auto items = SettingsFile::read(file, 1))
+        return items->at(0);
+    if (!QFileInfo::exists(file))
+        return siteDataFolder;
+    return std::nullopt;
+}
+
+bool Startup::useDataFolder(const QString &folder)
+{
+    m_state.DataPath = folder;
     if (!m_state.dataFolder().hasMarker())
         return false;
     // A folder text without a trailing separator still names the folder the
@@ -60,7 +68,13 @@ bool Startup::checkDataFolder()
 
 Startup::Result Startup::splashStep()
 {
-    if (!checkDataFolder()) {
+    std::optional<QString> folder = namedDataFolder();
+    if (!folder && firstStart && !QFileInfo::exists(m_state.settingsFile(QStringLiteral("Document.dat")))) {
+        if (!firstStart())
+            return Result::EndProgram;
+        folder = m_state.DataPath;
+    }
+    if (!folder || !useDataFolder(*folder)) {
         showPathEditor();
         return Result::EndProgram;
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 class Messages;
@@ -20,6 +21,13 @@ public:
     std::function<bool()> signIn;
     // Shows the data path editor; it always ends the program afterwards.
     std::function<void()> showPathEditor;
+
+    // With each user's own settings (an installed program): the data folder
+    // the site names for users whose settings name none, and the first
+    // start's windows, for when no data folder is named anywhere; false
+    // when the program must end. Both unset for settings beside the program.
+    std::optional<QString> siteDataFolder;
+    std::function<bool()> firstStart;
     // Milliseconds the splash window stays before its step runs.
     int splashDelay = 3000;
     // Whether to show the splash window at all (tests run the step directly).
@@ -33,7 +41,10 @@ public:
     Result run();
 
 private:
-    bool checkDataFolder();
+    // The data folder the settings name: Document.dat's, or else the site's.
+    std::optional<QString> namedDataFolder() const;
+    // DataPath becomes the folder; false when it holds no marker.
+    bool useDataFolder(const QString &folder);
     RunState &m_state;
     Messages &m_messages;
     QWidget *m_parent;

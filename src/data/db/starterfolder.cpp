@@ -22,6 +22,9 @@ void writeDatabase(const QString &dir, const QString &name, Content content)
             db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
             if (content == Content::Sample)
                 db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
+            const QString starter = QStringLiteral(":/starter/%1.sql").arg(base);
+            if (content == Content::Starter && QFileInfo::exists(starter))
+                db.execScript(resourceText(starter));
         });
         // The sample content comes with the sort keys the program keeps.
         for (const Catalog::Table &t : Catalog::tables()) {
@@ -44,6 +47,22 @@ static void copyResource(const QString &src, const QString &dst)
         throw DbError(QStringLiteral("The permissions of %1 cannot be set.").arg(dst));
 }
 
+void writeFolderFiles(const QString &dir)
+{
+    initPelloryResources();
+    // Report layouts kept with the program go beside the databases.
+    QDirIterator it(QStringLiteral(":/reports"), QDir::Files);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        copyResource(src, QDir(dir).filePath(QFileInfo(src).fileName()));
+    }
+    // The marker comes last: a folder holds a register only once it is whole.
+    QFile marker(QDir(dir).filePath(DataFolder::markerName()));
+    const QByteArray text("Pellory data folder\r\n");
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.flush())
+        throw DbError(QStringLiteral("The marker file cannot be written in %1.").arg(dir));
+}
+
 void writeDataFolder(const QString &dir, Content content)
 {
     initPelloryResources();
@@ -51,17 +70,7 @@ void writeDataFolder(const QString &dir, Content content)
         throw DbError(QStringLiteral("The data folder %1 cannot be made.").arg(dir));
     for (Catalog::DatabaseId id : Catalog::databases())
         writeDatabase(dir, Catalog::fileName(id), content);
-    QFile marker(QDir(dir).filePath(DataFolder::markerName()));
-    const QByteArray text("Pellory data folder\r\n");
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.flush())
-        throw DbError(QStringLiteral("The marker file cannot be written in %1.").arg(dir));
-    marker.close();
-    // Report layouts kept with the program go beside the databases.
-    QDirIterator it(QStringLiteral(":/reports"), QDir::Files);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        copyResource(src, QDir(dir).filePath(QFileInfo(src).fileName()));
-    }
+    writeFolderFiles(dir);
 }
 
 } // namespace StarterData

@@ -7,7 +7,12 @@
 
 namespace StarterData {
 
-enum class Content { SchemaOnly, Sample };
+enum class Content {
+    SchemaOnly,   // the tables alone
+    Sample,       // the sample register's content
+    Starter,      // what a new register starts with: the report definitions
+                  // of the stock layouts and common pick list values
+};
 
 // Writes the marker file, the four databases and the report layouts into
 // dir (created if needed), replacing files already there. Throws DbError.
@@ -15,5 +20,8 @@ void writeDataFolder(const QString &dir, Content content = Content::Sample);
 
 // Writes one database of a data folder, by its file name.
 void writeDatabase(const QString &dir, const QString &name, Content content);
+
+// Writes the stock report layouts and then the marker file into dir.
+void writeFolderFiles(const QString &dir);
 
 } // namespace StarterData

@@ -248,7 +248,7 @@ void RegisterSession::addEntry(const QStringList &texts)
 
 void RegisterSession::deleteEntry()
 {
-    if (!Gates::pass(m_state, m_messages, Gates::Command::DeleteEntry, m_parent))
+    if (!Gates::pass(m_state, m_messages, Gates::Command::DeleteEntry, m_parent) || !entryToActOn())
         return;
     if (m_source.recordCount() <= 1) {
         m_messages.inform(QStringLiteral("Last record cannot be deleted - change details"), Title::manager(), m_parent);
@@ -308,6 +308,21 @@ bool RegisterSession::hasEntry() const
 {
     const RecordSet *rs = m_source.recordset();
     return m_source.isAdding() || (rs && rs->hasCurrent());
+}
+
+bool RegisterSession::isEmpty() const
+{
+    return m_source.isOpen() && !m_source.isAdding() && m_source.recordCount() == 0;
+}
+
+bool RegisterSession::entryToActOn()
+{
+    if (!isEmpty())
+        return true;
+    m_messages.inform(QStringLiteral("The register has no entries yet. Add the first one with Controls, "
+                                     "Add entry (Ctrl+A), or click Add at the top of the window."),
+                      Title::manager(), m_parent);
+    return false;
 }
 
 QString RegisterSession::entryNumber() const

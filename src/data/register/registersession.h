@@ -81,6 +81,11 @@ public:
     void writeDate(const QString &key, const QDate &date);
 
     bool hasEntry() const;
+    // The register holds no entry: none stored, none being added.
+    bool isEmpty() const;
+    // On an empty register, tells the user that the command needs an entry
+    // and returns false; true when there is one to act on.
+    bool entryToActOn();
     // The entry number as shown in the window's header ("" for none).
     QString entryNumber() const;
 

@@ -6,6 +6,11 @@ QString RunState::programFile(const QString &name) const
     return Paths::resolve(Paths::join(programDir + QLatin1Char('/'), name));
 }
 
+QString RunState::settingsFile(const QString &name) const
+{
+    return Paths::resolve(Paths::join(settingsFolder() + QLatin1Char('/'), name));
+}
+
 QString RunState::dataFile(const QString &text) const
 {
     return Paths::resolve(Paths::join(DataPath, text));

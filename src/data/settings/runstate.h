@@ -15,8 +15,12 @@ struct EntryClipboard {
 };
 
 struct RunState {
-    // Folder holding the program and its settings files (not a data path).
+    // Folder of the program's own files: the help and the header picture
+    // (beside the program, or the share folder of an installed one).
     QString programDir;
+    // Folder of the settings files (Document.dat, user.dat, WebB.dat,
+    // auto.dat); empty: the program folder.
+    QString settingsDir;
 
     QString DataPath;        // data folder text, normally ending with a separator
     QString UsePasswords;    // "Yes" or "No" (anything else: no sign-in, no level)
@@ -36,6 +40,9 @@ struct RunState {
 
     // Path of a file in the program folder.
     QString programFile(const QString &name) const;
+    // Path of a settings file.
+    QString settingsFile(const QString &name) const;
+    QString settingsFolder() const { return settingsDir.isEmpty() ? programDir : settingsDir; }
     // The data folder DataPath names: its marker and its four databases.
     DataFolder dataFolder() const { return DataFolder(DataPath); }
     // Path of another file of the data folder: DataPath followed by text

@@ -18,6 +18,7 @@ QStringList admittedLevels(Command c)
     case Command::LoanTab:
         return {admin, editDelete, editLoan};
     case Command::Setup:
+    case Command::NewRegister:
         return {admin};
     }
     return {};
@@ -39,6 +40,7 @@ QString refusalSuffix(Command c)
         return QStringLiteral(" - Your password does not allow access to loans");
     case Command::Setup:
     case Command::BackUp:
+    case Command::NewRegister:
         return QStringLiteral(" - Your password does not allow you to access this option");
     }
     return {};

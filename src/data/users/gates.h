@@ -18,6 +18,7 @@ enum class Command {
     LookupDelete,     // lookup table editor, delete
     ReportDelete,     // Print Supervisor, Entries, Delete Entry
     BackUp,           // main window, Tools, Back Up Now
+    NewRegister,      // main window, Tools, New Register
 };
 
 // Level names the command admits (exact, case-sensitive comparison).

@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace Roster {
 
 namespace {
@@ -29,6 +31,17 @@ int nameLimit()
 int passwordLimit()
 {
     return Catalog::limit(kPasswords, QStringLiteral("User_Password"));
+}
+
+bool isPasswordCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+bool isPasswordText(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), isPasswordCharacter);
 }
 
 QList<Account> accounts(const DataFolder &folder)

@@ -19,6 +19,12 @@ constexpr int EditorRows = 15;
 int nameLimit();
 int passwordLimit();
 
+// What can be typed into the sign-in window's password field: a space, an
+// ASCII digit or an ASCII letter. A password of anything else could never
+// be typed there.
+bool isPasswordCharacter(QChar c);
+bool isPasswordText(const QString &text);
+
 // An account one can sign in with: an entry with a name and a level.
 struct Account {
     QString name;

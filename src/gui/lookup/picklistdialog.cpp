@@ -203,7 +203,7 @@ bool PickListDialog::openList()
         const QSignalBlocker quiet(m_limit);
         m_limit->clear();
     }
-    m_auto->setChecked(LookupLists::readAutoSelect(m_state.programFile(LookupLists::autoSelectFileName())));
+    m_auto->setChecked(LookupLists::readAutoSelect(m_state.settingsFile(LookupLists::autoSelectFileName())));
     QWidget *caller = parentWidget();
     try {
         m_list.open();
@@ -346,7 +346,7 @@ void PickListDialog::transfer(const QString &value)
 
 void PickListDialog::autoSelectClicked(bool on)
 {
-    const QString path = m_state.programFile(LookupLists::autoSelectFileName());
+    const QString path = m_state.settingsFile(LookupLists::autoSelectFileName());
     QString why;
     if (!LookupLists::writeAutoSelect(path, on, &why))
         m_messages.inform(QStringLiteral("The Auto Select setting cannot be kept for the next time: %1 cannot be "

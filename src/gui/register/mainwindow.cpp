@@ -16,6 +16,7 @@
 #include "gui/search/searchwindow.h"
 #include "data/users/gates.h"
 #include "gui/calendar/calendardialog.h"
+#include "gui/users/signindialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -156,6 +157,7 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     }
 
     buildMenus();
+    signIn = [this] { return SignInDialog::signIn(m_state, m_messages, this); };
     // Menu shortcuts win over a field's own use of the same keys.
     for (QWidget *w : std::as_const(m_fields))
         w->installEventFilter(this);
@@ -396,8 +398,10 @@ void MainWindow::buildMenus()
     add(file, QStringLiteral("&Details Tab"), QKeySequence(Qt::Key_F2), [this] { showDetails(); });
     add(file, QStringLiteral("&Loan Tab"), QKeySequence(Qt::Key_F3), [this] { showLoan(); });
     file->addSeparator();
-    add(file, QStringLiteral("&Objects (Pictures / Sounds etc.)"), QKeySequence(Qt::Key_F4),
-        window(WindowKind::Objects));
+    add(file, QStringLiteral("&Objects (Pictures / Sounds etc.)"), QKeySequence(Qt::Key_F4), [this] {
+        if (m_session.entryToActOn())
+            runWindow(WindowKind::Objects, this);
+    });
     file->addSeparator();
     add(file, QStringLiteral("&Print/View Reports"), QKeySequence(Qt::Key_F11),
         window(WindowKind::PrintSupervisor));
@@ -431,6 +435,7 @@ void MainWindow::buildMenus()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     add(tools, QStringLiteral("&Setup"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { setup(); });
+    add(tools, QStringLiteral("&New Register..."), QKeySequence(), [this] { newRegister(); });
     tools->addSeparator();
     add(tools, QStringLiteral("&Number of Entries"), QKeySequence(), [this] { countEntries(); });
     tools->addSeparator();
@@ -479,12 +484,16 @@ QDialog *MainWindow::keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind)
 
 void MainWindow::showSearch()
 {
+    if (!m_session.entryToActOn())
+        return;
     if (QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions))
         w->exec();
 }
 
 void MainWindow::findAgain(bool forward)
 {
+    if (!m_session.entryToActOn())
+        return;
     QDialog *w = keptWindow(m_searchWindow, WindowKind::SearchOptions);
     if (!w)
         return;
@@ -513,6 +522,8 @@ void MainWindow::findNext()
 
 void MainWindow::gotoEntry()
 {
+    if (!m_session.entryToActOn())
+        return;
     runWindow(WindowKind::Goto, this);
 }
 
@@ -537,6 +548,8 @@ void MainWindow::showCopyOptions()
 
 void MainWindow::copyEntry()
 {
+    if (!m_session.entryToActOn())
+        return;
     QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
     if (!w)
         return;
@@ -549,6 +562,8 @@ void MainWindow::copyEntry()
 
 void MainWindow::pasteEntry()
 {
+    if (!m_session.entryToActOn())
+        return;
     QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
     if (!w)
         return;
@@ -578,9 +593,14 @@ void MainWindow::rowArrived()
 {
     updateLoanStatus();
     const bool haveRow = m_session.hasEntry();
-    m_number->setText(m_session.entryNumber());
-    m_number->setAccessibleName(m_number->text().isEmpty() ? QStringLiteral("Entry number none")
-                                                           : QStringLiteral("Entry number ") + m_number->text());
+    if (m_session.isEmpty()) {
+        m_number->setText(QStringLiteral("No entries yet"));
+        m_number->setAccessibleName(m_number->text());
+    } else {
+        m_number->setText(m_session.entryNumber());
+        m_number->setAccessibleName(m_number->text().isEmpty() ? QStringLiteral("Entry number none")
+                                                               : QStringLiteral("Entry number ") + m_number->text());
+    }
     // Without an entry there is nowhere to keep typed text: lock the fields
     // until an entry is added.
     for (QWidget *w : std::as_const(m_editable)) {
@@ -617,24 +637,32 @@ bool MainWindow::saveEntry()
 
 void MainWindow::firstEntry()
 {
+    if (!m_session.entryToActOn())
+        return;
     WaitCursor wait;
     m_guard.run([this] { m_session.first(); });
 }
 
 void MainWindow::lastEntry()
 {
+    if (!m_session.entryToActOn())
+        return;
     WaitCursor wait;
     m_guard.run([this] { m_session.last(); });
 }
 
 void MainWindow::nextEntry()
 {
+    if (!m_session.entryToActOn())
+        return;
     WaitCursor wait;
     m_guard.run([this] { m_session.next(); });
 }
 
 void MainWindow::previousEntry()
 {
+    if (!m_session.entryToActOn())
+        return;
     WaitCursor wait;
     m_guard.run([this] { m_session.previous(); });
 }
@@ -680,6 +708,22 @@ void MainWindow::setup()
     if (!Gates::pass(m_state, m_messages, Gates::Command::Setup, this))
         return;
     runWindow(WindowKind::Setup, this);
+}
+
+void MainWindow::newRegister()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::NewRegister, this) || !saveEntry())
+        return;
+    std::unique_ptr<QDialog> w = m_factory->create(WindowKind::NewRegister, *this, this);
+    if (!w || w->exec() != QDialog::Accepted)
+        return;
+    // The settings now name the new register, with passwords in use: it is
+    // opened as at a start, after the sign-in.
+    if (!signIn()) {
+        endProgram();
+        return;
+    }
+    openRegister();
 }
 
 void MainWindow::pick(const QString &key)

@@ -66,6 +66,10 @@ public:
     void backUpIfDue();
     BackupRunner &backups() { return *m_backups; }
 
+    // The sign-in on a register opened during the run; false when the
+    // program must end. Replaceable so that tests sign in without a window.
+    std::function<bool()> signIn;
+
 signals:
     // The run is over (Exit or the close box): the application quits on it.
     void ended();
@@ -85,6 +89,9 @@ public slots:
     void addEntry();
     void deleteEntry();
     void setup();
+    // Tools, New Register (administrators): the New Register window, then
+    // the new register opened through the sign-in.
+    void newRegister();
     void pick(const QString &key);
     void openCalendar(const QString &key);
     void showHelpContents();

@@ -100,7 +100,7 @@ void open(const RunState &state, Messages &messages, QWidget *parent, const QStr
     std::optional<QStringList> items;
     {
         WaitCursor wait;
-        items = SettingsFile::read(state.programFile(QStringLiteral("WebB.dat")), 1);
+        items = SettingsFile::read(state.settingsFile(QStringLiteral("WebB.dat")), 1);
     }
     const QString browser = items ? items->first() : QString();
     // No shell ever reads the command or the site; the site is one

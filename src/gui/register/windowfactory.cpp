@@ -12,6 +12,7 @@
 #include "gui/search/gotodialog.h"
 #include "gui/search/searchwindow.h"
 #include "gui/setup/setupwindow.h"
+#include "gui/welcome/newregisterdialog.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +39,8 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
         w->load();
         return w;
     }
+    case WindowKind::NewRegister:
+        return std::make_unique<NewRegisterDialog>(main.state(), main.messages(), parent);
     case WindowKind::About:
         return std::make_unique<AboutWindow>(parent);
     case WindowKind::PickList: {

@@ -20,6 +20,7 @@ enum class WindowKind {
     Goto,              // goto (gotorec)
     ChangeOrder,       // change entry order (changeor)
     CopyPasteOptions,  // copy and paste options (copys), kept hidden between uses
+    NewRegister,       // a new register for the office (NewRegister)
 };
 
 class WindowFactory {

@@ -5,7 +5,9 @@
 #include "data/settings/settingsfile.h"
 #include "gui/common/waitcursor.h"
 #include "gui/setup/markerpicker.h"
+#include "data/db/datafolder.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DataPathEditor::DataPathEditor(RunState &state, Messages &messages, QWidget *parent)
+DataPathEditor::DataPathEditor(RunState &state, Messages &messages, QWidget *parent, Purpose purpose)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_state(state), m_messages(messages)
+      m_state(state), m_messages(messages), m_purpose(purpose)
 {
     setObjectName(QStringLiteral("PathForm"));
     setWindowTitle(QStringLiteral("Document Data Path Editor"));
@@ -70,7 +72,7 @@ void DataPathEditor::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     centreOnScreen(this);
-    if (!m_warned) {
+    if (!m_warned && m_purpose == Purpose::Repair) {
         m_warned = true;
         // The warning comes once the window itself is on the screen.
         QTimer::singleShot(0, this, [this] {
@@ -89,7 +91,11 @@ void DataPathEditor::browse()
 
 void DataPathEditor::save(const QString &restartSuffix)
 {
-    const QString file = m_state.programFile(QStringLiteral("Document.dat"));
+    const QString file = m_state.settingsFile(QStringLiteral("Document.dat"));
+    if (m_purpose == Purpose::FirstStart) {
+        saveFirstFolder(file);
+        return;
+    }
     const bool changed = m_path->text() != m_state.DataPath;
     if (changed)
         m_state.DataPath = m_path->text();
@@ -103,6 +109,29 @@ void DataPathEditor::save(const QString &restartSuffix)
     } else if (changed) {
         m_messages.stop(userText(m_state, restartSuffix), QStringLiteral("Orbenn"), this);
     }
+    accept();
+}
+
+void DataPathEditor::saveFirstFolder(const QString &file)
+{
+    const QString folder = m_path->text();
+    if (!DataFolder(folder).hasMarker()) {
+        m_messages.inform(QStringLiteral("The folder %1 holds no register: its marker file %2 is missing. "
+                                         "Choose the %2 of an existing data folder with the button beside "
+                                         "the path.")
+                              .arg(QDir::toNativeSeparators(folder), DataFolder::markerName()),
+                          Title::manager(), this);
+        m_path->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QString error;
+    if (!SettingsFile::write(file, {folder}, &error)) {
+        m_messages.inform(QStringLiteral("The data folder could not be saved: %1 cannot be written (%2).")
+                              .arg(QDir::toNativeSeparators(file), error),
+                          Title::manager(), this);
+        return;
+    }
+    m_state.DataPath = folder;
     accept();
 }
 

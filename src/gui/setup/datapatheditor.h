@@ -8,10 +8,17 @@ struct RunState;
 
 // The data path editor, shown at start-up when the data folder cannot be
 // used. However it closes, the program ends after it.
+//
+// At a first start it names an existing data folder instead: it opens
+// without the warning about the network path, takes only a folder that
+// holds a register, and the start goes on with it; Cancel goes back.
 class DataPathEditor : public QDialog {
     Q_OBJECT
 public:
-    DataPathEditor(RunState &state, Messages &messages, QWidget *parent = nullptr);
+    enum class Purpose { Repair, FirstStart };
+
+    DataPathEditor(RunState &state, Messages &messages, QWidget *parent = nullptr,
+                   Purpose purpose = Purpose::Repair);
 
     QLineEdit *pathField() const { return m_path; }
     // Replaceable file dialog (tests pick a file without a window).
@@ -28,8 +35,10 @@ protected:
 
 private:
     void save(const QString &restartSuffix);
+    void saveFirstFolder(const QString &file);
     RunState &m_state;
     Messages &m_messages;
     QLineEdit *m_path;
+    Purpose m_purpose;
     bool m_warned = false;
 };

@@ -232,7 +232,7 @@ void SetupWindow::load()
     m_folder->setText(m_state.DataPath);
 
     // 4. The browser program.
-    const QString webb = m_state.programFile(QStringLiteral("WebB.dat"));
+    const QString webb = m_state.settingsFile(QStringLiteral("WebB.dat"));
     if (const auto items = SettingsFile::read(webb, 1)) {
         m_browser->setText(items->at(0));
     } else {
@@ -311,9 +311,9 @@ bool SetupWindow::saveSettings(bool *restartNeeded)
     const QString dataPath = folderChanged ? m_folder->text() : m_state.DataPath;
     QString error;
     const bool written = SettingsFile::writeAll(
-        {{m_state.programFile(QStringLiteral("user.dat")), {m_state.UserDatFirstItem, usePasswords}},
-         {m_state.programFile(QStringLiteral("WebB.dat")), {m_browser->text()}},
-         {m_state.programFile(QStringLiteral("Document.dat")), {dataPath}}},
+        {{m_state.settingsFile(QStringLiteral("user.dat")), {m_state.UserDatFirstItem, usePasswords}},
+         {m_state.settingsFile(QStringLiteral("WebB.dat")), {m_browser->text()}},
+         {m_state.settingsFile(QStringLiteral("Document.dat")), {dataPath}}},
         &error);
     if (!written) {
         restoreNormalCursor();

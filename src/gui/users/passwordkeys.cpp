@@ -6,21 +6,6 @@
 
 namespace PasswordKeys {
 
-bool isPasswordCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
-bool isPasswordText(const QString &text)
-{
-    for (QChar c : text) {
-        if (!isPasswordCharacter(c))
-            return false;
-    }
-    return true;
-}
-
 Kind classify(const QKeyEvent *key)
 {
     const int k = key->key();

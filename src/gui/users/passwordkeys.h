@@ -2,6 +2,8 @@
 // The typing rule of password fields: only a space, the digits 0-9 and the
 // letters A-Z and a-z can be typed, and Backspace clears the whole field.
 
+#include "data/users/roster.h"
+
 #include <QObject>
 
 class QKeyEvent;
@@ -9,9 +11,8 @@ class QLineEdit;
 
 namespace PasswordKeys {
 
-// A space, an ASCII digit or an ASCII letter.
-bool isPasswordCharacter(QChar c);
-bool isPasswordText(const QString &text);
+using Roster::isPasswordCharacter;
+using Roster::isPasswordText;
 
 // What a key press means to a password field.
 enum class Kind {

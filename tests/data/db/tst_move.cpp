@@ -42,27 +42,6 @@ MoveRun runMove(const QString &from, const QString &to)
     return runMove(QStringList{from, to});
 }
 
-// A data folder that stands for the target: a new database on the test
-// server (its connection file), or an empty folder.
-struct Target {
-    QString folder;
-    QString database;
-    Target(const QTemporaryDir &dir, const QString &name)
-    {
-        folder = dir.filePath(name) + QLatin1Char('/');
-        QDir().mkpath(folder);
-        if (DataFixture::onServer()) {
-            database = DataFixture::createDatabase();
-            DataFixture::writeConnectionFile(folder, database);
-        }
-    }
-    ~Target()
-    {
-        if (!database.isEmpty())
-            DataFixture::dropDatabase(database);
-    }
-};
-
 QVariant value(const QString &path, const QString &sql, const QVariantList &values = {})
 {
     Database db(path);
@@ -112,7 +91,7 @@ void TstMove::registerThereAndBack()
     Database(files + QStringLiteral("Data.MDB")).exec(QStringLiteral("INSERT INTO Author (Data) VALUES (?)"),
                                                        {QStringLiteral("Ünal Çelik")});
 
-    Target there(dir, QStringLiteral("There"));
+    EmptyTarget there(dir, QStringLiteral("There"));
     const MoveRun out = runMove(files, there.folder);
     QVERIFY2(out.exitCode == 0, qPrintable(out.out + out.err));
     QVERIFY(out.out.contains(QStringLiteral("Copied and checked")));
@@ -164,7 +143,7 @@ void TstMove::occupiedTargetRefused()
     QTemporaryDir dir;
     const QString files = dir.filePath(QStringLiteral("Files")) + QLatin1Char('/');
     StarterData::writeDataFolder(files, StarterData::Content::Sample);
-    Target there(dir, QStringLiteral("There"));
+    EmptyTarget there(dir, QStringLiteral("There"));
     QCOMPARE(runMove(files, there.folder).exitCode, 0);
     const QString moved = there.folder + QStringLiteral("Document.MDB");
     const QVariant count = value(moved, QStringLiteral("SELECT count(*) FROM Documents"));
@@ -202,7 +181,7 @@ void TstMove::differenceFound()
     const qint64 id = value(original, QStringLiteral("SELECT max(ID) FROM Documents")).toLongLong();
     QByteArray object(100000, 'x');
     Database(original).exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID = ?"), {object, id});
-    Target there(dir, QStringLiteral("There"));
+    EmptyTarget there(dir, QStringLiteral("There"));
     QCOMPARE(runMove(files, there.folder).exitCode, 0);
     object[77777] = 'y';
     Database(there.folder + QStringLiteral("Document.MDB"))

@@ -37,6 +37,7 @@ void TstGates::everyGateWithEveryLevel_data()
         {"lookup delete", Command::LookupDelete, deletions, {"Administrator", "Edit Delete"}},
         {"report delete", Command::ReportDelete, deletions, {"Administrator", "Edit Delete"}},
         {"back up now", Command::BackUp, option, {"Administrator", "Edit Delete"}},
+        {"new register", Command::NewRegister, option, {"Administrator"}},
     };
     // A run without passwords has the top level and no user name; any other
     // switch text leaves the level empty.

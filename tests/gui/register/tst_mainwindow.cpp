@@ -330,7 +330,7 @@ void TstMainWindow::menus()
                        "&Next entry\tCtrl+N", "&Previous entry\tCtrl+P", "-", "&Delete entry\tCtrl+D"}},
         {"&Edit", {"&Options", "-", "&Copy Entry", "-", "&Paste Entry"}},
         {"&Search", {"&Options\tCtrl+O", "-", "&Previous Entry\tF8", "&Next Entry\tF9", "-", "&Goto\tCtrl+G"}},
-        {"&Tools", {"&Setup\tCtrl+S", "-", "&Number of Entries", "-", "&Change Entry Order",
+        {"&Tools", {"&Setup\tCtrl+S", "&New Register...", "-", "&Number of Entries", "-", "&Change Entry Order",
                     "&Update Entry Order\tCtrl+U", "-", "&Back Up Now"}},
         {"&Help", {"&Contents ...\tF1", "-", "&How to Use Help", "-", "&About"}},
     };
@@ -519,13 +519,12 @@ void TstMainWindow::emptyRegister()
     QVERIFY(!w.findChild<QToolButton *>(QStringLiteral("DATE1"))->isEnabled());
     QTest::keyClicks(title, QStringLiteral("lost?"));
     QCOMPARE(title->text(), QString());
+    // Moves and delete say that there is no entry yet (see tst_emptyregister).
     w.nextEntry();
-    w.previousEntry();
-    QCOMPARE(env.messages.texts(), (QStringList{QStringLiteral("No Further Entries"), QStringLiteral("No Previous Entries")}));
-    QCOMPARE(env.storedCount(), 0);
-    env.messages.clear();
     w.deleteEntry();
-    QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Last record cannot be deleted - change details")});
+    QCOMPARE(env.messages.shown.size(), 2);
+    QVERIFY(env.messages.lastText().startsWith(QStringLiteral("The register has no entries yet.")));
+    QCOMPARE(env.storedCount(), 0);
     // Once an entry exists, the fields open up.
     w.session().source().addNew();
     w.lineEdit(QStringLiteral("Vorne"))->setText(QStringLiteral("Vorne"));

@@ -1,0 +1,146 @@
+#include "data/db/stagedfolder.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Why the last system call failed, in words.
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+StagedFolder::StagedFolder(const QString &target)
+    : m_target(QDir::cleanPath(QDir(target).absolutePath()))
+{
+    const QFileInfo info(m_target);
+    const QString parent = info.absolutePath();
+    QString workParent = parent;
+    if (info.exists()) {
+        if (!info.isDir())
+            throw DbError(QStringLiteral("%1 is a file, not a folder.").arg(native(m_target)));
+        if (!info.isWritable())
+            throw DbError(QStringLiteral("The folder %1 cannot be written.").arg(native(m_target)));
+        // A folder of one's own inside a folder of someone else's: the work
+        // is done inside it, and moved in file by file.
+        if (!QFileInfo(parent).isWritable())
+            workParent = m_target;
+    } else {
+        // The parents missing now are made, and removed again on failure.
+        for (QString p = parent; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath())
+            m_madeParents.append(p);
+        const QString existing = m_madeParents.isEmpty() ? parent : QFileInfo(m_madeParents.last()).absolutePath();
+        if (!QFileInfo(existing).isDir() || !QFileInfo(existing).isWritable()
+            || (!m_madeParents.isEmpty() && !QDir().mkpath(parent))) {
+            m_madeParents.clear();
+            throw DbError(QStringLiteral("The folder %1 cannot be written.").arg(native(existing)));
+        }
+    }
+
+    // Made with the usual permissions (not a private temporary folder's):
+    // a data folder is shared.
+    for (int attempt = 0; attempt < 20 && m_work.isEmpty(); ++attempt) {
+        const QString name = QStringLiteral(".%1.new-%2")
+                                 .arg(info.fileName(), QString::number(QRandomGenerator::global()->generate(), 36));
+        const QString candidate = QDir(workParent).filePath(name);
+        if (QDir().mkdir(candidate))
+            m_work = candidate;
+    }
+    if (m_work.isEmpty()) {
+        for (const QString &p : std::as_const(m_madeParents))
+            QDir().rmdir(p);
+        throw DbError(QStringLiteral("The folder %1 cannot be written.").arg(native(workParent)));
+    }
+}
+
+StagedFolder::~StagedFolder()
+{
+    if (m_committed)
+        return;
+    QDir(m_work).removeRecursively();
+    for (const QString &p : std::as_const(m_madeParents))
+        QDir().rmdir(p);   // only when nothing else has come into it
+}
+
+void StagedFolder::commit()
+{
+    const bool inside = QFileInfo(m_work).absolutePath() == m_target;
+    if (!inside) {
+        // A target that does not exist, or an empty one, is replaced whole.
+        if (std::rename(QFile::encodeName(m_work).constData(), QFile::encodeName(m_target).constData()) == 0) {
+            m_committed = true;
+            return;
+        }
+        if (errno != ENOTEMPTY && errno != EEXIST)
+            throw DbError(QStringLiteral("The folder %1 cannot be written: %2").arg(native(m_target), systemError()));
+    }
+    moveEach();
+    QDir().rmdir(m_work);
+    m_committed = true;
+}
+
+void StagedFolder::moveEach()
+{
+    QStringList names = QDir(m_work).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const int marker = names.indexOf(DataFolder::markerName());
+    if (marker >= 0)
+        names.move(marker, names.size() - 1);
+    QStringList moved;
+    for (const QString &name : std::as_const(names)) {
+        const QString from = QDir(m_work).filePath(name);
+        const QString to = QDir(m_target).filePath(name);
+        // QFile::rename never takes the place of an existing file.
+        if (!QFile::rename(from, to)) {
+            const QString why = QFileInfo::exists(to)
+                                    ? QStringLiteral("%1 is already there").arg(native(to))
+                                    : QStringLiteral("%1 cannot be written").arg(native(to));
+            for (const QString &back : std::as_const(moved))
+                QFile::rename(QDir(m_target).filePath(back), QDir(m_work).filePath(back));
+            throw DbError(QStringLiteral("The folder %1 cannot take the new files: %2. Nothing was changed there.")
+                              .arg(native(m_target), why));
+        }
+        moved << name;
+    }
+}
+
+namespace StagedCopy {
+
+void copyDataFolder(const QString &from, const QString &target)
+{
+    const QDir source(from);
+    if (!DataFolder(from + QLatin1Char('/')).hasMarker())
+        throw DbError(QStringLiteral("The folder %1 holds no register: its marker %2 is missing.")
+                          .arg(native(from), DataFolder::markerName()));
+    StagedFolder staged(target);
+    const QFileInfoList files = source.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &f : files) {
+        const QString name = f.fileName();
+        if (name.endsWith(QLatin1String("-journal")) || name.endsWith(QLatin1String("-wal"))
+            || name.endsWith(QLatin1String("-shm")))
+            continue;
+        const QString to = QDir(staged.path()).filePath(name);
+        if (!QFile::copy(f.filePath(), to))
+            throw DbError(QStringLiteral("%1 cannot be copied into %2.").arg(native(f.filePath()), native(target)));
+        // A copy of a read-only file (an installed one) is the user's to change.
+        QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner | QFile::ReadOwner);
+    }
+    staged.commit();
+}
+
+} // namespace StagedCopy

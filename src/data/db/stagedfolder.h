@@ -1,0 +1,48 @@
+#pragma once
+// A folder's new content built in a working folder beside it and moved into
+// place at the end, so that the folder gets all of it or none of it: a new
+// register, or a copy of one.
+
+#include <QString>
+#include <QStringList>
+
+class StagedFolder {
+public:
+    // Makes a hidden working folder beside target; target's parent folders
+    // are made when missing. Throws DbError naming the folder that cannot
+    // be written.
+    explicit StagedFolder(const QString &target);
+    // Removes the working folder, and the parent folders it made, unless
+    // the content has been moved into place.
+    ~StagedFolder();
+    StagedFolder(const StagedFolder &) = delete;
+    StagedFolder &operator=(const StagedFolder &) = delete;
+
+    // Where to build the content.
+    QString path() const { return m_work; }
+    QString target() const { return m_target; }
+
+    // Moves the content into the target. A target that does not exist or
+    // is empty is replaced by the working folder in one rename; otherwise
+    // each file is moved in on its own, the data folder's marker last, and
+    // none may take the place of a file already there. On failure the files
+    // moved are taken out again and DbError is thrown.
+    void commit();
+
+private:
+    void moveEach();
+
+    QString m_target;
+    QString m_work;
+    QStringList m_madeParents;   // outermost last
+    bool m_committed = false;
+};
+
+namespace StagedCopy {
+
+// Copies the files of a data folder (the marker, the databases, the report
+// layouts; no subfolders, no journals) into target, all or none.
+// Throws DbError.
+void copyDataFolder(const QString &from, const QString &target);
+
+} // namespace StagedCopy
