@@ -24,7 +24,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlQuery>
-#include <QCollator>
 #include <QtTest>
 
 using namespace ReportTest;
@@ -56,10 +55,9 @@ QList<QStringList> entries(const Fixture &fx, const QStringList &columns, const 
     return out;
 }
 
-// The same order the engine promises, made another way: letter case
-// ignored, empty first, equal values in entry-number order.
-// Alphabetical order as Qt's own collator gives it: the Unicode root order,
-// letter case ignored.
+// The same order the engine promises, made another way (Qt's own collator):
+// the Unicode root order, letter case ignored, empty first, equal values in
+// entry-number order.
 void sortRows(QList<QStringList> &rows, int column, bool descending)
 {
     QCollator collator(QLocale(QLocale::English));
