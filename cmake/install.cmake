@@ -2,6 +2,7 @@
 # and the Debian package made from the same layout (scripts/package.sh):
 #
 #   bin/pellory, pellory-report, pellory-move, pellory-import
+#   libexec/pellory/pellory-access-reader   started by the import
 #   share/pellory/                the share folder (see PELLORY_SHARE_DIR)
 #   share/applications/           the menu entry
 #   share/icons/hicolor/          the icon, scalable and 16 to 256 pixels
@@ -23,6 +24,12 @@ foreach(tool ${PELLORY_TOOLS})
     list(APPEND PELLORY_MAN_PAGES ${tool})
   endif()
 endforeach()
+
+# The Access reader is a helper the program and pellory-import start, not a
+# command of its own.
+if(TARGET pellory-access-reader)
+  install(TARGETS pellory-access-reader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pellory)
+endif()
 
 install(DIRECTORY ${PELLORY_SHARE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/pellory)
 install(FILES data/desktop/${PELLORY_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -16,6 +16,8 @@ packages=(
   # file, the Debian package's dependencies (dpkg-shlibdeps, file), and
   # xdotool to work an installed program's windows in its test
   desktop-file-utils appstream dpkg-dev file xdotool
+  # reading Access databases for the import
+  mdbtools-dev
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports (the sanitizer build uses g++'s)
   clang libclang-rt-14-dev llvm

@@ -7,6 +7,7 @@
 #include "gui/setup/datapatheditor.h"
 #include "gui/users/signindialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,6 +19,35 @@ Startup::Startup(RunState &state, Messages &messages, QWidget *parent)
         DataPathEditor form(m_state, m_messages, m_parent);
         form.exec();
     };
+    convertOlderFolder = [this] { return useConvertedFolder(); };
+}
+
+bool Startup::useConvertedFolder()
+{
+    QString converted;
+    switch (OlderFolderOffer::offer(m_state.DataPath, m_messages, m_parent, &converted, olderDatabases)) {
+    case OlderFolderOffer::Result::NotOlder:
+        return true;
+    case OlderFolderOffer::Result::Declined:
+        return false;
+    case OlderFolderOffer::Result::Converted:
+        break;
+    }
+    // The new folder is the data folder from now on.
+    m_state.DataPath = converted;
+    QString error;
+    const QString file = m_state.settingsFile(QStringLiteral("Document.dat"));
+    if (SettingsFile::write(file, {m_state.DataPath}, &error))
+        m_messages.inform(QStringLiteral("Pellory works on the new data folder %1 from now on.")
+                              .arg(QDir::toNativeSeparators(m_state.DataPath)),
+                          Title::manager(), m_parent);
+    else
+        m_messages.inform(QStringLiteral("Pellory works on the new data folder %1 for this run; it could not be "
+                                         "noted for the next start, since %2 cannot be written (%3). Name it in "
+                                         "Tools, Setup.")
+                              .arg(QDir::toNativeSeparators(m_state.DataPath), file, error),
+                          Title::manager(), m_parent);
+    return true;
 }
 
 void Startup::readUserSettings()
@@ -74,7 +104,7 @@ Startup::Result Startup::splashStep()
             return Result::EndProgram;
         folder = m_state.DataPath;
     }
-    if (!folder || !useDataFolder(*folder)) {
+    if (!folder || !useDataFolder(*folder) || (convertOlderFolder && !convertOlderFolder())) {
         showPathEditor();
         return Result::EndProgram;
     }

@@ -2,6 +2,8 @@
 // The start-up sequence, from reading the settings files to the register
 // open on its first entry.
 
+#include "gui/import/conversiondialog.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -28,6 +30,13 @@ public:
     // when the program must end. Both unset for settings beside the program.
     std::optional<QString> siteDataFolder;
     std::function<bool()> firstStart;
+    // Meets a data folder whose databases are the older program's Access
+    // files: offers to convert it and, when converted, makes the new folder
+    // the data folder. False when the folder cannot be used.
+    std::function<bool()> convertOlderFolder;
+    // How an older folder's databases are read (its Access files, unless a
+    // test gives its own).
+    ConversionDialog::Databases olderDatabases;
     // Milliseconds the splash window stays before its step runs.
     int splashDelay = 3000;
     // Whether to show the splash window at all (tests run the step directly).
@@ -45,6 +54,7 @@ private:
     std::optional<QString> namedDataFolder() const;
     // DataPath becomes the folder; false when it holds no marker.
     bool useDataFolder(const QString &folder);
+    bool useConvertedFolder();
     RunState &m_state;
     Messages &m_messages;
     QWidget *m_parent;

@@ -30,6 +30,7 @@ done
 [ ! -e "$prefix/share/pellory/Document.dat" ] || fail "the share folder names a data folder"
 if [ -e "$prefix/bin/pellory-import" ]; then
   [ -f "$prefix/share/man/man1/pellory-import.1.gz" ] || fail "pellory-import has no manual page"
+  [ -x "$prefix/libexec/pellory/pellory-access-reader" ] || fail "the Access reader is not installed"
 fi
 for size in 16 22 24 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/org.pellory.Pellory.png
@@ -51,6 +52,13 @@ chmod -R u+w "$work/Sample"
 "$prefix/bin/pellory-report" "$work/Sample/DocumentList.rpt" --pdf "$work/list.pdf" >/dev/null \
   || fail "pellory-report on a copy of the installed sample"
 [ -s "$work/list.pdf" ] || fail "pellory-report wrote no PDF"
+if [ -e "$prefix/bin/pellory-import" ]; then
+  # The installed import finds its Access reader (the check reads the table
+  # and changes nothing).
+  "$prefix/bin/pellory-import" "$work/Sample" "$here/../fixtures/access/nwind.mdb" --table Employees \
+      --map Document_Title=LastName --dry-run >"$work/import.log" 2>&1 \
+    || { cat "$work/import.log" >&2; fail "pellory-import from the prefix on an Access table"; }
+fi
 
 mkdir -p "$work/home" "$work/etc"
 HOME=$work/home PELLORY_SITE_CONFIG=$work/etc \

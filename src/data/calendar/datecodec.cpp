@@ -12,6 +12,19 @@ QString DateCodec::monthAbbreviation(int month)
     return QString::fromLatin1(kMonths[month - 1]);
 }
 
+int DateCodec::monthOfName(const QString &name)
+{
+    static const char *const full[12] = {"january", "february", "march", "april", "may", "june",
+                                         "july", "august", "september", "october", "november", "december"};
+    const QString n = name.toLower();
+    for (int m = 1; m <= 12; ++m) {
+        if (n.compare(QLatin1String(kMonths[m - 1]), Qt::CaseInsensitive) == 0 || n == QLatin1String(full[m - 1])
+            || (m == 9 && n == QLatin1String("sept")))
+            return m;
+    }
+    return 0;
+}
+
 static QString twoDigits(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -107,17 +120,10 @@ bool DateCodec::parseTyped(const QString &text, int &day, int &month, int &year)
         QStringLiteral("^(\\d{1,2})[\\s,./-]+([A-Za-z]{3,9})\\.?[\\s,./-]+(\\d{4})$"));
     static const QRegularExpression yearFirst(
         QStringLiteral("^(\\d{4})[\\s,./-]+(\\d{1,2})[\\s,./-]+(\\d{1,2})$"));
-    static const char *const kNames[12] = {"january", "february", "march", "april", "may", "june",
-                                           "july", "august", "september", "october", "november", "december"};
     const QString t = text.trimmed();
     int d = 0, m = 0, y = 0;
     if (const QRegularExpressionMatch n = named.match(t); n.hasMatch()) {
-        const QString name = n.captured(2).toLower();
-        for (int i = 0; i < 12; ++i) {
-            const QLatin1StringView full(kNames[i]);
-            if (name == full || (name.size() == 3 && full.startsWith(name)) || (name == QLatin1String("sept") && i == 8))
-                m = i + 1;
-        }
+        m = monthOfName(n.captured(2));
         d = n.captured(1).toInt();
         y = n.captured(3).toInt();
     } else if (const QRegularExpressionMatch s = yearFirst.match(t); s.hasMatch()) {

@@ -13,6 +13,10 @@ public:
 
     // "Jan" .. "Dec" for months 1..12 (empty text for any other number).
     static QString monthAbbreviation(int month);
+    // The month an English name stands for, in any letter case: its
+    // abbreviation ("mar"), its full name ("March") or "Sept"; 0 for any
+    // other text.
+    static int monthOfName(const QString &name);
     // "01".."12" style pieces as the texts use them.
     static QString monthPiece(int month) { return QStringLiteral(",%1,").arg(month, 2, 10, QLatin1Char('0')); }
     static QString monthNamePiece(int month) { return QLatin1Char(',') + monthAbbreviation(month) + QLatin1Char(','); }

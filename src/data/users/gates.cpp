@@ -14,6 +14,7 @@ QStringList admittedLevels(Command c)
     case Command::LookupDelete:
     case Command::ReportDelete:
     case Command::BackUp:
+    case Command::Import:
         return {admin, editDelete};
     case Command::LoanTab:
         return {admin, editDelete, editLoan};
@@ -41,6 +42,7 @@ QString refusalSuffix(Command c)
     case Command::Setup:
     case Command::BackUp:
     case Command::NewRegister:
+    case Command::Import:
         return QStringLiteral(" - Your password does not allow you to access this option");
     }
     return {};

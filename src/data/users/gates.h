@@ -19,6 +19,7 @@ enum class Command {
     ReportDelete,     // Print Supervisor, Entries, Delete Entry
     BackUp,           // main window, Tools, Back Up Now
     NewRegister,      // main window, Tools, New Register
+    Import,           // main window, File, Import Entries (and the import service)
 };
 
 // Level names the command admits (exact, case-sensitive comparison).

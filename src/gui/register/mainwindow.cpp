@@ -406,6 +406,8 @@ void MainWindow::buildMenus()
     add(file, QStringLiteral("&Print/View Reports"), QKeySequence(Qt::Key_F11),
         window(WindowKind::PrintSupervisor));
     file->addSeparator();
+    add(file, QStringLiteral("&Import Entries..."), QKeySequence(), [this] { importEntries(); });
+    file->addSeparator();
     add(file, QStringLiteral("&Exit Pellory"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exitProgram(); });
 
     QMenu *controls = menuBar()->addMenu(QStringLiteral("&Controls"));
@@ -693,6 +695,12 @@ void MainWindow::countEntries()
 void MainWindow::addEntry()
 {
     runWindow(WindowKind::AddEntry, this);
+}
+
+void MainWindow::importEntries()
+{
+    if (Gates::pass(m_state, m_messages, Gates::Command::Import, this))
+        runWindow(WindowKind::Import, this);
 }
 
 void MainWindow::deleteEntry()

@@ -87,6 +87,8 @@ public slots:
     bool showLoan();
     void countEntries();
     void addEntry();
+    // File, Import Entries (gated as deleting is): the import window.
+    void importEntries();
     void deleteEntry();
     void setup();
     // Tools, New Register (administrators): the New Register window, then

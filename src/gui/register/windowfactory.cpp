@@ -1,5 +1,6 @@
 #include "gui/register/windowfactory.h"
 #include "gui/frame/aboutwindow.h"
+#include "gui/import/importwindow.h"
 #include "gui/calendar/calendardialog.h"
 #include "gui/lookup/picklistdialog.h"
 #include "gui/register/addentrydialog.h"
@@ -56,6 +57,12 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
                                            main.textEdit(QStringLiteral("Document_Description"))->toPlainText(),
                                            main.textEdit(QStringLiteral("Document_Contents_Summary"))->toPlainText(),
                                            parent);
+    case WindowKind::Import: {
+        auto w = std::make_unique<ImportWindow>(main.state(), main.messages(), parent);
+        // The new entries take their places in the register's order.
+        w->imported = [&main] { main.guarded([&main] { main.session().updateOrder(); }); };
+        return w;
+    }
     case WindowKind::PrintSupervisor: {
         // Opens on the first definition; nothing opens when there is none.
         auto w = std::make_unique<PrintSupervisor>(main.state(), main.messages(), parent);

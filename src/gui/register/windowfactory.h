@@ -21,6 +21,7 @@ enum class WindowKind {
     ChangeOrder,       // change entry order (changeor)
     CopyPasteOptions,  // copy and paste options (copys), kept hidden between uses
     NewRegister,       // a new register for the office (NewRegister)
+    Import,            // import of entries (Import)
 };
 
 class WindowFactory {

@@ -84,9 +84,15 @@ void DataPathEditor::showEvent(QShowEvent *e)
 
 void DataPathEditor::browse()
 {
-    const QString folder = pickFolder();
-    if (!folder.isEmpty())
-        m_path->setText(folder);
+    QString folder = pickFolder();
+    if (folder.isEmpty())
+        return;
+    // A folder of the older program's databases is offered for conversion;
+    // the new folder is then the one named here.
+    QString converted;
+    if (OlderFolderOffer::offer(folder, m_messages, this, &converted, olderDatabases) == OlderFolderOffer::Result::Converted)
+        folder = converted;
+    m_path->setText(folder);
 }
 
 void DataPathEditor::save(const QString &restartSuffix)

@@ -1,4 +1,6 @@
 #pragma once
+#include "gui/import/conversiondialog.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -23,6 +25,9 @@ public:
     QLineEdit *pathField() const { return m_path; }
     // Replaceable file dialog (tests pick a file without a window).
     std::function<QString()> pickFolder;
+    // How a picked folder of the older program's databases is read (its
+    // Access files, unless a test gives its own).
+    ConversionDialog::Databases olderDatabases;
 
 public slots:
     void browse();

@@ -325,7 +325,7 @@ void TstMainWindow::menus()
     // Caption, then shortcut after a tab; "-" is a separator.
     const QList<QPair<QString, QStringList>> expected = {
         {"&File", {"&Details Tab\tF2", "&Loan Tab\tF3", "-", "&Objects (Pictures / Sounds etc.)\tF4", "-",
-                   "&Print/View Reports\tF11", "-", "&Exit Pellory\tCtrl+E"}},
+                   "&Print/View Reports\tF11", "-", "&Import Entries...", "-", "&Exit Pellory\tCtrl+E"}},
         {"&Controls", {"&Add entry\tCtrl+A", "-", "&First entry\tCtrl+F", "&Last entry\tCtrl+L",
                        "&Next entry\tCtrl+N", "&Previous entry\tCtrl+P", "-", "&Delete entry\tCtrl+D"}},
         {"&Edit", {"&Options", "-", "&Copy Entry", "-", "&Paste Entry"}},

@@ -1,0 +1,570 @@
+#include "gui/import/importwindow.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/register/import/accesssource.h"
+#include "data/register/import/csvsource.h"
+#include "data/register/import/pellorysource.h"
+#include "data/settings/messages.h"
+#include "data/settings/runstate.h"
+#include "gui/common/waitcursor.h"
+#include "gui/setup/markerpicker.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+using namespace Import;
+
+namespace {
+
+// Rows of the source shown under each field.
+constexpr int kPreviewRows = 3;
+// Problems listed in the window; the saved file holds them all.
+constexpr int kListedProblems = 2000;
+
+const DateOrder kOrders[] = {DateOrder::Found, DateOrder::DayMonthYear, DateOrder::MonthDayYear,
+                             DateOrder::YearMonthDay};
+
+QString previewText(const Converted &c, const Field &f)
+{
+    if (!c.problem.isEmpty())
+        return QStringLiteral("[%1]").arg(c.problem);
+    if (f.kind == Field::Kind::Object)
+        return c.value.isNull() ? QString() : QStringLiteral("(object)");
+    const QString t = c.value.toString().simplified();
+    return t.size() > 30 ? t.left(28) + QStringLiteral("...") : t;
+}
+
+} // namespace
+
+ImportWindow::ImportWindow(RunState &state, Messages &messages, QWidget *parent)
+    : QDialog(parent), m_state(state), m_messages(messages), m_guard(messages, this, Title::manager())
+{
+    setObjectName(QStringLiteral("Import"));
+    setWindowTitle(QStringLiteral("Import Entries"));
+    setModal(true);
+    m_guard.leadText = QString();
+
+    // The source.
+    auto *sourceBox = new QGroupBox(QStringLiteral("Source"), this);
+    m_sourceField = new QLineEdit(sourceBox);
+    m_sourceField->setReadOnly(true);
+    m_sourceField->setAccessibleName(QStringLiteral("Source"));
+    m_sourceField->setPlaceholderText(QStringLiteral("a CSV file, an Access database or another data folder"));
+    m_fileButton = new QPushButton(QStringLiteral("Choose &File..."), sourceBox);
+    m_fileButton->setToolTip(QStringLiteral("A CSV file or an Access database (.mdb, .accdb)"));
+    m_folderButton = new QPushButton(QStringLiteral("Choose &Data Folder..."), sourceBox);
+    m_folderButton->setToolTip(QStringLiteral("The data folder of another Pellory register, by its marker Document.PDP"));
+    m_tableLabel = new QLabel(QStringLiteral("&Table:"), sourceBox);
+    m_tables = new QComboBox(sourceBox);
+    m_tables->setAccessibleName(QStringLiteral("Table"));
+    m_tableLabel->setBuddy(m_tables);
+    m_sourceInfo = new QLabel(sourceBox);
+    m_sourceInfo->setWordWrap(true);
+    m_sourceInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *sourceGrid = new QGridLayout(sourceBox);
+    sourceGrid->addWidget(new QLabel(QStringLiteral("Source:"), sourceBox), 0, 0);
+    sourceGrid->addWidget(m_sourceField, 0, 1);
+    sourceGrid->addWidget(m_fileButton, 0, 2);
+    sourceGrid->addWidget(m_folderButton, 0, 3);
+    sourceGrid->addWidget(m_tableLabel, 1, 0);
+    sourceGrid->addWidget(m_tables, 1, 1);
+    sourceGrid->addWidget(m_sourceInfo, 2, 0, 1, 4);
+    sourceGrid->setColumnStretch(1, 1);
+    m_tableLabel->hide();
+    m_tables->hide();
+    connect(m_fileButton, &QPushButton::clicked, this, &ImportWindow::chooseFile);
+    connect(m_folderButton, &QPushButton::clicked, this, &ImportWindow::chooseFolder);
+    connect(m_tables, &QComboBox::activated, this, [this](int i) { chooseTable(m_tables->itemText(i)); });
+
+    // The fields, each with its column, its first rows and its problems.
+    auto *mappingBox = new QGroupBox(QStringLiteral("Fields of the register and columns of the source"), this);
+    auto *scroll = new QScrollArea(mappingBox);
+    scroll->setWidgetResizable(true);
+    m_mappingArea = new QWidget(scroll);
+    buildMappingRows(m_mappingArea);
+    scroll->setWidget(m_mappingArea);
+    auto *mappingLayout = new QVBoxLayout(mappingBox);
+    mappingLayout->addWidget(scroll);
+
+    // Options.
+    auto *orderLabel = new QLabel(QStringLiteral("&Order of dates like 03/05/1998:"), this);
+    m_dateOrder = new QComboBox(this);
+    for (DateOrder o : kOrders)
+        m_dateOrder->addItem(DateReader::orderName(o));
+    m_dateOrder->setAccessibleName(QStringLiteral("Order of dates like 03/05/1998"));
+    orderLabel->setBuddy(m_dateOrder);
+    m_skipBad = new QCheckBox(QStringLiteral("Import the sound rows and s&kip the others"), this);
+    m_addToLists = new QCheckBox(QStringLiteral("Add new values to the pick &lists"), this);
+    connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this] {
+        updatePreviews();
+    });
+    auto *optionRow = new QHBoxLayout;
+    optionRow->addWidget(orderLabel);
+    optionRow->addWidget(m_dateOrder);
+    optionRow->addSpacing(16);
+    optionRow->addWidget(m_skipBad);
+    optionRow->addSpacing(16);
+    optionRow->addWidget(m_addToLists);
+    optionRow->addStretch(1);
+
+    // What the last check or import found.
+    auto *results = new QSplitter(Qt::Horizontal, this);
+    auto *problemBox = new QGroupBox(QStringLiteral("Problems"), results);
+    m_problems = new QListWidget(problemBox);
+    m_problems->setAccessibleName(QStringLiteral("Problems"));
+    (new QVBoxLayout(problemBox))->addWidget(m_problems);
+    auto *summaryBox = new QGroupBox(QStringLiteral("Summary"), results);
+    m_summary = new QPlainTextEdit(summaryBox);
+    m_summary->setReadOnly(true);
+    m_summary->setAccessibleName(QStringLiteral("Summary"));
+    m_summary->setTabChangesFocus(true);
+    (new QVBoxLayout(summaryBox))->addWidget(m_summary);
+    results->addWidget(problemBox);
+    results->addWidget(summaryBox);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("Progress"));
+    m_status = new QLabel(this);
+    m_status->setMinimumWidth(220);
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_status);
+
+    m_saveButton = new QPushButton(QStringLiteral("Save &Skipped Rows..."), this);
+    m_saveButton->setToolTip(QStringLiteral("Save the rows with problems, and their problems, as a CSV file"));
+    m_checkButton = new QPushButton(QStringLiteral("C&heck"), this);
+    m_checkButton->setToolTip(QStringLiteral("Read every row and list its problems; nothing is written"));
+    m_importButton = new QPushButton(QStringLiteral("&Import"), this);
+    m_cancelButton = new QPushButton(QStringLiteral("&Close"), this);
+    for (QPushButton *b : {m_saveButton, m_checkButton, m_importButton, m_cancelButton})
+        b->setAutoDefault(false);
+    connect(m_saveButton, &QPushButton::clicked, this, &ImportWindow::saveSkipped);
+    connect(m_checkButton, &QPushButton::clicked, this, &ImportWindow::check);
+    connect(m_importButton, &QPushButton::clicked, this, &ImportWindow::runImport);
+    connect(m_cancelButton, &QPushButton::clicked, this, &ImportWindow::cancelOrClose);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_saveButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_checkButton);
+    buttons->addWidget(m_importButton);
+    buttons->addWidget(m_cancelButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(sourceBox);
+    layout->addWidget(mappingBox, 3);
+    layout->addLayout(optionRow);
+    layout->addWidget(results, 2);
+    layout->addLayout(progressRow);
+    layout->addLayout(buttons);
+    resize(960, 760);
+
+    connect(&m_task, &ImportTask::progressed, this, [this](double fraction, const QString &text) {
+        m_progress->setValue(int(fraction * 1000));
+        setStatus(text);
+    });
+    connect(&m_task, &ImportTask::finished, this, &ImportWindow::workFinished);
+
+    pickFile = [this] {
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Import Entries from a File"),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+            QStringLiteral("CSV files and Access databases (*.csv *.txt *.mdb *.accdb);;CSV files (*.csv *.txt);;"
+                           "Access databases (*.mdb *.accdb);;All files (*)"));
+    };
+    pickFolder = [this] { return pickMarkerFolder(this); };
+    pickSaveFile = [this](const QString &suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the Skipped Rows"), suggested,
+                                            QStringLiteral("CSV files (*.csv)"));
+    };
+    setWorking(false);
+}
+
+ImportWindow::~ImportWindow()
+{
+    // The work writes into this window: it ends first.
+    m_task.stop();
+}
+
+void ImportWindow::buildMappingRows(QWidget *area)
+{
+    auto *grid = new QGridLayout(area);
+    grid->setVerticalSpacing(3);
+    const QStringList heads{QStringLiteral("Field"), QStringLiteral("Source column"), QStringLiteral("Problems"),
+                            QStringLiteral("First rows")};
+    for (int c = 0; c < heads.size(); ++c) {
+        auto *h = new QLabel(QStringLiteral("<b>%1</b>").arg(heads[c]), area);
+        grid->addWidget(h, 0, c);
+    }
+    int row = 1;
+    for (const Field &f : fields()) {
+        const QString name = f.shownName() + (f.required ? QStringLiteral(" (needed)") : QString());
+        auto *label = new QLabel(name, area);
+        label->setToolTip(f.name());
+        auto *choice = new QComboBox(area);
+        choice->setObjectName(f.name());
+        choice->setAccessibleName(name);
+        choice->setMinimumContentsLength(18);
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        label->setBuddy(choice);
+        auto *preview = new QLabel(area);
+        preview->setTextFormat(Qt::PlainText);
+        // Long values are cut at the window's edge; the tool tip has them whole.
+        preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto *mark = new QLabel(area);
+        mark->setTextFormat(Qt::PlainText);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(choice, row, 1);
+        grid->addWidget(mark, row, 2);
+        grid->addWidget(preview, row, 3);
+        m_choices.insert(f.name(), choice);
+        m_previews.insert(f.name(), preview);
+        m_problemMarks.insert(f.name(), mark);
+        const QString field = f.name();
+        connect(choice, &QComboBox::activated, this, [this, field](int index) { columnChosen(field, index); });
+        ++row;
+    }
+    grid->setColumnStretch(3, 1);
+    grid->setColumnMinimumWidth(2, 90);
+    grid->setRowStretch(row, 1);
+}
+
+void ImportWindow::chooseFile()
+{
+    const QString path = pickFile ? pickFile() : QString();
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void ImportWindow::chooseFolder()
+{
+    const QString folder = pickFolder ? pickFolder() : QString();
+    if (!folder.isEmpty())
+        openFolder(folder);
+}
+
+bool ImportWindow::openFile(const QString &path)
+{
+    m_sourceField->setText(QDir::toNativeSeparators(path));
+    m_sourceFolder = QFileInfo(path).absolutePath();
+    if (!Access::isAccessFile(path)) {
+        m_accessFile.clear();
+        m_tableLabel->hide();
+        m_tables->hide();
+        return setSource([path] { return std::make_unique<CsvSource>(path); });
+    }
+    AccessContents contents;
+    const bool read = m_guard.run([&] {
+        WaitCursor wait;
+        contents = Access::contents(path);
+        if (contents.tables.isEmpty())
+            throw DbError(QStringLiteral("The Access database %1 holds no tables.").arg(QDir::toNativeSeparators(path)));
+    });
+    if (!read) {
+        setSource(nullptr);
+        return false;
+    }
+    m_accessFile = path;
+    m_tables->clear();
+    for (const AccessTable &t : contents.tables)
+        m_tables->addItem(t.name);
+    m_tableLabel->show();
+    m_tables->show();
+    m_tables->setCurrentIndex(0);
+    chooseTable(m_tables->currentText());
+    return bool(m_make);
+}
+
+void ImportWindow::chooseTable(const QString &table)
+{
+    const QString file = m_accessFile;
+    setSource([file, table] { return std::make_unique<AccessSource>(file, table); });
+}
+
+bool ImportWindow::openFolder(const QString &path)
+{
+    m_sourceField->setText(QDir::toNativeSeparators(path));
+    m_sourceFolder = path;
+    m_accessFile.clear();
+    m_tableLabel->hide();
+    m_tables->hide();
+    return setSource([path] { return std::make_unique<PelloryRegisterSource>(DataFolder(path)); });
+}
+
+bool ImportWindow::setSource(std::function<std::unique_ptr<Source>()> make)
+{
+    m_make = nullptr;
+    m_columns.clear();
+    m_firstRows.clear();
+    m_mapping = Mapping();
+    m_outcome = Outcome();
+    m_problems->clear();
+    m_summary->clear();
+    m_sourceInfo->clear();
+    QString info;
+    const bool read = make && m_guard.run([&] {
+        WaitCursor wait;
+        std::unique_ptr<Source> source = make();
+        m_columns = source->columns();
+        SourceRow row;
+        for (int i = 0; i < kPreviewRows && source->next(row); ++i)
+            m_firstRows.append(row.values);
+        info = QStringLiteral("%1: %2 columns").arg(source->name()).arg(m_columns.size());
+        if (const auto *csv = dynamic_cast<const CsvSource *>(source.get()))
+            info += QStringLiteral(", %1 text, values separated by %2s")
+                        .arg(CsvSource::encodingName(csv->encoding()), CsvSource::separatorName(csv->separator()));
+        info += QLatin1Char('.');
+    });
+    if (read) {
+        m_make = std::move(make);
+        m_mapping = Mapping::byName(m_columns);
+        if (m_mapping.isEmpty())
+            info += QStringLiteral(" No column is named like a field: choose a column for each field to be filled.");
+        m_sourceInfo->setText(info);
+    } else {
+        m_columns.clear();
+        m_firstRows.clear();
+    }
+    fillChoices();
+    setWorking(false);
+    setStatus(QString());
+    m_progress->setValue(0);
+    return read;
+}
+
+void ImportWindow::fillChoices()
+{
+    for (const Field &f : fields()) {
+        QComboBox *c = m_choices.value(f.name());
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItem(QStringLiteral("(none)"));
+        for (const SourceColumn &col : m_columns)
+            c->addItem(col.name);
+        c->setCurrentIndex(m_mapping.column(f.name()) + 1);
+        m_problemMarks.value(f.name())->clear();
+    }
+    updatePreviews();
+}
+
+void ImportWindow::columnChosen(const QString &field, int index)
+{
+    m_mapping.set(field, index - 1);
+    m_problemMarks.value(field)->clear();
+    updatePreviews();
+}
+
+void ImportWindow::updatePreviews()
+{
+    DateReader dates(kOrders[qMax(0, m_dateOrder->currentIndex())]);
+    for (const QVariantList &row : m_firstRows) {
+        for (const Field *f : m_mapping.mapped()) {
+            if (f->kind == Field::Kind::Date)
+                dates.learn(row.value(m_mapping.column(f->name())));
+        }
+    }
+    for (const Field &f : fields()) {
+        QLabel *preview = m_previews.value(f.name());
+        QComboBox *choice = m_choices.value(f.name());
+        const int column = m_mapping.column(f.name());
+        QStringList shown;
+        if (column >= 0) {
+            for (const QVariantList &row : m_firstRows)
+                shown << previewText(convertValue(f, row.value(column), dates, m_columns.value(column).name), f);
+        }
+        preview->setText(shown.join(QStringLiteral("  |  ")));
+        preview->setToolTip(shown.join(QLatin1Char('\n')));
+        QStringList description;
+        if (!shown.isEmpty())
+            description << QStringLiteral("First rows: %1").arg(shown.join(QStringLiteral("; ")));
+        if (!m_problemMarks.value(f.name())->text().isEmpty())
+            description << m_problemMarks.value(f.name())->text();
+        choice->setAccessibleDescription(description.join(QStringLiteral(". ")));
+    }
+}
+
+Options ImportWindow::options() const
+{
+    Options o;
+    o.dateOrder = kOrders[qMax(0, m_dateOrder->currentIndex())];
+    o.skipBad = m_skipBad->isChecked();
+    o.addToLists = m_addToLists->isChecked();
+    return o;
+}
+
+void ImportWindow::check()
+{
+    start(false);
+}
+
+void ImportWindow::runImport()
+{
+    start(true);
+}
+
+void ImportWindow::start(bool write)
+{
+    if (!m_make || isWorking())
+        return;
+    if (m_mapping.isEmpty()) {
+        m_messages.inform(QStringLiteral("No field has a column of the source yet: choose the column of each field "
+                                         "to be filled."),
+                          Title::manager(), this);
+        return;
+    }
+    m_writing = write;
+    m_problems->clear();
+    m_summary->clear();
+    for (QLabel *mark : std::as_const(m_problemMarks))
+        mark->clear();
+    const auto make = m_make;
+    const Mapping mapping = m_mapping;
+    const Options opts = options();
+    const RunState state = m_state;
+    m_pending = Outcome();
+    setWorking(true);
+    m_progress->setValue(0);
+    setStatus(write ? QStringLiteral("Importing ...") : QStringLiteral("Checking ..."));
+    m_task.start([this, make, mapping, opts, state, write](ImportTask &task) {
+        std::unique_ptr<Source> source = make();
+        Importer importer(*source, mapping, opts);
+        importer.setCancelFlag(task.cancelFlag());
+        const QString word = source->rowWord();
+        importer.setProgress([&task, word](double fraction, qint64 rows) {
+            task.report(fraction, QStringLiteral("%1 %2s read").arg(rows).arg(word));
+        });
+        m_pending = write ? importer.run(state) : importer.check(state.dataFolder());
+    });
+}
+
+void ImportWindow::workFinished()
+{
+    setWorking(false);
+    if (!m_task.error().isEmpty()) {
+        m_progress->setValue(0);
+        setStatus(QStringLiteral("Stopped."));
+        m_summary->setPlainText(m_task.error());
+        m_messages.inform(m_writing ? QStringLiteral("The entries could not be imported; the register is as it was.\n\n%1")
+                                          .arg(m_task.error())
+                                    : QStringLiteral("The source could not be checked.\n\n%1").arg(m_task.error()),
+                          Title::manager(), this);
+        return;
+    }
+    m_outcome = m_pending;
+    showOutcome();
+    if (m_outcome.status == Outcome::Status::Imported && m_outcome.imported > 0 && imported)
+        imported();
+    if (m_writing)
+        m_messages.inform(m_outcome.summary().join(QLatin1Char('\n')), Title::manager(), this);
+}
+
+void ImportWindow::showOutcome()
+{
+    const Outcome &o = m_outcome;
+    m_progress->setValue(o.status == Outcome::Status::Cancelled ? 0 : 1000);
+    setStatus(o.status == Outcome::Status::Cancelled ? QStringLiteral("Cancelled.") : QStringLiteral("Done."));
+    m_summary->setPlainText(o.summary().join(QLatin1Char('\n')));
+    QHash<QString, int> perField;
+    for (qsizetype i = 0; i < o.problems.size(); ++i) {
+        const Problem &p = o.problems[i];
+        ++perField[p.field];
+        if (i < kListedProblems)
+            m_problems->addItem(o.problemText(p));
+    }
+    if (o.problems.size() > kListedProblems)
+        m_problems->addItem(QStringLiteral("... and %1 more: Save Skipped Rows writes them all.")
+                                .arg(o.problems.size() - kListedProblems));
+    for (auto it = perField.constBegin(); it != perField.constEnd(); ++it) {
+        if (QLabel *mark = m_problemMarks.value(it.key())) {
+            mark->setText(it.value() == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(it.value()));
+            mark->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+        }
+    }
+    updatePreviews();
+    m_saveButton->setEnabled(!o.badRows.isEmpty());
+}
+
+void ImportWindow::setWorking(bool working)
+{
+    m_working = working;
+    const bool ready = bool(m_make) && !working;
+    m_fileButton->setEnabled(!working);
+    m_folderButton->setEnabled(!working);
+    m_tables->setEnabled(!working);
+    m_mappingArea->setEnabled(ready);
+    m_dateOrder->setEnabled(!working);
+    m_skipBad->setEnabled(!working);
+    m_addToLists->setEnabled(!working);
+    m_checkButton->setEnabled(ready);
+    m_importButton->setEnabled(ready);
+    m_saveButton->setEnabled(!working && !m_outcome.badRows.isEmpty());
+    m_cancelButton->setEnabled(true);
+    m_cancelButton->setText(working ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+    m_cancelButton->setToolTip(working ? QStringLiteral("Stop; the register stays as it was") : QString());
+    if (working)
+        m_cancelButton->setFocus();
+}
+
+void ImportWindow::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    m_progress->setAccessibleDescription(text);
+}
+
+void ImportWindow::cancelOrClose()
+{
+    if (isWorking()) {
+        m_task.cancel();
+        m_cancelButton->setEnabled(false);
+        setStatus(QStringLiteral("Cancelling ..."));
+        return;
+    }
+    QDialog::reject();
+}
+
+void ImportWindow::reject()
+{
+    cancelOrClose();
+}
+
+void ImportWindow::closeEvent(QCloseEvent *e)
+{
+    if (isWorking()) {
+        // The register is left as it was before the window goes.
+        m_task.cancel();
+        m_task.wait();
+    }
+    QDialog::closeEvent(e);
+}
+
+void ImportWindow::saveSkipped()
+{
+    if (m_outcome.badRows.isEmpty())
+        return;
+    const QString suggested = QDir(m_sourceFolder.isEmpty() ? QDir::homePath() : m_sourceFolder)
+                                  .filePath(QStringLiteral("skipped rows.csv"));
+    const QString path = pickSaveFile ? pickSaveFile(suggested) : QString();
+    if (path.isEmpty())
+        return;
+    if (m_guard.run([&] { Importer::writeBadRows(path, m_columns, m_outcome); }))
+        setStatus(QStringLiteral("The skipped rows are saved in %1.").arg(QFileInfo(path).fileName()));
+}

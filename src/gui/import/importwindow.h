@@ -1,0 +1,138 @@
+#pragma once
+// The window of File, Import Entries: a source is chosen (a CSV file, a
+// table of an Access database, or another data folder), each register field
+// is given a column of it, the first rows are shown as they would be
+// stored, a check lists every problem by row and field, and the import runs
+// with a progress bar whose Cancel leaves the register as it was. The work
+// is the import service's; the window only shows it.
+
+#include "data/register/import/importer.h"
+#include "data/register/import/importtask.h"
+#include "gui/common/commandguard.h"
+
+#include <QDialog>
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class Messages;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+struct RunState;
+
+class ImportWindow : public QDialog {
+    Q_OBJECT
+public:
+    ImportWindow(RunState &state, Messages &messages, QWidget *parent = nullptr);
+    ~ImportWindow() override;
+
+    // The file dialogs, replaceable so that tests choose without a window:
+    // the CSV or Access file, another data folder, and where the skipped
+    // rows are saved.
+    std::function<QString()> pickFile;
+    std::function<QString()> pickFolder;
+    std::function<QString(const QString &suggested)> pickSaveFile;
+    // Runs after entries have been imported (the main window reads the
+    // register again).
+    std::function<void()> imported;
+
+    // Opens a source; false (and the user told why) when it cannot be read.
+    bool openFile(const QString &path);
+    bool openFolder(const QString &path);
+    // A source made by the given function, once for the window and once for
+    // each check or import (on the thread that reads it).
+    bool setSource(std::function<std::unique_ptr<Import::Source>()> make);
+
+    QPushButton *fileButton() const { return m_fileButton; }
+    QPushButton *folderButton() const { return m_folderButton; }
+    QComboBox *tableList() const { return m_tables; }
+    // The choice of source column for a field (by the field's column name).
+    QComboBox *columnChoice(const QString &field) const { return m_choices.value(field); }
+    QLabel *previewLabel(const QString &field) const { return m_previews.value(field); }
+    QLabel *problemLabel(const QString &field) const { return m_problemMarks.value(field); }
+    QComboBox *dateOrderList() const { return m_dateOrder; }
+    QCheckBox *skipBadBox() const { return m_skipBad; }
+    QCheckBox *addToListsBox() const { return m_addToLists; }
+    QListWidget *problemList() const { return m_problems; }
+    QPlainTextEdit *summaryView() const { return m_summary; }
+    QProgressBar *progressBar() const { return m_progress; }
+    QPushButton *checkButton() const { return m_checkButton; }
+    QPushButton *importButton() const { return m_importButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QPushButton *saveSkippedButton() const { return m_saveButton; }
+
+    // From the start of the work until the window has shown its end.
+    bool isWorking() const { return m_working; }
+    const Import::Outcome &outcome() const { return m_outcome; }
+    const Import::Mapping &mapping() const { return m_mapping; }
+
+public slots:
+    void chooseFile();
+    void chooseFolder();
+    void check();
+    void runImport();
+    // Cancel while the work runs; otherwise close the window.
+    void cancelOrClose();
+    void saveSkipped();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void reject() override;
+
+private:
+    void buildMappingRows(QWidget *grid);
+    void chooseTable(const QString &table);
+    void fillChoices();
+    void columnChosen(const QString &field, int index);
+    void updatePreviews();
+    Import::Options options() const;
+    void start(bool write);
+    void workFinished();
+    void showOutcome();
+    void setWorking(bool working);
+    void setStatus(const QString &text);
+
+    RunState &m_state;
+    Messages &m_messages;
+    CommandGuard m_guard;
+    ImportTask m_task;
+    bool m_working = false;
+    bool m_writing = false;
+    Import::Outcome m_outcome;
+    Import::Outcome m_pending;      // written by the work, taken when it is over
+
+    std::function<std::unique_ptr<Import::Source>()> m_make;
+    QString m_accessFile;
+    QString m_sourceFolder;         // the folder the source lies in (for the saved rows)
+    QList<Import::SourceColumn> m_columns;
+    QList<QVariantList> m_firstRows;
+    Import::Mapping m_mapping;
+
+    QLineEdit *m_sourceField = nullptr;
+    QLabel *m_sourceInfo = nullptr;
+    QPushButton *m_fileButton = nullptr;
+    QPushButton *m_folderButton = nullptr;
+    QLabel *m_tableLabel = nullptr;
+    QComboBox *m_tables = nullptr;
+    QWidget *m_mappingArea = nullptr;
+    QHash<QString, QComboBox *> m_choices;
+    QHash<QString, QLabel *> m_previews;
+    QHash<QString, QLabel *> m_problemMarks;
+    QComboBox *m_dateOrder = nullptr;
+    QCheckBox *m_skipBad = nullptr;
+    QCheckBox *m_addToLists = nullptr;
+    QListWidget *m_problems = nullptr;
+    QPlainTextEdit *m_summary = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_checkButton = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
+};

@@ -1,0 +1,727 @@
+// The import of entries: sources (CSV files, Access tables, another
+// register), the matching of columns to fields, the reading of dates, the
+// problems found before anything changes, and the writing of the entries.
+
+#include "data/calendar/datecodec.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/db/query.h"
+#include "data/register/import/accesssource.h"
+#include "data/register/import/csvsource.h"
+#include "data/register/import/importer.h"
+#include "data/register/import/pellorysource.h"
+#include "data/register/storedobject.h"
+#include "data/settings/runstate.h"
+#include "fixtures/fixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Import;
+
+class TstImport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void csvHardCases_data();
+    void csvHardCases();
+    void dates_data();
+    void dates();
+    void dateOrderFoundFromData();
+    void nameMatching_data();
+    void nameMatching();
+    void refusedImportChangesNothing();
+    void skipBadRows();
+    void cancelledImportChangesNothing();
+    void levelGate();
+    void pickListValues();
+    void accessTableWithMemoDateAndObject();
+    void accessDatesAndFormats();
+    void damagedAccessFile();
+    void anotherRegister();
+    void commandLine_data();
+    void commandLine();
+};
+
+namespace {
+
+QString fixturePath(const QString &name)
+{
+    return QStringLiteral(PELLORY_FIXTURES "/access/") + name;
+}
+
+// A register's stored value, by the entry's title.
+QString stored(const DataFolder &folder, const QString &title, const QString &column)
+{
+    const auto db = folder.open(Catalog::DatabaseId::Register);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT %1 FROM Documents WHERE Document_Title = ?").arg(quoteIdent(column)),
+                           {title});
+    return q.next() ? q.value(0).toString() : QStringLiteral("<no entry>");
+}
+
+qint64 count(const DataFolder &folder, Catalog::DatabaseId id = Catalog::DatabaseId::Register,
+             const QString &table = QStringLiteral("Documents"))
+{
+    const auto db = folder.open(id);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(table)));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// Text in Windows-1252: Latin-1, with the euro sign at 0x80.
+QByteArray windows1252(const QString &text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        out.append(c == QChar(0x20AC) ? '\x80' : char(c.unicode()));
+    return out;
+}
+
+QString csvLine(const QStringList &fields, QChar sep)
+{
+    QStringList out;
+    for (QString f : fields) {
+        if (f.contains(sep) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\n')))
+            f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        out << f;
+    }
+    return out.join(sep);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+RunState stateOf(const DataFixture &fx, const QString &level = QStringLiteral("Administrator"))
+{
+    RunState s;
+    s.DataPath = fx.dataDir();
+    s.CurrentLevel = level;
+    return s;
+}
+
+const QString kLong = QString(151, QLatin1Char('x'));
+
+} // namespace
+
+void TstImport::initTestCase()
+{
+    Access::setReaderProgram(QStringLiteral(PELLORY_ACCESS_READER));
+}
+
+void TstImport::csvHardCases_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("lineEnd");
+    for (const char *enc : {"utf8-bom", "utf8", "windows-1252"}) {
+        for (const char *sep : {",", ";", "\t"}) {
+            const bool crlf = QByteArray(enc) != "utf8";
+            QTest::addRow("%s, %s", enc, sep[0] == '\t' ? "tab" : sep)
+                << QString::fromLatin1(enc) << QString::fromLatin1(sep)
+                << (crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        }
+    }
+}
+
+void TstImport::csvHardCases()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, separator);
+    QFETCH(QString, lineEnd);
+    const QChar sep = separator[0];
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+
+    // Each row: title, author, date of issue, description, keywords. Every
+    // date names 5 March 1998.
+    const QList<QStringList> rows = {
+        {QStringLiteral("The \"Red\" Book"), QStringLiteral("Müller, Jürgen"), QStringLiteral("1998-03-05"),
+         QStringLiteral("line one\nline two"), QStringLiteral("€uro; costs")},
+        {QStringLiteral("Tabbed"), QStringLiteral("O'Brien"), QStringLiteral("05/03/1998"),
+         QStringLiteral("a\tb"), QString()},
+        {QStringLiteral("Dotted"), QString(), QStringLiteral("05.03.1998"), QStringLiteral("  spaced  "), QString()},
+        {QStringLiteral("Display form"), QString(), QStringLiteral("05,Mar,1998"), QString(), QString()},
+        {QStringLiteral("Month name"), QString(), QStringLiteral("5 March 1998"), QString(), QString()},
+        {QStringLiteral("Twin form"), QString(), QStringLiteral("1998,03,05"), QString(), QString()},
+        {QStringLiteral("With a time"), QString(), QStringLiteral("1998-03-05 00:00:00"), QString(), QString()},
+        {QStringLiteral("No date"), QString(), QString(), QString(), QString()},
+        {kLong, QString(), QString(), QString(), QString()},
+    };
+    QString text = csvLine({QStringLiteral("Document Title"), QStringLiteral("author"), QStringLiteral("Date_Issue"),
+                            QStringLiteral("Document Description"), QStringLiteral("KEYWORDS")},
+                           sep)
+        + lineEnd;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i == 3)
+            text += lineEnd;   // an empty line is passed over
+        text += csvLine(rows[i], sep) + lineEnd;
+    }
+    // Line breaks inside values follow the file's own line ends.
+    text.replace(QStringLiteral("one\ntwo"), QStringLiteral("one") + lineEnd + QStringLiteral("two"));
+    QByteArray bytes = encoding == QLatin1String("windows-1252") ? windows1252(text) : text.toUtf8();
+    if (encoding == QLatin1String("utf8-bom"))
+        bytes.prepend("\xEF\xBB\xBF");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hard.csv"));
+    writeFile(path, bytes);
+
+    CsvSource source(path);
+    QCOMPARE(source.separator(), sep);
+    QCOMPARE(source.encoding(), encoding == QLatin1String("windows-1252") ? CsvSource::Encoding::Windows1252
+                                                                          : CsvSource::Encoding::Utf8);
+    const Mapping mapping = Mapping::byName(source.columns());
+    QCOMPARE(mapping.mapped().size(), 5);
+
+    Options options;
+    options.dateOrder = DateOrder::DayMonthYear;
+    options.skipBad = true;
+    Importer importer(source, mapping, options);
+    const Outcome out = importer.run(stateOf(fx));
+    QCOMPARE(out.status, Outcome::Status::Imported);
+    QCOMPARE(out.rowsRead, 9);
+    QCOMPARE(out.imported, 8);
+    QCOMPARE(out.skipped, 1);
+    // The header, a row of two lines, six rows and an empty line before the
+    // long title's line.
+    QCOMPARE(out.problems.size(), 1);
+    QCOMPARE(out.problemText(out.problems.first()),
+             QStringLiteral("line 12, Document Title: too long: 151 characters, at most 150"));
+    QCOMPARE(count(folder), before + 8);
+
+    QCOMPARE(stored(folder, QStringLiteral("The \"Red\" Book"), QStringLiteral("Author")), QStringLiteral("Müller, Jürgen"));
+    QCOMPARE(stored(folder, QStringLiteral("The \"Red\" Book"), QStringLiteral("Document_Description")),
+             QStringLiteral("line one\nline two"));
+    QCOMPARE(stored(folder, QStringLiteral("The \"Red\" Book"), QStringLiteral("KeyWords")), QStringLiteral("€uro; costs"));
+    QCOMPARE(stored(folder, QStringLiteral("Tabbed"), QStringLiteral("Document_Description")), QStringLiteral("a\tb"));
+    QCOMPARE(stored(folder, QStringLiteral("Tabbed"), QStringLiteral("Author")), QStringLiteral("O'Brien"));
+    QCOMPARE(stored(folder, QStringLiteral("Dotted"), QStringLiteral("Document_Description")), QStringLiteral("  spaced  "));
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(stored(folder, rows[i][0], QStringLiteral("Date_Issue")), QStringLiteral("05,Mar,1998"));
+        QCOMPARE(stored(folder, rows[i][0], QStringLiteral("Date_Issue_")), QStringLiteral("1998,03,05"));
+        QCOMPARE(stored(folder, rows[i][0], QStringLiteral("Vorne")), QStringLiteral("Vorne"));
+        QCOMPARE(stored(folder, rows[i][0], QStringLiteral("On_Loan")), QStringLiteral("Off Loan"));
+    }
+    QCOMPARE(stored(folder, QStringLiteral("No date"), QStringLiteral("Date_Issue_")), QString());
+    // The entries got new numbers, one after the other.
+    QCOMPARE(out.lastNumber - out.firstNumber, 7);
+    QCOMPARE(stored(folder, QStringLiteral("Twin form"), QStringLiteral("ID")), QString::number(out.firstNumber + 5));
+}
+
+void TstImport::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("expected");   // the twin, or "!" and the reason's start
+    const int dmy = int(DateOrder::DayMonthYear), mdy = int(DateOrder::MonthDayYear), ymd = int(DateOrder::YearMonthDay);
+    QTest::newRow("iso") << "2001-12-25" << dmy << "2001,12,25";
+    QTest::newRow("iso whatever the order") << "2001-12-25" << mdy << "2001,12,25";
+    QTest::newRow("year first with slashes") << "2001/12/25" << ymd << "2001,12,25";
+    QTest::newRow("day first") << "04/03/2001" << dmy << "2001,03,04";
+    QTest::newRow("month first") << "04/03/2001" << mdy << "2001,04,03";
+    QTest::newRow("dashes day first") << "4-3-2001" << dmy << "2001,03,04";
+    QTest::newRow("dots always day first") << "04.03.2001" << mdy << "2001,03,04";
+    QTest::newRow("display form") << "25,Dec,2001" << dmy << "2001,12,25";
+    QTest::newRow("month name, other case") << "25-DEC-2001" << dmy << "2001,12,25";
+    QTest::newRow("full month name first") << "December 25, 2001" << dmy << "2001,12,25";
+    QTest::newRow("sortable twin") << "2001,12,25" << mdy << "2001,12,25";
+    QTest::newRow("time after the date") << "12/25/2001 10:30 PM" << mdy << "2001,12,25";
+    QTest::newRow("iso with T") << "2001-12-25T10:30:15" << dmy << "2001,12,25";
+    QTest::newRow("leap day") << "29/02/2000" << dmy << "2000,02,29";
+    QTest::newRow("no leap day") << "29/02/1900" << dmy << "!February 1900 has no day 29";
+    QTest::newRow("no month 13") << "13/13/2001" << dmy << "!there is no month 13";
+    QTest::newRow("two-digit year") << "25/12/01" << dmy << "!the year must have four digits";
+    QTest::newRow("year last when year first is chosen") << "25/12/2001" << ymd << "!the dates are read as year/month/day";
+    QTest::newRow("year before 1000") << "0999-01-01" << dmy << "!the year must lie between 1000 and 9999";
+    QTest::newRow("words") << "soon" << dmy << "!";
+    QTest::newRow("unknown month") << "5 Smarch 2001" << dmy << "!";
+}
+
+void TstImport::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(int, order);
+    QFETCH(QString, expected);
+    const DateReader reader{DateOrder(order)};
+    QString why;
+    const auto d = reader.read(text, &why);
+    if (expected.startsWith(QLatin1Char('!'))) {
+        QVERIFY2(!d, qPrintable(text));
+        if (expected.size() > 1)
+            QVERIFY2(why.startsWith(expected.mid(1)), qPrintable(why));
+    } else {
+        QVERIFY2(d, qPrintable(why));
+        QCOMPARE(DateCodec::sortable(d->day, d->month, d->year), expected);
+    }
+    // An Access date value is a date of its own.
+    const auto access = reader.read(QDate(1998, 3, 5));
+    QVERIFY(access);
+    QCOMPARE(DateCodec::display(access->day, access->month, access->year), QStringLiteral("05,Mar,1998"));
+}
+
+void TstImport::dateOrderFoundFromData()
+{
+    DateReader reader;
+    for (const char *t : {"01/02/2001", "03/04/2001"})
+        reader.learn(QString::fromLatin1(t));
+    QCOMPARE(reader.order(), DateReader::localeOrder());   // nothing decides yet
+    reader.learn(QStringLiteral("12/31/2001"));
+    QCOMPARE(reader.order(), DateOrder::MonthDayYear);
+    QVERIFY(!reader.disagreeing());
+    QCOMPARE(DateCodec::sortable(reader.read(QStringLiteral("01/02/2001"))->day, 1, 2001), QStringLiteral("2001,01,02"));
+    reader.learn(QStringLiteral("31/12/2001"));
+    reader.learn(QStringLiteral("30/12/2001"));
+    QCOMPARE(reader.order(), DateOrder::DayMonthYear);   // the more common order
+    QVERIFY(reader.disagreeing());
+    QVERIFY(!reader.read(QStringLiteral("12/31/2001")));
+}
+
+void TstImport::nameMatching_data()
+{
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("fields");   // the field each column goes to ("" for none)
+    QTest::newRow("names and labels, any case and punctuation")
+        << QStringList{"DOCUMENT_TITLE", "doc. file number", "Doc  Criticality", "Web Site", "job-title"}
+        << QStringList{"Document_Title", "Document_File_Number", "Document_Criticality", "WebSite", "Job_Title"};
+    QTest::newRow("a shared label goes to no field")
+        << QStringList{"Telephone", "Fax", "E-Mail", "Order_Telephone"}
+        << QStringList{"", "", "", "Order_Telephone"};
+    QTest::newRow("a date takes its own column, not the twin")
+        << QStringList{"Date_Issue_", "Date_Issue"} << QStringList{"", "Date_Issue"};
+    QTest::newRow("one column for one field") << QStringList{"Author", "author"} << QStringList{"Author", ""};
+    QTest::newRow("columns the register keeps itself")
+        << QStringList{"ID", "Vorne", "On_Loan", "Title_Key", "Title", "Issued"}
+        << QStringList{"", "", "", "", "", "Date_Issue"};
+    QTest::newRow("the older program's loan columns")
+        << QStringList{"On_Loan_To_Name", "On_Loan_To_Return_Date", "OLE_Picture"}
+        << QStringList{"On_Loan_To_Name", "On_Loan_To_Return_Date", "OLE_Picture"};
+}
+
+void TstImport::nameMatching()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, fields);
+    QList<SourceColumn> cols;
+    for (const QString &c : columns)
+        cols.append({c});
+    const Mapping m = Mapping::byName(cols);
+    for (int i = 0; i < columns.size(); ++i) {
+        QString taker;
+        for (const Field *f : m.mapped()) {
+            if (m.column(f->name()) == i)
+                taker = f->name();
+        }
+        QCOMPARE(taker, fields[i]);
+    }
+}
+
+namespace {
+
+// A source with the problems a check must find, each on a line of its own.
+QString problemCsv(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("problems.csv"));
+    writeFile(path, QStringLiteral("Document Title,Issued,Document Type\n"
+                                   "Sound one,2001-01-01,Manual\n"
+                                   "%1,2001-01-02,Manual\n"
+                                   "Bad date,31/02/2001,Manual\n"
+                                   ",2001-01-04,Manual\n"
+                                   "Sound two,,Procedure\n")
+                        .arg(kLong)
+                        .toUtf8());
+    return path;
+}
+
+// A register, and the source with problems beside it.
+struct ProblemRun {
+    DataFixture fx;
+    DataFolder folder{fx.dataDir()};
+    qint64 before = count(folder);
+    QTemporaryDir dir;
+    CsvSource source{problemCsv(dir)};
+
+    Importer importer(Options options)
+    {
+        options.dateOrder = DateOrder::DayMonthYear;
+        return Importer(source, Mapping::byName(source.columns()), options);
+    }
+};
+
+} // namespace
+
+void TstImport::refusedImportChangesNothing()
+{
+    ProblemRun r;
+    auto &[fx, folder, before, dir, source] = r;
+    Options options;
+    options.addToLists = true;
+    Importer importer = r.importer(options);
+
+    const Outcome checked = importer.check(folder);
+    QCOMPARE(checked.status, Outcome::Status::Checked);
+    const Outcome out = importer.run(stateOf(fx));
+    QCOMPARE(out.status, Outcome::Status::Refused);
+    for (const Outcome &o : {checked, out}) {
+        QStringList texts;
+        for (const Problem &p : o.problems)
+            texts << o.problemText(p);
+        QCOMPARE(texts, (QStringList{QStringLiteral("line 3, Document Title: too long: 151 characters, at most 150"),
+                                     QStringLiteral("line 4, Issued: not a date: \"31/02/2001\" (February 2001 has no day 31)"),
+                                     QStringLiteral("line 5, Document Title: empty, and every entry needs one")}));
+        QCOMPARE(o.badRowCount(), 3);
+    }
+    QCOMPARE(checked.imported, 2);
+    QCOMPARE(out.imported, 0);
+    QCOMPARE(count(folder), before);
+    QVERIFY(out.summary().join(QLatin1Char('\n')).contains(QStringLiteral("Nothing was imported")));
+}
+
+void TstImport::skipBadRows()
+{
+    ProblemRun r;
+    auto &[fx, folder, before, dir, source] = r;
+    Options options;
+    options.skipBad = true;
+    Importer importer = r.importer(options);
+    const Outcome out = importer.run(stateOf(fx));
+    QCOMPARE(out.status, Outcome::Status::Imported);
+    QCOMPARE(out.imported, 2);
+    QCOMPARE(out.skipped, 3);
+    QCOMPARE(count(folder), before + 2);
+    QCOMPARE(stored(folder, QStringLiteral("Sound two"), QStringLiteral("Document_Type")), QStringLiteral("Procedure"));
+
+    // The skipped rows as a CSV file that reads back with their problems.
+    const QString saved = dir.filePath(QStringLiteral("skipped.csv"));
+    Importer::writeBadRows(saved, source.columns(), out);
+    CsvSource back(saved);
+    QStringList names;
+    for (const SourceColumn &c : back.columns())
+        names << c.name;
+    QCOMPARE(names, (QStringList{"Document Title", "Issued", "Document Type", "Line", "Problems"}));
+    SourceRow row;
+    QVERIFY(back.next(row));
+    QCOMPARE(row.values[0].toString(), kLong);
+    QCOMPARE(row.values[3].toString(), QStringLiteral("3"));
+    QCOMPARE(row.values[4].toString(), QStringLiteral("Document Title: too long: 151 characters, at most 150"));
+    QVERIFY(back.next(row));
+    QCOMPARE(row.values[1].toString(), QStringLiteral("31/02/2001"));
+    QVERIFY(back.next(row));
+    QVERIFY(!back.next(row));
+}
+
+void TstImport::cancelledImportChangesNothing()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    MemorySource source(QStringLiteral("rows"), {{QStringLiteral("Document_Title")}});
+    for (int i = 0; i < 3000; ++i)
+        source.addRow({QStringLiteral("Entry %1").arg(i)});
+    std::atomic_bool cancel = false;
+    qint64 seen = 0;
+    Importer importer(source, Mapping::byName(source.columns()));
+    importer.setCancelFlag(&cancel);
+    importer.setProgress([&](double, qint64 rows) {
+        seen = rows;
+        if (rows >= 1000)
+            cancel = true;
+    });
+    const Outcome out = importer.run(stateOf(fx));
+    QCOMPARE(out.status, Outcome::Status::Cancelled);
+    QVERIFY(seen >= 1000 && seen < 3000);
+    QCOMPARE(count(folder), before);
+    // The register takes writes again at once: nothing is left locked.
+    cancel = false;
+    importer.setProgress({});
+    QCOMPARE(importer.run(stateOf(fx)).imported, 3000);
+    QCOMPARE(count(folder), before + 3000);
+}
+
+void TstImport::levelGate()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    MemorySource source(QStringLiteral("rows"), {{QStringLiteral("Document_Title")}}, {{QStringLiteral("One")}});
+    Importer importer(source, Mapping::byName(source.columns()));
+    RunState state = stateOf(fx, QStringLiteral("Edit Loan"));
+    state.CurrentUser = QStringLiteral("Roro");
+    try {
+        importer.run(state);
+        QFAIL("the import went ahead");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral(" Roro - Your password does not allow you to access this option"));
+    }
+    QCOMPARE(count(folder), before);
+    QCOMPARE(importer.run(stateOf(fx, QStringLiteral("Edit Delete"))).imported, 1);
+}
+
+void TstImport::pickListValues()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 types = count(folder, Catalog::DatabaseId::Lookup, QStringLiteral("Type"));
+    MemorySource source(QStringLiteral("rows"), {{QStringLiteral("Document_Title")}, {QStringLiteral("Document_Type")}},
+                        {{QStringLiteral("A"), QStringLiteral("manual")},
+                         {QStringLiteral("B"), QStringLiteral("Brand New")},
+                         {QStringLiteral("C"), QStringLiteral("BRAND NEW")},
+                         {QString(), QStringLiteral("Only In A Bad Row")}});
+    Options options;
+    options.skipBad = true;
+    Importer importer(source, Mapping::byName(source.columns()), options);
+    const Outcome listed = importer.run(stateOf(fx));
+    QCOMPARE(listed.newListValues.size(), 1);
+    QCOMPARE(listed.newListValues.first().table, QStringLiteral("Type"));
+    QCOMPARE(listed.newListValues.first().value, QStringLiteral("Brand New"));
+    QVERIFY(!listed.listValuesAdded);
+    QCOMPARE(count(folder, Catalog::DatabaseId::Lookup, QStringLiteral("Type")), types);
+
+    options.addToLists = true;
+    Importer adding(source, Mapping::byName(source.columns()), options);
+    QVERIFY(adding.run(stateOf(fx)).listValuesAdded);
+    QCOMPARE(count(folder, Catalog::DatabaseId::Lookup, QStringLiteral("Type")), types + 1);
+    const auto lists = folder.open(Catalog::DatabaseId::Lookup);
+    QSqlQuery q = lists->exec(QStringLiteral("SELECT Vorne FROM Type WHERE Data = ?"), {QStringLiteral("Brand New")});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("Add"));
+}
+
+void TstImport::accessTableWithMemoDateAndObject()
+{
+    const AccessContents contents = Access::contents(fixturePath(QStringLiteral("nwind.mdb")));
+    QCOMPARE(contents.format, QStringLiteral("Jet 3 (Access 97)"));
+    QStringList names;
+    for (const AccessTable &t : contents.tables)
+        names << t.name;
+    QVERIFY(names.contains(QStringLiteral("Employees")));
+    QVERIFY(names.contains(QStringLiteral("Umsätze")));
+
+    AccessSource source(fixturePath(QStringLiteral("nwind.mdb")), QStringLiteral("Employees"));
+    QHash<QString, ValueKind> kinds;
+    for (const SourceColumn &c : source.columns())
+        kinds.insert(c.name, c.kind);
+    QCOMPARE(kinds.value(QStringLiteral("Notes")), ValueKind::Text);
+    QCOMPARE(kinds.value(QStringLiteral("HireDate")), ValueKind::Date);
+    QCOMPARE(kinds.value(QStringLiteral("Photo")), ValueKind::Object);
+    QCOMPARE(kinds.value(QStringLiteral("EmployeeID")), ValueKind::Number);
+
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    Mapping m;
+    const QList<SourceColumn> cols = source.columns();
+    m.set(QStringLiteral("Document_Title"), Mapping::findColumn(cols, QStringLiteral("LastName")));
+    m.set(QStringLiteral("Document_Contents_Summary"), Mapping::findColumn(cols, QStringLiteral("Notes")));
+    m.set(QStringLiteral("Date_Issue"), Mapping::findColumn(cols, QStringLiteral("HireDate")));
+    m.set(QStringLiteral("OLE_Picture"), Mapping::findColumn(cols, QStringLiteral("Photo")));
+    m.set(QStringLiteral("Database_Reference_Number"), Mapping::findColumn(cols, QStringLiteral("EmployeeID")));
+    Importer importer(source, m);
+    const Outcome out = importer.run(stateOf(fx));
+    QCOMPARE(out.status, Outcome::Status::Imported);
+    QCOMPARE(out.imported, 9);
+    QCOMPARE(count(folder), before + 9);
+
+    QCOMPARE(stored(folder, QStringLiteral("Davolio"), QStringLiteral("Date_Issue")), QStringLiteral("01,May,1992"));
+    QCOMPARE(stored(folder, QStringLiteral("Davolio"), QStringLiteral("Date_Issue_")), QStringLiteral("1992,05,01"));
+    QCOMPARE(stored(folder, QStringLiteral("Davolio"), QStringLiteral("Database_Reference_Number")), QStringLiteral("1"));
+    const QString notes = stored(folder, QStringLiteral("Fuller"), QStringLiteral("Document_Contents_Summary"));
+    QVERIFY(notes.startsWith(QStringLiteral("Andrew received his BTS commercial in 1974")));
+    QCOMPARE(notes.size(), 448);
+
+    const auto db = folder.open(Catalog::DatabaseId::Register);
+    QSqlQuery q = db->exec(QStringLiteral("SELECT OLE_Picture FROM Documents WHERE Document_Title = ?"),
+                           {QStringLiteral("Davolio")});
+    QVERIFY(q.next());
+    const StoredObjects::DecodeResult photo = StoredObjects::decode(q.value(0).toByteArray());
+    QVERIFY2(photo.ok(), qPrintable(photo.detail));
+    QCOMPARE(photo.object->kind, StoredObjects::StoredObject::Kind::Embedded);
+    QCOMPARE(photo.object->mediaType, QStringLiteral("image/bmp"));
+    QCOMPARE(photo.object->fileName, QStringLiteral("Photo.bmp"));
+    QVERIFY(photo.object->content.startsWith("BM"));
+    // The bitmap is whole: its own header gives its size.
+    const QByteArray &bmp = photo.object->content;
+    const quint32 size = quint8(bmp[2]) | quint8(bmp[3]) << 8 | quint8(bmp[4]) << 16 | quint32(quint8(bmp[5])) << 24;
+    QCOMPARE(qsizetype(size), bmp.size());
+}
+
+void TstImport::accessDatesAndFormats()
+{
+    // Jet 4: dates far from today, and memo with a line break.
+    AccessSource dates(fixturePath(QStringLiteral("DateTestDatabase.mdb")), QStringLiteral("DateTest"));
+    SourceRow row;
+    QList<QVariantList> rows;
+    while (dates.next(row))
+        rows << row.values;
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(rows[0][1].toDate(), QDate(2021, 12, 2));
+    QCOMPARE(rows[1][1].toDate().year(), 9999);
+    QVERIFY(rows[2][1].toDate().year() < 1900);
+    QCOMPARE(rows[5][4].toString(), QStringLiteral("New line\r\nin field"));
+    DateReader reader;
+    QVERIFY(reader.read(rows[1][1]));
+    QString why;
+    QVERIFY(!reader.read(rows[3][1], &why));   // before the year 1000
+    QVERIFY(why.startsWith(QStringLiteral("the year must lie between")));
+
+    // Reading again from the start gives the same rows.
+    dates.rewind();
+    QVERIFY(dates.next(row));
+    QCOMPARE(row.values, rows[0]);
+
+    // ACE (.accdb): currency and whole numbers as text.
+    AccessSource assets(fixturePath(QStringLiteral("ASampleDatabase.accdb")), QStringLiteral("Asset Items"));
+    qint64 n = 0;
+    QVariantList first;
+    while (assets.next(row)) {
+        if (n++ == 0)
+            first = row.values;
+    }
+    QCOMPARE(n, qint64(Access::contents(fixturePath(QStringLiteral("ASampleDatabase.accdb"))).tables.first().rows));
+    QCOMPARE(first[0].toString(), QStringLiteral("30050"));
+    QCOMPARE(first[8].toString(), QStringLiteral("1995.5000"));
+    QCOMPARE(first[7].toDate(), QDate(1997, 9, 2));
+}
+
+void TstImport::damagedAccessFile()
+{
+    QTemporaryDir dir;
+    QFile whole(fixturePath(QStringLiteral("ASampleDatabase.accdb")));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+
+    // Cut short, or one byte changed so that the library goes round in
+    // circles: a clear error each time, and this program goes on.
+    QByteArray looping = bytes;
+    looping[437002] = char(106);
+    const QList<QPair<QString, QByteArray>> damaged = {
+        {QStringLiteral("cut.accdb"), bytes.left(bytes.size() / 3)},
+        {QStringLiteral("looping.accdb"), looping},
+        {QStringLiteral("text.mdb"), QByteArray("\x00\x01\x00\x00Standard Jet DB but nothing more", 36)},
+    };
+    Access::setStallLimit(2000);
+    for (const auto &[name, content] : damaged) {
+        const QString path = dir.filePath(name);
+        writeFile(path, content);
+        QVERIFY(Access::isAccessFile(path));
+        try {
+            AccessSource source(path, QStringLiteral("Asset Items"));
+            SourceRow row;
+            while (source.next(row)) {
+            }
+            QFAIL(qPrintable(name + QStringLiteral(" was read without complaint")));
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("cannot be read")), qPrintable(e.message()));
+        }
+    }
+    Access::setStallLimit(30000);
+
+    // A reader that cannot be started is told of as clearly.
+    Access::setReaderProgram(dir.filePath(QStringLiteral("no-such-reader")));
+    try {
+        Access::contents(fixturePath(QStringLiteral("nwind.mdb")));
+        QFAIL("read without a reader");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("cannot be started")), qPrintable(e.message()));
+    }
+    Access::setReaderProgram(QStringLiteral(PELLORY_ACCESS_READER));
+}
+
+void TstImport::anotherRegister()
+{
+    DataFixture from;
+    DataFixture to;
+    const DataFolder source(from.dataDir()), target(to.dataDir());
+    {
+        const auto db = source.open(Catalog::DatabaseId::Register);
+        db->exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                 {StoredObjects::encode(StoredObjects::note(QStringLiteral("a note")))});
+    }
+    const qint64 before = count(target);
+    PelloryRegisterSource registerSource(source);
+    const Mapping m = Mapping::byName(registerSource.columns());
+    QCOMPARE(m.mapped().size(), fields().size());
+    const Outcome out = Importer(registerSource, m).run(stateOf(to));
+    QCOMPARE(out.status, Outcome::Status::Imported);
+    QCOMPARE(out.imported, count(source));
+    QCOMPARE(count(target), before + count(source));
+    // Every field arrives as it stood, the note included.
+    const auto a = source.open(Catalog::DatabaseId::Register);
+    const auto b = target.open(Catalog::DatabaseId::Register);
+    QStringList cols;
+    for (const Field &f : fields())
+        cols << quoteIdent(f.name());
+    QSqlQuery x = a->exec(QStringLiteral("SELECT %1 FROM Documents ORDER BY ID").arg(cols.join(QLatin1Char(','))));
+    QSqlQuery y = b->exec(QStringLiteral("SELECT %1 FROM Documents WHERE ID >= ? ORDER BY ID").arg(cols.join(QLatin1Char(','))),
+                          {out.firstNumber});
+    while (x.next()) {
+        QVERIFY(y.next());
+        for (int i = 0; i < cols.size(); ++i)
+            QCOMPARE(y.value(i).toString(), x.value(i).toString());
+    }
+}
+
+void TstImport::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");   // after DATAFOLDER SOURCE ("-" leaves them out)
+    QTest::addColumn<QString>("source");          // "good", "bad", "nwind" or a name
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("import") << QStringList{} << "good" << 0 << 2 << "Imported: 2 new entries";
+    QTest::newRow("dry run") << QStringList{"--dry-run"} << "good" << 0 << 0 << "this was a check";
+    QTest::newRow("problems") << QStringList{"--date-order", "dmy"} << "bad" << 1 << 0 << "line 4, Issued: not a date";
+    QTest::newRow("skip bad") << QStringList{"--skip-bad", "--date-order", "dmy"} << "bad" << 0 << 2 << "Skipped: 3 rows";
+    QTest::newRow("mapped by hand") << QStringList{"--map", "Author=Kind", "--map", "Document_Type="} << "good" << 0 << 2
+                                    << "Author";
+    QTest::newRow("access table") << QStringList{"--table", "Shippers", "--map", "Document Title=CompanyName"}
+                                  << "nwind" << 0 << 3 << "Imported: 3 new entries";
+    QTest::newRow("access without a table") << QStringList{} << "nwind" << 2 << 0 << "name one with --table";
+    QTest::newRow("no such field") << QStringList{"--map", "Colour=Kind"} << "good" << 2 << 0 << "has no field Colour";
+    QTest::newRow("no such column") << QStringList{"--map", "Author=Colour"} << "good" << 2 << 0 << "has no column Colour";
+    QTest::newRow("bad date order") << QStringList{"--date-order", "dym"} << "good" << 2 << 0 << "usage";
+    QTest::newRow("table of a CSV file") << QStringList{"--table", "x"} << "good" << 2 << 0 << "--table is for Access";
+    QTest::newRow("missing source") << QStringList{} << "nothing.csv" << 1 << 0 << "cannot be read";
+    QTest::newRow("one argument") << QStringList{"-"} << "good" << 2 << 0 << "usage";
+}
+
+void TstImport::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, source);
+    QFETCH(int, exitCode);
+    QFETCH(int, added);
+    QFETCH(QString, says);
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.csv"));
+    writeFile(good, "Document Title;Document Type;Kind\nFirst;Manual;Report\nSecond;Report;Manual\n");
+    QString path = source == QLatin1String("good")    ? good
+                   : source == QLatin1String("bad")   ? problemCsv(dir)
+                   : source == QLatin1String("nwind") ? fixturePath(QStringLiteral("nwind.mdb"))
+                                                      : dir.filePath(source);
+    QStringList args{fx.dataDir(), path};
+    if (arguments == QStringList{QStringLiteral("-")})
+        args = QStringList{fx.dataDir()};
+    else
+        args += arguments;
+    QProcess p;
+    p.start(QStringLiteral(PELLORY_IMPORT), args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QCOMPARE(p.exitCode(), exitCode);
+    QVERIFY2(output.contains(says), qPrintable(output));
+    QCOMPARE(count(folder), before + added);
+    if (source == QLatin1String("good") && arguments.contains(QStringLiteral("Author=Kind")))
+        QCOMPARE(stored(folder, QStringLiteral("First"), QStringLiteral("Author")), QStringLiteral("Report"));
+}
+
+QTEST_GUILESS_MAIN(TstImport)
+#include "tst_import.moc"
