@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
     state.programDir = dir.path();
     state.DataPath = dir.path() + QLatin1Char('/');
     state.CurrentLevel = QStringLiteral("Administrator");
-    state.PickTarget = QStringLiteral("Box_Text7");
+    const QString key = QStringLiteral("Box_Text7");
     ScriptedMessages messages;
     QLineEdit target;
 
@@ -129,14 +129,14 @@ int main(int argc, char *argv[])
         raw.run(kFull);
     });
     const double listOpen = median(runs, [&] {
-        PickList list(state);
+        PickList list(state, key);
         list.open();
         for (int r = 0; r < 20; ++r)
             list.value(r);
     });
     line("pick list: whole list loaded", listOpen, rawOpen);
     const double windowOpen = median(runs, [&] {
-        PickListDialog d(state, messages, [&](const QString &) { return &target; });
+        PickListDialog d(state, messages, key, &target);
         d.openList();
         d.show();
         d.list()->viewport()->repaint();
@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
     Raw raw(path);
     const QString typed = QStringLiteral("Smith G");
     std::printf("\n");
-    PickList list(state);
+    PickList list(state, key);
     list.open();
     double worstRatio = 0, worstNarrow = 0;
     for (int k = 1; k <= typed.size(); ++k) {
@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
         worstNarrow = std::max(worstNarrow, narrow);
     }
     {
-        PickListDialog d(state, messages, [&](const QString &) { return &target; });
+        PickListDialog d(state, messages, key, &target);
         d.openList();
         d.show();
         std::vector<double> keys;
@@ -191,7 +191,7 @@ int main(int argc, char *argv[])
 
     // The editor on a limited list.
     std::printf("\n");
-    const RecordSource limited = LookupLists::limitedList(*LookupLists::invocation(state.PickTarget),
+    const RecordSource limited = LookupLists::limitedList(*LookupLists::invocation(key),
                                                           QStringLiteral("Sm"));
     long limitedRows = 0;
     const double rawEditor = median(runs, [&] {

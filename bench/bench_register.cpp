@@ -15,6 +15,7 @@
 #include "gui/common/widgetbinding.h"
 #include "data/register/registersession.h"
 #include "data/search/registersearch.h"
+#include "data/calendar/datecodec.h"
 #include "data/db/backup.h"
 #include "data/db/catalog.h"
 #include "data/db/datafolder.h"
@@ -116,7 +117,12 @@ void searchAndOrder(const QString &folder, Raw &raw)
         fields << e;
         WidgetBinding::bind(session.source(), e, QString::fromLatin1(c.name));
     }
+    // As the main window opens it: the title keys and the date twins are
+    // looked over first.
+    QElapsedTimer opening;
+    opening.start();
     session.open();
+    std::printf("\nopen through the register session, keys and date twins checked %8.2f ms\n", ms(opening));
     RecordSet *rs = session.source().recordset();
     const int n = rs->recordCount();
     std::printf("\nsearch: Document_Title Like '*V*' and Date_Issue_ > '2000,01,01', on the register in title order\n");
@@ -165,12 +171,18 @@ void searchAndOrder(const QString &folder, Raw &raw)
     std::printf("Find Next, match at the far end           %8.2f ms   (ratio %.2f)\n", nextFar, nextFar / rawFar);
     std::printf("Find Previous, match at the far end       %8.2f ms   (ratio %.2f)\n", previousFar, previousFar / rawFar);
 
-    std::printf("\nre-order to the first entry, by each column:\n");
+    std::printf("\nre-order to the first entry, by each column (beside SQLite alone: the same rows in\n"
+                "plain byte order, no collation of the program's):\n");
     double slowest = 0;
     for (const QString &column : RegisterSession::orderColumns()) {
         const double t = medianMs(3, [&] { session.reorder(column); });
+        // The title is read in the order of its key column, as at opening.
+        const QString by = column == RegisterSession::titleOrder() ? QStringLiteral("Title_Key") : column;
+        const QByteArray plain = QStringLiteral("SELECT rowid FROM Documents ORDER BY %1, rowid").arg(by).toUtf8();
+        const double alone = medianMs(3, [&] { raw.run(plain.constData()); });
         slowest = std::max(slowest, t);
-        std::printf("   %-28s %8.2f ms\n", qPrintable(column), t);
+        std::printf("   %-28s %8.2f ms   (SQLite alone %.2f ms, ratio %.2f)\n", qPrintable(column), t, alone,
+                    t / alone);
     }
     QElapsedTimer t;
     t.start();

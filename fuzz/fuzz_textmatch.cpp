@@ -1,9 +1,12 @@
-// The Like matcher and the letter-case-blind comparison and sort keys of the
-// database layer. The input is a pattern and a text separated by a NUL byte
+// The Like matcher and the letter-case-blind comparison of the database
+// layer, and the alphabetical order with its stored sort keys. The input is a pattern and a text separated by a NUL byte
 // (without one, the input is both).
 
+#include "data/db/collation.h"
 #include "data/db/textmatch.h"
 #include "fuzzcheck.h"
+
+#include <QString>
 
 #include <string_view>
 
@@ -28,11 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int ba = TextMatch::compareNoCase(text.data(), int(text.size()), pattern.data(), int(pattern.size()));
     Fuzz::check(sign(ab) == -sign(ba), "compareNoCase(a, b) is the opposite of compareNoCase(b, a)");
 
-    // Sort keys in byte order give the order compareNoCase gives.
-    const std::string ka = TextMatch::sortKey(pattern);
-    const std::string kb = TextMatch::sortKey(text);
-    Fuzz::check(sign(ka.compare(kb)) == sign(ab), "sort keys order texts as compareNoCase does");
-    Fuzz::check(TextMatch::sortKey(ka) == ka, "a sort key is its own sort key");
+    // Sort keys, as bytes and as stored text, order texts as the collation does.
+    const QString a = QString::fromUtf8(pattern.data(), qsizetype(pattern.size()));
+    const QString b = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const int order = sign(Collation::compare(a, b));
+    Fuzz::check(order == -sign(Collation::compare(b, a)), "compare(a, b) is the opposite of compare(b, a)");
+    Fuzz::check(sign(Collation::sortKey(a).compare(Collation::sortKey(b))) == order,
+                "sort keys order texts as the collation does");
+    Fuzz::check(sign(Collation::storedKey(a).compare(Collation::storedKey(b))) == order,
+                "stored keys order texts as the collation does");
 
     // A pattern without *, ?, # and [ stands for itself: it matches exactly
     // the texts equal to it but for letter case.

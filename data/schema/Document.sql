@@ -46,10 +46,12 @@ CREATE TABLE Documents (
     Order_Number TEXT DEFAULT '' CHECK (length(Order_Number) <= 15),
     Title_Key TEXT
 );
--- Title_Key holds the title with letter case folded, for title order (the
--- order entries are visited in at start-up). Pellory writes it with every
--- title; when another program changes a title, the trigger below empties it,
--- and Pellory fills it in again the next time it opens the register.
+-- Title_Key holds the sort key of the title, for title order (the order
+-- entries are visited in at start-up): the Unicode collation's key, led by
+-- the collation's version, written in characters that order as plain text.
+-- Pellory writes it with every title; when another program changes a title,
+-- the trigger below empties it, and Pellory fills it in again (as it does
+-- for keys of another collation version) the next time it opens the register.
 CREATE INDEX Documents_Title_Key ON Documents (Title_Key);
 CREATE TRIGGER Documents_Title_Key_Reset AFTER UPDATE OF Document_Title ON Documents
 BEGIN

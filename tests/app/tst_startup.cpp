@@ -304,7 +304,7 @@ void TstStartup::registerOpensInTitleOrder()
     QCOMPARE(s.OrderField, QString("Document_Title"));
     QVERIFY(w.findChild<QWidget *>("HeaderBand")->property("hasPicture").toBool());
     Database db(fx.dataFile("Document.MDB"));
-    QSqlQuery q = db.exec("SELECT Document_Title FROM Documents ORDER BY Document_Title COLLATE UNOCASE LIMIT 1");
+    QSqlQuery q = db.exec("SELECT Document_Title FROM Documents ORDER BY Document_Title COLLATE ALPHABETICAL LIMIT 1");
     QVERIFY(q.next());
     QCOMPARE(w.session().source().recordset()->text("Document_Title"), q.value(0).toString());
     QVERIFY(msgs.shown.isEmpty());

@@ -1,4 +1,5 @@
 #include "data/calendar/datecodec.h"
+#include <QRegularExpression>
 #include <QStringList>
 
 static const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -9,6 +10,19 @@ QString DateCodec::monthAbbreviation(int month)
     if (month < 1 || month > 12)
         return QString();
     return QString::fromLatin1(kMonths[month - 1]);
+}
+
+int DateCodec::monthOfName(const QString &name)
+{
+    static const char *const full[12] = {"january", "february", "march", "april", "may", "june",
+                                         "july", "august", "september", "october", "november", "december"};
+    const QString n = name.toLower();
+    for (int m = 1; m <= 12; ++m) {
+        if (n.compare(QLatin1String(kMonths[m - 1]), Qt::CaseInsensitive) == 0 || n == QLatin1String(full[m - 1])
+            || (m == 9 && n == QLatin1String("sept")))
+            return m;
+    }
+    return 0;
 }
 
 static QString twoDigits(int n)
@@ -93,6 +107,33 @@ bool DateCodec::parseSortable(const QString &text, int &day, int &month, int &ye
     int d = 0, m = 0, y = 0;
     if (!number(parts[0], 0, y) || parts[0].startsWith(QLatin1Char('0')) || !number(parts[1], 2, m)
         || !number(parts[2], 2, d) || !valid(d, m, y))
+        return false;
+    day = d;
+    month = m;
+    year = y;
+    return true;
+}
+
+bool DateCodec::parseTyped(const QString &text, int &day, int &month, int &year)
+{
+    static const QRegularExpression named(
+        QStringLiteral("^(\\d{1,2})[\\s,./-]+([A-Za-z]{3,9})\\.?[\\s,./-]+(\\d{4})$"));
+    static const QRegularExpression yearFirst(
+        QStringLiteral("^(\\d{4})[\\s,./-]+(\\d{1,2})[\\s,./-]+(\\d{1,2})$"));
+    const QString t = text.trimmed();
+    int d = 0, m = 0, y = 0;
+    if (const QRegularExpressionMatch n = named.match(t); n.hasMatch()) {
+        m = monthOfName(n.captured(2));
+        d = n.captured(1).toInt();
+        y = n.captured(3).toInt();
+    } else if (const QRegularExpressionMatch s = yearFirst.match(t); s.hasMatch()) {
+        y = s.captured(1).toInt();
+        m = s.captured(2).toInt();
+        d = s.captured(3).toInt();
+    } else {
+        return false;
+    }
+    if (y < FirstYear || y > LastYear || !valid(d, m, y))
         return false;
     day = d;
     month = m;

@@ -13,6 +13,10 @@ public:
 
     // "Jan" .. "Dec" for months 1..12 (empty text for any other number).
     static QString monthAbbreviation(int month);
+    // The month an English name stands for, in any letter case: its
+    // abbreviation ("mar"), its full name ("March") or "Sept"; 0 for any
+    // other text.
+    static int monthOfName(const QString &name);
     // "01".."12" style pieces as the texts use them.
     static QString monthPiece(int month) { return QStringLiteral(",%1,").arg(month, 2, 10, QLatin1Char('0')); }
     static QString monthNamePiece(int month) { return QLatin1Char(',') + monthAbbreviation(month) + QLatin1Char(','); }
@@ -26,6 +30,15 @@ public:
     // valid date of that form.
     static bool parseDisplay(const QString &text, int &day, int &month, int &year);
     static bool parseSortable(const QString &text, int &day, int &month, int &year);
+    // Reads a date a person typed: the display form, with the day in one or
+    // two digits, the month's abbreviation or full English name in any
+    // letter case, and commas, blanks, "-", "/" or "." between the parts
+    // ("5 march 1998", "05-Mar-1998"); or the sortable form, year first
+    // ("1998,03,05", "1998-03-05"). The year has four digits, within the
+    // calendar's years. Blanks around the text are ignored. False for any
+    // other text: a date with the month as a number after the day
+    // ("05/03/1998") is read differently in different countries.
+    static bool parseTyped(const QString &text, int &day, int &month, int &year);
 
     // Days in a month of the Gregorian calendar.
     static int daysInMonth(int month, int year);

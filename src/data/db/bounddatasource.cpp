@@ -119,6 +119,12 @@ bool BoundDataSource::isDirty() const
     return false;
 }
 
+bool BoundDataSource::isEdited(const QString &column) const
+{
+    const Binding &b = binding(column);
+    return m_rowValid && (m_adding || !sameValue(b.get(), b.loaded));
+}
+
 void BoundDataSource::takeValue(Binding &b, const QVariant &v)
 {
     b.set(v);
@@ -273,6 +279,8 @@ void BoundDataSource::saveBoundFields()
     if (!m_rs || !m_rowValid || m_saving)
         return;
     ScopedFlag saving(m_saving);
+    if (m_beforeSave)
+        m_beforeSave();
     if (m_adding) {
         insertRow();
         m_adding = false;

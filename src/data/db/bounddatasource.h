@@ -75,6 +75,13 @@ public:
 
     // True when a bound field differs from what was loaded into it.
     bool isDirty() const;
+    // True when the field bound to the column differs from what was loaded
+    // into it (typed or written since).
+    bool isEdited(const QString &column) const;
+    // Runs before every save of the fields (and the insert of a row being
+    // added): it may put the fields' texts in their stored form, or refuse
+    // the save by throwing DbError, which leaves the edits in the fields.
+    void setBeforeSave(std::function<void()> check) { m_beforeSave = std::move(check); }
     // Writes the changed bound fields into the current row (or inserts the
     // row being added). Throws DbError; on failure the fields keep the edits.
     // A save started while another is running (from a window the first one
@@ -143,6 +150,7 @@ private:
     std::unique_ptr<RecordSet> m_rs;
     QList<Binding> m_bindings;
     Resolver m_resolver;
+    std::function<void()> m_beforeSave;
     bool m_rowValid = false;   // the fields show a row that may be saved
     bool m_adding = false;
     bool m_saving = false;

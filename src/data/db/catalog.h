@@ -21,9 +21,10 @@ struct Column {
     const char *label = "";     // the caption it is shown under, where one is shown
     bool multiLine = false;     // shown as a several-line field
     bool schemaChecked = true;  // the schema holds the same limit (false: stored in another form)
-    // A column of the same table that holds this one's text with letter case
-    // folded, kept up to date by the data layer, so that the order by this
-    // column can use a plain index that every SQLite tool can read.
+    // A column of the same table that holds the sort key of this one's text
+    // (see Collation::storedKey), kept up to date by the data layer, so that
+    // the order by this column can use a plain index that every SQLite tool
+    // can read.
     const char *sortKey = nullptr;
     // The column is kept by the data layer and shown nowhere.
     bool internal = false;

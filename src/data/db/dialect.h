@@ -40,8 +40,8 @@ public:
 
     // The column that identifies a row for the keyset cursor.
     virtual QString rowKey() const = 0;
-    // An ORDER BY term for a text column that ignores letter case for every
-    // alphabet, empty text first.
+    // An ORDER BY term for a text column in the program's alphabetical
+    // order (see Collation), empty text first.
     virtual QString orderTerm(const QString &quotedColumn, bool descending) const = 0;
     // A Like match of the column (NULL counting as empty text) against one
     // bound pattern in the program's pattern language (* ? # [..] [!..]).
@@ -111,7 +111,7 @@ public:
     virtual void setLastNumber(Database &db, const QString &storedTable, qint64 number) const = 0;
 };
 
-// The sort key of a text: its letter case folded (see TextMatch::sortKey).
+// The sort key kept for a text in a key column (see Collation::storedKey).
 QString sortKeyOf(const QString &text);
 
 // The engine of the shared data folders: one SQLite file per database.
@@ -120,5 +120,6 @@ const Dialect &sqliteDialect();
 const Dialect &postgresDialect();
 
 // Fills in the sort keys of a table's rows that lack one (added or retitled
-// by another program), in one transaction.
+// by another program) or hold one of another collation version, in one
+// transaction.
 void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key);

@@ -26,6 +26,7 @@ QHash<QString, QString> namesOf(const QString &schema)
     }
     // The program's collation has its own name on the server.
     names.insert(QStringLiteral("unocase"), QStringLiteral("pellory_nocase"));
+    names.insert(QStringLiteral("alphabetical"), QStringLiteral("pellory_nocase"));
     return names;
 }
 

@@ -1,6 +1,7 @@
 // SQLite: every database is one file of the data folder, opened shared.
 #include "data/db/sqlitedialect.h"
 #include "data/db/catalog.h"
+#include "data/db/collation.h"
 #include "data/db/database.h"
 #include "data/db/query.h"
 #include "data/db/dialect.h"
@@ -17,6 +18,11 @@ int collateNoCase(void *, int len1, const void *s1, int len2, const void *s2)
 {
     return TextMatch::compareNoCase(static_cast<const char *>(s1), len1,
                                     static_cast<const char *>(s2), len2);
+}
+
+int collateAlphabetical(void *, int len1, const void *s1, int len2, const void *s2)
+{
+    return Collation::compareUtf8(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
 }
 
 std::string_view argText(sqlite3_value *v)
@@ -82,7 +88,7 @@ public:
 
     QString orderTerm(const QString &quotedColumn, bool descending) const override
     {
-        return QStringLiteral("%1 COLLATE UNOCASE%2").arg(quotedColumn, descending ? QStringLiteral(" DESC") : QString());
+        return QStringLiteral("%1 COLLATE ALPHABETICAL%2").arg(quotedColumn, descending ? QStringLiteral(" DESC") : QString());
     }
 
     QString likeTerm(const QString &quotedColumn) const override
@@ -371,10 +377,12 @@ void SqliteDialect::prepareKeyColumn(Database &db, const QString &table, const Q
 
 void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key)
 {
-    // Rows whose key is missing: added or retitled by another program.
+    // Rows whose key is missing (added or retitled by another program) or
+    // was made by another version of the collation.
     QList<QPair<qint64, QString>> missing;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL")
-                              .arg(quoteIdent(column), quoteIdent(table), quoteIdent(key)));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL OR %3 < ? OR %3 >= ?")
+                              .arg(quoteIdent(column), quoteIdent(table), quoteIdent(key)),
+                          {Collation::versionTag(), Collation::versionTagEnd()});
     while (q.next())
         missing.append({q.value(0).toLongLong(), q.value(1).toString()});
     q.finish();
@@ -389,14 +397,13 @@ void fillSortKeys(Database &db, const QString &table, const QString &column, con
 
 QString sortKeyOf(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const std::string key = TextMatch::sortKey(std::string_view(utf8.constData(), size_t(utf8.size())));
-    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+    return Collation::storedKey(text);
 }
 
 void registerTextFunctions(sqlite3 *handle)
 {
     sqlite3_create_collation(handle, "UNOCASE", SQLITE_UTF8, nullptr, collateNoCase);
+    sqlite3_create_collation(handle, "ALPHABETICAL", SQLITE_UTF8, nullptr, collateAlphabetical);
     sqlite3_create_function(handle, "pellory_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                             nullptr, likeFunction, nullptr, nullptr);
 }

@@ -5,6 +5,7 @@
 struct sqlite3;
 
 // Registers the program's text comparison on a raw SQLite connection: the
-// collation UNOCASE (letter case ignored for every alphabet) and the function
-// pellory_like(pattern, value).
+// collation ALPHABETICAL (the program's alphabetical order, see Collation),
+// the collation UNOCASE that finds compare with (letter case ignored for
+// every alphabet) and the function pellory_like(pattern, value).
 void registerTextFunctions(sqlite3 *handle);

@@ -48,32 +48,6 @@ void foldInto(std::string_view utf8, std::u32string &out)
         out.push_back(fold(decode(p, end)));
 }
 
-std::string sortKey(std::string_view utf8)
-{
-    std::u32string folded;
-    foldInto(utf8, folded);
-    std::string out;
-    out.reserve(utf8.size());
-    for (char32_t c : folded) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 int compareNoCase(const char *a, int lenA, const char *b, int lenB)
 {
     auto *pa = reinterpret_cast<const unsigned char *>(a);

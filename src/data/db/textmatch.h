@@ -35,10 +35,6 @@ private:
     bool m_valid = true;
 };
 
-// The text with letter case folded, as UTF-8: plain byte order of such keys
-// is the order compareNoCase gives the texts.
-std::string sortKey(std::string_view utf8);
-
 // Decodes UTF-8 and folds letter case (exposed for tests).
 void foldInto(std::string_view utf8, std::u32string &out);
 

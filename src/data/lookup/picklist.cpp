@@ -65,7 +65,10 @@ QVariant LookupListModel::data(const QModelIndex &index, int role) const
     return QVariant();
 }
 
-PickList::PickList(RunState &state, QObject *parent) : QObject(parent), m_state(state) {}
+PickList::PickList(RunState &state, const QString &key, QObject *parent)
+    : QObject(parent), m_state(state), m_key(key)
+{
+}
 
 PickList::~PickList()
 {
@@ -75,9 +78,9 @@ PickList::~PickList()
 
 void PickList::open()
 {
-    m_inv = LookupLists::invocation(m_state.PickTarget);
+    m_inv = LookupLists::invocation(m_key);
     if (!m_inv)
-        throw DbError(QStringLiteral("No list of values belongs to the field \"%1\".").arg(m_state.PickTarget));
+        throw DbError(QStringLiteral("No list of values belongs to the field \"%1\".").arg(m_key));
     m_model.setRecordSet(nullptr);
     m_db = m_state.dataFolder().open(Catalog::DatabaseId::Lookup);
     m_limit.clear();

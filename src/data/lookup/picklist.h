@@ -51,10 +51,11 @@ private:
 class PickList : public QObject {
     Q_OBJECT
 public:
-    explicit PickList(RunState &state, QObject *parent = nullptr);
+    // key: the calling button's key (PickTarget), which names the list.
+    PickList(RunState &state, const QString &key, QObject *parent = nullptr);
     ~PickList() override;
 
-    // Opens the lookup database and loads the whole list for PickTarget.
+    // Opens the lookup database and loads the whole list for the key.
     // Throws DbError (an unknown key, a missing file or table).
     void open();
     // The limit text is now typed: the whole list when it is empty, else the
@@ -75,6 +76,7 @@ private:
     void load(const RecordSource &source);
 
     RunState &m_state;
+    QString m_key;
     const LookupLists::Invocation *m_inv = nullptr;
     std::unique_ptr<Database> m_db;
     RecordSource m_source;

@@ -1,8 +1,10 @@
 #include "data/register/registersession.h"
+#include "data/calendar/datecodec.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "data/db/catalog.h"
 #include "data/db/datafolder.h"
+#include "data/db/query.h"
 #include "data/users/gates.h"
 
 namespace {
@@ -22,12 +24,98 @@ QString labelOf(const QString &column)
     return c && *c->label ? QString::fromLatin1(c->label) : column;
 }
 
+// The sortable twin a display text stands for, written in SQL that both
+// engines read (another text for a display text that is no date).
+QString twinOf(const QString &display)
+{
+    QString months;
+    for (int m = 1; m <= 12; ++m)
+        months += QStringLiteral(" WHEN '%1' THEN '%2'").arg(DateCodec::monthAbbreviation(m)).arg(m, 2, 10, QLatin1Char('0'));
+    const QString d = quoteIdent(display);
+    return QStringLiteral("substr(%1, 8) || ',' || CASE substr(%1, 4, 3)%2 ELSE '?' END || ',' || substr(%1, 1, 2)")
+        .arg(d, months);
+}
+
+// Entries whose Return Date twin does not stand for the date shown: a date
+// typed by an older version, which kept only the display text (the twin
+// stayed empty, or kept the date last picked with the calendar). The twin
+// is made again from the display text, which is put in its usual form.
+// Display texts that are no date are left as they are, to be mended by
+// hand, and so is a twin whose display text is empty. The other dates were
+// only ever written by the calendar. Nothing happens when the register
+// cannot be written.
+void repairTypedDates(Database &db)
+{
+    struct Fix {
+        qint64 row;
+        QString display;
+        QString twin;
+    };
+    QList<Fix> fixes;
+    try {
+        for (const QString &key : RegisterSession::typedDateKeys()) {
+            const DateTargetColumns c = dateTargetColumns(key);
+            const QString shown = quoteIdent(c.display), twin = quoteIdent(c.twin);
+            QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE coalesce(%1,'') <> '' "
+                                                 "AND coalesce(%2,'') <> %4")
+                                      .arg(shown, twin, quoteIdent(Catalog::documentsTable()), twinOf(c.display)));
+            while (q.next()) {
+                int day = 0, month = 0, year = 0;
+                if (DateCodec::parseTyped(q.value(1).toString(), day, month, year))
+                    fixes.append({q.value(0).toLongLong(), DateCodec::display(day, month, year),
+                                  DateCodec::sortable(day, month, year)});
+            }
+            q.finish();
+            if (fixes.isEmpty())
+                continue;
+            inTransaction(db, [&] {
+                for (const Fix &f : fixes)
+                    db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE rowid = ?")
+                                .arg(quoteIdent(Catalog::documentsTable()), shown, twin),
+                            {f.display, f.twin, f.row});
+            });
+            fixes.clear();
+        }
+    } catch (const DbError &) {
+        // A register that cannot be written now is mended another time.
+    }
+}
+
 } // namespace
 
 RegisterSession::RegisterSession(RunState &state, Messages &messages, QObject *parent)
     : QObject(parent), m_state(state), m_messages(messages)
 {
     m_source.setConflictResolver([this](const BoundDataSource::Conflict &c) { return resolve(c); });
+    m_source.setBeforeSave([this] { settleTypedDates(); });
+}
+
+QStringList RegisterSession::typedDateKeys()
+{
+    return {QStringLiteral("DATE3")};
+}
+
+void RegisterSession::settleTypedDates()
+{
+    for (const QString &key : typedDateKeys()) {
+        const DateTargetColumns c = dateTargetColumns(key);
+        if (!m_source.boundColumns().contains(c.display) || !m_source.isEdited(c.display))
+            continue;
+        const QString typed = field(c.display).toString();
+        if (typed.trimmed().isEmpty()) {
+            setField(c.display, QString());
+            setField(c.twin, QString());
+            continue;
+        }
+        int day = 0, month = 0, year = 0;
+        if (!DateCodec::parseTyped(typed, day, month, year))
+            throw DbError(QStringLiteral("The %1 \"%2\" is not a date. Type it as day, month and year, like "
+                                         "05,Mar,1998, or choose it with the calendar button beside the field; "
+                                         "or empty the field.")
+                              .arg(labelOf(c.display), typed));
+        setField(c.display, DateCodec::display(day, month, year));
+        setField(c.twin, DateCodec::sortable(day, month, year));
+    }
 }
 
 QString RegisterSession::orderQuery(const QString &column)
@@ -40,6 +128,7 @@ void RegisterSession::open()
     m_source.setDatabaseName(m_state.dataFolder().path(Catalog::DatabaseId::Register));
     m_source.setRecordSource(orderQuery(titleOrder()));
     m_source.refresh();
+    repairTypedDates(*m_source.database());
     m_source.moveFirst();
     m_state.OrderField = titleOrder();
 }
@@ -203,6 +292,16 @@ QVariant RegisterSession::field(const QString &column) const
 void RegisterSession::setField(const QString &column, const QVariant &value)
 {
     m_source.setFieldValue(column, value);
+}
+
+void RegisterSession::writeDate(const QString &key, const QDate &date)
+{
+    const DateTargetColumns target = dateTargetColumns(key);
+    if (!target.isValid())
+        return;
+    const bool erase = !date.isValid();
+    setField(target.display, erase ? QString() : DateCodec::display(date.day(), date.month(), date.year()));
+    setField(target.twin, erase ? QString() : DateCodec::sortable(date.day(), date.month(), date.year()));
 }
 
 bool RegisterSession::hasEntry() const

@@ -7,6 +7,7 @@
 
 #include "data/db/bounddatasource.h"
 
+#include <QDate>
 #include <QObject>
 #include <array>
 
@@ -74,6 +75,10 @@ public:
     // The bound fields of the current entry, as the main window shows them.
     QVariant field(const QString &column) const;
     void setField(const QString &column, const QVariant &value);
+    // Writes a date into the pair of fields a calendar key (DateTarget,
+    // "DATE1" to "DATE3") names, as display text and sortable twin; a null
+    // date erases both. An unknown key writes nothing.
+    void writeDate(const QString &key, const QDate &date);
 
     bool hasEntry() const;
     // The register holds no entry: none stored, none being added.
@@ -84,8 +89,15 @@ public:
     // The entry number as shown in the window's header ("" for none).
     QString entryNumber() const;
 
+    // The date pairs whose display text may be typed (the others take the
+    // calendar's dates only), by calendar key: the Return Date.
+    static QStringList typedDateKeys();
+
 private:
     void readInOrder(const QString &column);
+    // Before each save: a typed date is read and stored in both forms, or
+    // the save is refused (DbError) until it is mended or emptied.
+    void settleTypedDates();
     BoundDataSource::Choice resolve(const BoundDataSource::Conflict &conflict);
 
     RunState &m_state;

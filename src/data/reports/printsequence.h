@@ -52,7 +52,7 @@ public:
     enum class Outcome {
         Run,       // the engine produced the report
         Refused,   // a check failed before anything was saved; the user was told
-        Failed,    // saving or the engine failed; the user was told, the values cleared
+        Failed,    // saving or the engine failed; the user was told why, the values cleared
         Dropped,   // the save gave the definition up (deleted elsewhere); nothing run
     };
 

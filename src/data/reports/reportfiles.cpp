@@ -1,4 +1,5 @@
 #include "data/reports/reportfiles.h"
+#include "data/db/collation.h"
 #include "data/db/paths.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ QStringList list(const QString &folder)
             names << fi.fileName();
     }
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
+        const int c = Collation::compare(a, b);
         return c != 0 ? c < 0 : a < b;
     });
     return names;

@@ -70,6 +70,15 @@ std::optional<QString> SelectionFormula::formulaOperator(const QString &shown)
     return std::nullopt;
 }
 
+QString SelectionFormula::quotedText(const QString &value)
+{
+    // Inside a text in single quotes the engine reads only the quote itself
+    // specially; a doubled one stands for one.
+    QString out = value;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return out;
+}
+
 QString SelectionFormula::tableOf(int)
 {
     return QStringLiteral("Documents");
@@ -104,7 +113,7 @@ QString SelectionFormula::selectionFormula(const std::array<QString, 4> &values)
     QStringList criteria;
     for (int k = 0; k < n; ++k) {
         const size_t i = size_t(k);
-        criteria << QStringLiteral("lowercase('") + values[i] + QStringLiteral("') ") + m_operators[i]
+        criteria << QStringLiteral("lowercase('") + quotedText(values[i]) + QStringLiteral("') ") + m_operators[i]
                         + QStringLiteral(" lowercase({") + m_tables[i] + QLatin1Char('.') + m_fields[i]
                         + QStringLiteral("})");
     }

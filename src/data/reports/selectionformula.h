@@ -8,8 +8,11 @@
 //   +{Documents.Author}
 //
 // The user's value stands on the left of each comparison and the column on
-// the right, so "<" and ">" are mirrored. Values go in exactly as typed: the
-// engine reads the text and never turns it into SQL. Only the leading run of
+// the right, so "<" and ">" are mirrored. Values go in as typed, blanks and
+// letter case included, with each apostrophe doubled so that the engine
+// reads it as part of the text (K. O'Donnell is written 'K. O''Donnell');
+// the stored definition keeps the text as typed. The engine reads the
+// formula itself and never turns it into SQL. Only the leading run of
 // filled value boxes takes part.
 
 #include <QString>
@@ -43,6 +46,8 @@ public:
     static std::optional<QString> formulaOperator(const QString &shown);
     // The table of every position: "Documents".
     static QString tableOf(int position);  // Set_Tables
+    // A value as it stands between the single quotes of a formula text.
+    static QString quotedText(const QString &value);
 
     // The working values of a run: field names of positions 1 to 5, their
     // tables, and the formula operators of positions 1 to 4.

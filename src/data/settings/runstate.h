@@ -27,12 +27,13 @@ struct RunState {
     QString CurrentLevel;    // access level of the run
     QString CurrentUser;     // signed-in user's name, empty when passwords are off
     QString OrderField;      // Documents column by which entries are visited
-    QString PickTarget;      // key of the field a pick list fills
     int PickMaxLength = 0;   // longest value allowed in the lookup table shown
-    QString DateTarget;      // "DATE1", "DATE2" or "DATE3"
     EntryClipboard Clipboard;            // EntryClipboard
     std::array<QString, 5> AddMemory;    // remembered Add Entry texts
-    qint64 PickedReportId = 0;   // definition chosen from the list, 0 for none
+    // The field a pick list fills (PickTarget), the date pair the calendar
+    // fills (DateTarget) and the definition chosen from the list of
+    // definitions (PickedReportId) are not kept here: the window is given
+    // the key when it opens, and hands its choice back when it closes.
 
     // First item of user.dat, kept for the run and written back by setup.
     QString UserDatFirstItem;

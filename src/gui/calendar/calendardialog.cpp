@@ -1,6 +1,5 @@
 #include "gui/calendar/calendardialog.h"
 #include "gui/common/keyfilters.h"
-#include "data/settings/runstate.h"
 #include "data/calendar/datecodec.h"
 
 #include <QCalendarWidget>
@@ -8,13 +7,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
-CalendarDialog::CalendarDialog(RunState &state, std::function<QLineEdit *(const QString &)> fieldOf, QWidget *parent)
-    : QDialog(parent), m_state(state), m_fieldOf(std::move(fieldOf))
+CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmcal"));
     setWindowTitle(QStringLiteral("Calendar"));
@@ -154,24 +151,14 @@ void CalendarDialog::nextYear()
 
 void CalendarDialog::transfer()
 {
-    const DateTargetColumns target = dateTargetColumns(m_state.DateTarget);
-    QLineEdit *shown = target.isValid() ? m_fieldOf(target.display) : nullptr;
-    QLineEdit *twin = target.isValid() ? m_fieldOf(target.twin) : nullptr;
-    if (shown && twin) {
-        shown->setText(DateCodec::display(day(), month(), year()));
-        twin->setText(DateCodec::sortable(day(), month(), year()));
-    }
+    m_choice = Choice::Date;
+    m_chosen = QDate(year(), month(), day());
     accept();
 }
 
 void CalendarDialog::eraseDate()
 {
-    const DateTargetColumns target = dateTargetColumns(m_state.DateTarget);
-    QLineEdit *shown = target.isValid() ? m_fieldOf(target.display) : nullptr;
-    QLineEdit *twin = target.isValid() ? m_fieldOf(target.twin) : nullptr;
-    if (shown && twin) {
-        shown->clear();
-        twin->clear();
-    }
+    m_choice = Choice::Erase;
+    m_chosen = QDate();
     accept();
 }

@@ -1,23 +1,28 @@
 #pragma once
-// The calendar dialog: picks a day and writes it, as display text and
-// sortable twin, into the date field pair that DateTarget names; or erases
-// both. Created for each opening and discarded when it closes.
+// The calendar dialog: picks a day, or the erasing of a date, and hands the
+// choice back when it closes; the caller writes it into the date field pair
+// it opened the calendar for (its DateTarget key). Created for each opening
+// and discarded when it closes.
 
+#include <QDate>
 #include <QDialog>
-#include <functional>
 
 class QCalendarWidget;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-struct RunState;
 
 class CalendarDialog : public QDialog {
     Q_OBJECT
 public:
-    // fieldOf gives the calling window's field bound to a column.
-    CalendarDialog(RunState &state, std::function<QLineEdit *(const QString &column)> fieldOf,
-           QWidget *parent = nullptr);
+    explicit CalendarDialog(QWidget *parent = nullptr);
+
+    enum class Choice {
+        None,    // Cancel or the close box: nothing changes
+        Date,    // Ok or a click on a day: chosenDate()
+        Erase,   // Erase Date: both texts become empty
+    };
+    Choice choice() const { return m_choice; }
+    QDate chosenDate() const { return m_chosen; }
 
     QCalendarWidget *calendar() const { return m_calendar; }
     QLabel *monthLetter(int month) const { return m_letters.value(month - 1); }
@@ -41,13 +46,13 @@ public slots:
     void goToday();
     void previousYear();   // only while the year is above 1900
     void nextYear();       // only while the year is below 3000
-    void transfer();       // writes the selected date and closes
-    void eraseDate();      // empties both texts and closes
+    void transfer();       // chooses the selected date and closes
+    void eraseDate();      // chooses to erase the date and closes
 
 private:
     void setDate(int day, int month, int year);
-    RunState &m_state;
-    std::function<QLineEdit *(const QString &)> m_fieldOf;
+    Choice m_choice = Choice::None;
+    QDate m_chosen;
     QCalendarWidget *m_calendar;
     QList<QLabel *> m_letters;
     QLabel *m_yearDown;

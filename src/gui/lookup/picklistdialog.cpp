@@ -6,6 +6,7 @@
 #include "gui/lookup/lookupeditor.h"
 #include "gui/common/widgetkit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace WidgetKit;
@@ -93,8 +95,10 @@ void PickListView::keyPressEvent(QKeyEvent *e)
         emit navigated();
 }
 
-PickListDialog::PickListDialog(RunState &state, Messages &messages, TargetField target, QWidget *parent)
-    : QDialog(parent), m_state(state), m_messages(messages), m_target(std::move(target)), m_list(state)
+PickListDialog::PickListDialog(RunState &state, Messages &messages, const QString &key, QWidget *field,
+                               QWidget *parent)
+    : QDialog(parent), m_state(state), m_messages(messages), m_list(state, key), m_field(field),
+      m_settle(new QTimer(this))
 {
     setObjectName(QStringLiteral("ListD"));
     setWindowTitle(QStringLiteral("Data List"));
@@ -184,6 +188,10 @@ PickListDialog::PickListDialog(RunState &state, Messages &messages, TargetField 
     connect(m_edit, &QPushButton::clicked, this, &PickListDialog::editList);
     connect(m_close, &QPushButton::clicked, this, &PickListDialog::reject);
     connect(m_list.model(), &LookupListModel::readFailed, this, &PickListDialog::tellReadFailure);
+
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(SettleMs);
+    connect(m_settle, &QTimer::timeout, this, &PickListDialog::choose);
 }
 
 PickListDialog::~PickListDialog() = default;
@@ -206,7 +214,6 @@ bool PickListDialog::openList()
         return false;
     }
     const LookupLists::Invocation &inv = m_list.invocation();
-    m_field = m_target ? m_target(inv.keyText()) : nullptr;
     if (!m_field) {
         restoreNormalCursor();
         m_messages.stop(QStringLiteral("The list of values cannot be shown: the field it fills is not on this window."),
@@ -248,7 +255,7 @@ void PickListDialog::selectRow(int row)
 
 void PickListDialog::limitChanged(const QString &text)
 {
-    if (m_done)
+    if (m_done || m_settling)
         return;
     try {
         m_list.setLimit(text);
@@ -260,12 +267,59 @@ void PickListDialog::limitChanged(const QString &text)
     m_toldReadFailure = false;
     if (!text.isEmpty() && m_list.count() == 1 && m_auto->isChecked()) {
         selectRow(0);
-        choose();
+        settle();
     }
+}
+
+void PickListDialog::settle()
+{
+    // The user is still typing the limit text: the keys that follow the
+    // pick would otherwise land in whatever field of the calling window
+    // gets the focus back. This window takes them until typing pauses.
+    m_settling = true;
+    m_limit->setReadOnly(true);
+    qApp->installEventFilter(this);
+    m_settle->start();
+}
+
+void PickListDialog::stopSettling()
+{
+    if (!m_settling)
+        return;
+    m_settling = false;
+    m_settle->stop();
+    qApp->removeEventFilter(this);
+}
+
+bool PickListDialog::eventFilter(QObject *watched, QEvent *e)
+{
+    if (m_settling) {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            m_settle->start();   // still typing: wait on
+            return true;
+        case QEvent::ShortcutOverride:
+            e->accept();         // and no shortcut either
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void PickListDialog::reject()
+{
+    stopSettling();
+    QDialog::reject();
 }
 
 void PickListDialog::choose()
 {
+    stopSettling();
     if (m_done)
         return;
     const QString value = selectedValue();
@@ -280,6 +334,7 @@ void PickListDialog::choose()
 void PickListDialog::transfer(const QString &value)
 {
     m_done = true;
+    m_chosen = value;
     const LookupLists::Invocation &inv = m_list.invocation();
     const LookupLists::Transfer t = LookupLists::transfer(inv, fieldText(m_field), value);
     if (t.accepted)
@@ -302,7 +357,7 @@ void PickListDialog::autoSelectClicked(bool on)
 
 void PickListDialog::editList()
 {
-    if (m_done)
+    if (m_done || m_settling)
         return;
     LookupEditor editor(m_state, m_messages, m_list.source(), windowTitle(), this);
     editor.exec();

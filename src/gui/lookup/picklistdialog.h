@@ -3,18 +3,24 @@
 // beginning with typed text; a click on a value (or moving to it with a
 // navigation key) writes it into the calling window's field and closes.
 // Created for each opening and discarded when it closes.
+//
+// Auto Select picks the one value left as soon as typing leaves one; the
+// window then takes every key typed after it and closes once typing has
+// paused, so that keys meant for the limit field never reach the calling
+// window.
 
 #include "data/lookup/picklist.h"
 
 #include <QDialog>
 #include <QListView>
-#include <functional>
+#include <QPointer>
 
 class Messages;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 struct RunState;
 
 // The list: a click on a row, or a move of the selection with Up, Down,
@@ -35,14 +41,15 @@ protected:
 class PickListDialog : public QDialog {
     Q_OBJECT
 public:
-    // The field of the calling window that a PickTarget key names.
-    using TargetField = std::function<QWidget *(const QString &key)>;
-
-    PickListDialog(RunState &state, Messages &messages, TargetField target, QWidget *parent = nullptr);
+    // key: the calling button's key (PickTarget), which names the list;
+    // field: the calling window's field it fills (a QLineEdit or a
+    // QPlainTextEdit), or nullptr when the caller has none for the key.
+    PickListDialog(RunState &state, Messages &messages, const QString &key, QWidget *field,
+                   QWidget *parent = nullptr);
     ~PickListDialog() override;
 
     // The opening steps: the limit field emptied, Auto Select as auto.dat
-    // says, the whole list for PickTarget. False when the list cannot be
+    // says, the whole list for the key. False when the list cannot be
     // shown (the user has been told; nothing was changed).
     bool openList();
     // Opens the list, then shows the window modally; closes at once when
@@ -60,6 +67,14 @@ public:
 
     // The value of the selected row; empty when none is selected.
     QString selectedValue() const;
+    // The value chosen (written into the field, or refused by its length
+    // limit); empty when the window closed without a choice.
+    QString chosenValue() const { return m_chosen; }
+    // How long typing must pause after an automatic pick before the window
+    // closes.
+    static constexpr int SettleMs = 400;
+    // An automatic pick waits for typing to pause.
+    bool isSettling() const { return m_settling; }
     // Selects a row as the program does, telling nothing.
     void selectRow(int row);
 
@@ -71,22 +86,33 @@ public slots:
     // "&Edit List": the editor on the list as loaded, then the list again.
     void editList();
 
+public slots:
+    // Leaving without a choice; an automatic pick still waiting is dropped.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void limitChanged(const QString &text);
     void autoSelectClicked(bool on);
     void transfer(const QString &value);
     void tellReadFailure(const QString &message);
+    // The automatic pick: keys are taken until typing pauses, then the
+    // selected value is chosen.
+    void settle();
+    void stopSettling();
 
     RunState &m_state;
     Messages &m_messages;
-    TargetField m_target;
     PickList m_list;
-    QWidget *m_field = nullptr;
+    QPointer<QWidget> m_field;
+    QString m_chosen;
     bool m_done = false;      // a value went to the field: nothing more happens
+    bool m_settling = false;
     bool m_toldReadFailure = false;
+    QTimer *m_settle;
     QLabel *m_heading;
     QLineEdit *m_limit;
     QCheckBox *m_auto;

@@ -29,7 +29,7 @@ QString AddEntryDialog::column(int index)
     return RegisterSession::addColumns().at(index);
 }
 
-AddEntryDialog::AddEntryDialog(RegisterSession &session, std::function<void(QWidget *)> openPickList, QWidget *parent)
+AddEntryDialog::AddEntryDialog(RegisterSession &session, PickListOpener openPickList, QWidget *parent)
     : QDialog(parent), m_session(session), m_openPickList(std::move(openPickList)),
       m_guard(session.messages(), this, Title::manager())
 {
@@ -112,9 +112,8 @@ QLineEdit *AddEntryDialog::pickTargetField(const QString &key) const
 
 void AddEntryDialog::pick(const QString &key)
 {
-    m_session.state().PickTarget = key;
     if (m_openPickList)
-        m_openPickList(this);
+        m_openPickList(this, key);
 }
 
 void AddEntryDialog::remember()

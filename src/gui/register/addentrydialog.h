@@ -19,10 +19,10 @@ public:
     // The five fields, in the order their texts are remembered and written.
     enum FieldIndex { Title, Type, FileNumber, ReferenceNumber, Criticality };
 
-    // openPickList opens the pick list over this dialog for the key put in
-    // PickTarget.
-    AddEntryDialog(RegisterSession &session, std::function<void(QWidget *)> openPickList,
-                   QWidget *parent = nullptr);
+    // openPickList opens the pick list over this dialog for a pick
+    // button's key (PickTarget).
+    using PickListOpener = std::function<void(QWidget *caller, const QString &key)>;
+    AddEntryDialog(RegisterSession &session, PickListOpener openPickList, QWidget *parent = nullptr);
 
     QLineEdit *field(int index) const { return m_fields[size_t(index)]; }
     // The main window column each field fills.
@@ -48,7 +48,7 @@ protected:
 
 private:
     RegisterSession &m_session;
-    std::function<void(QWidget *)> m_openPickList;
+    PickListOpener m_openPickList;
     CommandGuard m_guard;
     std::array<QLineEdit *, 5> m_fields{};
     QPushButton *m_add;

@@ -15,6 +15,7 @@
 #include "data/search/registersearch.h"
 #include "gui/search/searchwindow.h"
 #include "data/users/gates.h"
+#include "gui/calendar/calendardialog.h"
 #include "gui/users/signindialog.h"
 
 #include <QApplication>
@@ -469,9 +470,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-bool MainWindow::runWindow(WindowKind kind, QWidget *caller)
+bool MainWindow::runWindow(WindowKind kind, QWidget *caller, const QString &key)
 {
-    std::unique_ptr<QDialog> w = m_factory->create(kind, *this, caller);
+    std::unique_ptr<QDialog> w = m_factory->create(kind, *this, caller, key);
     if (!w)
         return false;
     w->exec();
@@ -737,19 +738,25 @@ void MainWindow::newRegister()
 
 void MainWindow::pick(const QString &key)
 {
-    m_state.PickTarget = key;
-    openPickList(this);
+    openPickList(this, key);
 }
 
-void MainWindow::openPickList(QWidget *caller)
+void MainWindow::openPickList(QWidget *caller, const QString &key)
 {
-    runWindow(WindowKind::PickList, caller);
+    runWindow(WindowKind::PickList, caller, key);
 }
 
 void MainWindow::openCalendar(const QString &key)
 {
-    m_state.DateTarget = key;
-    runWindow(WindowKind::Calendar, this);
+    std::unique_ptr<QDialog> w = m_factory->create(WindowKind::Calendar, *this, this, key);
+    if (!w)
+        return;
+    w->exec();
+    // The date chosen goes into the pair of fields the key names, in both forms.
+    const auto *calendar = qobject_cast<CalendarDialog *>(w.get());
+    if (!calendar || calendar->choice() == CalendarDialog::Choice::None)
+        return;
+    m_session.writeDate(key, calendar->choice() == CalendarDialog::Choice::Date ? calendar->chosenDate() : QDate());
 }
 
 void MainWindow::dateFieldClicked()

@@ -59,9 +59,9 @@ public:
     bool guarded(const std::function<void()> &work) { return m_guard.run(work); }
     // The answer of a command that later versions will carry.
     void notAvailable(const QString &what, QWidget *parent = nullptr);
-    // Opens the pick list for the key already stored in PickTarget, over
-    // caller (this window or the Add Entry dialog).
-    void openPickList(QWidget *caller);
+    // Opens the pick list for a pick button's key (PickTarget), over caller
+    // (this window or the Add Entry dialog).
+    void openPickList(QWidget *caller, const QString &key);
     // Backs the data folder up on a thread of its own when the newest
     // backup is more than a day old; a failure is told when it is known,
     // and the backup is tried again an hour later.
@@ -130,7 +130,7 @@ private:
     QWidget *buildBottomBar();
     void buildMenus();
     // Opens a window of the factory modally; false when none opened.
-    bool runWindow(WindowKind kind, QWidget *caller);
+    bool runWindow(WindowKind kind, QWidget *caller, const QString &key = QString());
     // A window kept for the run: made by the factory on first use, then
     // only hidden (nullptr when there is none).
     QDialog *keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind);

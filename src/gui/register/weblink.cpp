@@ -4,6 +4,7 @@
 #include "data/settings/settingsfile.h"
 #include "gui/common/waitcursor.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -41,6 +42,15 @@ QString refusal(const QString &site)
                               "www.example.com.")
             .arg(site);
     }
+    // A path of this computer: the root, the home folder, or a folder
+    // relative to wherever the browser starts.
+    static const QRegularExpression localPath(QStringLiteral("^(?:[/\\\\~]|\\.\\.?(?:[/\\\\]|$))"));
+    if (localPath.match(text).hasMatch()) {
+        return QStringLiteral("The Web Site \"%1\" names a file or folder on this computer, not a web site, so it "
+                              "is not opened. Only web sites are opened from here: type the site, for example "
+                              "www.example.com.")
+            .arg(site);
+    }
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):"));
     const QRegularExpressionMatch m = scheme.match(text);
     if (!m.hasMatch())
@@ -61,6 +71,23 @@ QString refusal(const QString &site)
         .arg(site, name);
 }
 
+QString address(const QString &site)
+{
+    const QString text = site.trimmed();
+    if (text.isEmpty())
+        return site;
+    static const QRegularExpression web(QStringLiteral("^https?:"), QRegularExpression::CaseInsensitiveOption);
+    return web.match(text).hasMatch() ? text : QStringLiteral("http://") + text;
+}
+
+QStringList commandWords(const QString &command)
+{
+    const QFileInfo program(command);
+    if (!command.trimmed().isEmpty() && program.isFile() && program.isExecutable())
+        return {command};
+    return QProcess::splitCommand(command);
+}
+
 void open(const RunState &state, Messages &messages, QWidget *parent, const QString &site, const Starter &start)
 {
     if (site.isEmpty())
@@ -76,8 +103,10 @@ void open(const RunState &state, Messages &messages, QWidget *parent, const QStr
         items = SettingsFile::read(state.settingsFile(QStringLiteral("WebB.dat")), 1);
     }
     const QString browser = items ? items->first() : QString();
-    // The site is one argument, exactly as typed: no shell ever reads it.
-    if (browser.isEmpty() || !start(browser, {site})) {
+    // No shell ever reads the command or the site; the site is one
+    // argument, the last.
+    const QStringList words = commandWords(browser);
+    if (words.isEmpty() || !start(words.first(), words.mid(1) << address(site))) {
         restoreNormalCursor();
         messages.inform(QStringLiteral("Unable to start Web Browser at [") + browser
                             + QStringLiteral("] Use the Tools then Setup menus to locate the Web Browser.exe file"),

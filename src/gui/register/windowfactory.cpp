@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main, QWidget *caller)
+std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main, QWidget *caller, const QString &key)
 {
     QWidget *parent = caller ? caller : &main;
     switch (kind) {
@@ -32,10 +32,9 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
         return std::make_unique<CopyPasteOptions>(parent);
     case WindowKind::AddEntry:
         return std::make_unique<AddEntryDialog>(
-            main.session(), [&main](QWidget *c) { main.openPickList(c); }, parent);
+            main.session(), [&main](QWidget *c, const QString &k) { main.openPickList(c, k); }, parent);
     case WindowKind::Calendar:
-        return std::make_unique<CalendarDialog>(
-            main.state(), [&main](const QString &column) { return main.lineEdit(column); }, parent);
+        return std::make_unique<CalendarDialog>(parent);
     case WindowKind::Setup: {
         auto w = std::make_unique<SetupWindow>(main.state(), main.messages(), parent);
         w->load();
@@ -47,10 +46,9 @@ std::unique_ptr<QDialog> WindowFactory::create(WindowKind kind, MainWindow &main
         return std::make_unique<AboutWindow>(parent);
     case WindowKind::PickList: {
         // The field filled is the caller's: the main window's or Add Entry's.
-        PickListDialog::TargetField target = [&main](const QString &key) { return main.pickTargetField(key); };
-        if (auto *add = qobject_cast<AddEntryDialog *>(caller))
-            target = [add](const QString &key) -> QWidget * { return add->pickTargetField(key); };
-        return std::make_unique<PickListDialog>(main.state(), main.messages(), std::move(target), parent);
+        auto *add = qobject_cast<AddEntryDialog *>(caller);
+        QWidget *field = add ? add->pickTargetField(key) : main.pickTargetField(key);
+        return std::make_unique<PickListDialog>(main.state(), main.messages(), key, field, parent);
     }
     case WindowKind::Objects:
         return objectWindowFor(main.state(), main.messages(), parent, main.session().entryNumber());

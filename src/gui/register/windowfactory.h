@@ -9,8 +9,8 @@ class MainWindow;
 
 enum class WindowKind {
     AddEntry,          // Add Entry (AddDoc)
-    Calendar,          // the calendar (frmcal), for DateTarget
-    PickList,          // the pick list (ListD), for PickTarget
+    Calendar,          // the calendar (frmcal), for a DateTarget key
+    PickList,          // the pick list (ListD), for a PickTarget key
     Setup,             // the setup window (USER)
     About,             // the About window
     Objects,           // the object window (OLEForm)
@@ -28,8 +28,11 @@ class WindowFactory {
 public:
     virtual ~WindowFactory() = default;
     // A new window of the kind, over caller (the main window or one of its
-    // dialogs). Nothing when no window is to open: the user has then been
-    // told why (this version has no such window, or the window could not
-    // find what it shows).
-    virtual std::unique_ptr<QDialog> create(WindowKind kind, MainWindow &main, QWidget *caller);
+    // dialogs). key names what the window fills: the pick list's PickTarget
+    // key ("Box_Text7"), the calendar's DateTarget key ("DATE3"). Nothing
+    // when no window is to open: the user has then been told why (this
+    // version has no such window, or the window could not find what it
+    // shows).
+    virtual std::unique_ptr<QDialog> create(WindowKind kind, MainWindow &main, QWidget *caller,
+                                            const QString &key = QString());
 };

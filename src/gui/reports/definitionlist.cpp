@@ -68,7 +68,7 @@ DefinitionListDialog::~DefinitionListDialog() = default;
 
 bool DefinitionListDialog::load()
 {
-    m_state.PickedReportId = 0;
+    m_chosen = 0;
     m_list->clear();
     try {
         WaitCursor wait;
@@ -103,12 +103,12 @@ void DefinitionListDialog::choose()
                           Title::manager(), this);
         return;
     }
-    m_state.PickedReportId = chosen.first()->data(0, Qt::UserRole).toLongLong();
+    m_chosen = chosen.first()->data(0, Qt::UserRole).toLongLong();
     QDialog::accept();
 }
 
 void DefinitionListDialog::reject()
 {
-    m_state.PickedReportId = 0;
+    m_chosen = 0;
     QDialog::reject();
 }

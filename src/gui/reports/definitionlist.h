@@ -1,8 +1,8 @@
 #pragma once
 // The list of report definitions (ListReports): every stored definition by
 // number and title, in title order, read afresh at each opening through a
-// connection of its own. Choosing one hands its number back in
-// PickedReportId; leaving without a choice hands back 0.
+// connection of its own. Choosing one hands its number back (chosenId(),
+// PickedReportId); leaving without a choice hands back 0.
 
 #include "data/reports/reportstore.h"
 
@@ -21,7 +21,7 @@ public:
     ~DefinitionListDialog() override;
 
     // Reads the definitions. False when Prt_Head.mdb cannot be read (the
-    // user has been told; PickedReportId is 0).
+    // user has been told; nothing is chosen).
     bool load();
     // Loads, then shows the window modally; closes at once when the
     // definitions cannot be read.
@@ -32,6 +32,8 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QMenuBar *menuBar() const { return m_menuBar; }
     const QList<ReportStore::Listed> &definitions() const { return m_rows; }
+    // The number of the definition chosen (PickedReportId), 0 for none.
+    qint64 chosenId() const { return m_chosen; }
 
 public slots:
     // "&Ok" and a double click: the chosen definition's number, or a
@@ -44,6 +46,7 @@ private:
     RunState &m_state;
     Messages &m_messages;
     QList<ReportStore::Listed> m_rows;
+    qint64 m_chosen = 0;
     QMenuBar *m_menuBar;
     QTreeWidget *m_list;
     QPushButton *m_ok;

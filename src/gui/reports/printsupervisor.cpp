@@ -605,9 +605,9 @@ void PrintSupervisor::listReports()
         return;
     DefinitionListDialog list(m_state, m_messages, this);
     list.exec();
-    if (m_state.PickedReportId == 0)
+    const qint64 id = list.chosenId();
+    if (id == 0)
         return;
-    const qint64 id = m_state.PickedReportId;
     run([this, id] { m_store.goTo(id); });
 }
 

@@ -1,4 +1,5 @@
 #include "gui/users/signindialog.h"
+#include "data/db/collation.h"
 #include "gui/common/placement.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
@@ -7,7 +8,6 @@
 #include "data/users/passwordhash.h"
 #include "gui/users/passwordkeys.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -92,10 +92,8 @@ bool SignInDialog::openRoster()
         QStringList names;
         for (const Roster::Account &a : m_accounts)
             names << a.name;
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
-            const int c = collator.compare(a, b);
+        std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            const int c = Collation::compare(a, b);
             return c != 0 ? c < 0 : a < b;
         });
         m_names->addItems(names);

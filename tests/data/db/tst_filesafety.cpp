@@ -6,7 +6,7 @@
 #include "data/db/datafolder.h"
 #include "data/db/dialect.h"
 #include "data/db/recordset.h"
-#include "data/db/textmatch.h"
+#include "data/db/collation.h"
 #include "fixtures/datafixture.h"
 
 #include <QDir>
@@ -40,8 +40,8 @@ QStringList titlesInOrder(const QString &path)
     return out;
 }
 
-// The titles as the program orders them: letter case ignored for every
-// alphabet, ties in entry order.
+// The titles as the program orders them: alphabetical (see Collation),
+// ties in entry order.
 QStringList expectedOrder(const QString &path)
 {
     QList<QPair<qint64, QString>> rows;
@@ -51,10 +51,8 @@ QStringList expectedOrder(const QString &path)
         while (q.next())
             rows.append({q.value(0).toLongLong(), q.value(1).toString()});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        const QByteArray x = a.second.toUtf8(), y = b.second.toUtf8();
-        return TextMatch::compareNoCase(x.constData(), int(x.size()), y.constData(), int(y.size())) < 0;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return Collation::compare(a.second, b.second) < 0; });
     QStringList out;
     for (const auto &r : rows)
         out << r.second;
@@ -87,6 +85,7 @@ private slots:
     void olderRegisterMovesToSortKeys();
     void keysThatCannotBeWrittenFallBack();
     void olderListsAndRosterGetRowKeys();
+    void keysOfAnotherCollationAreMadeAgain();
     void damagedDatabaseRefusedBeforeWriting_data();
     void damagedDatabaseRefusedBeforeWriting();
     void backupsTakenCheckedAndPruned();
@@ -118,7 +117,7 @@ void TstFileSafety::standardToolReadsAndWrites()
     QCOMPARE(titlesInOrder(path).first(), QStringLiteral("AAA first by the tool"));
     QVERIFY(titlesInOrder(path) == expectedOrder(path));
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT Title_Key FROM Documents WHERE ID = %1;").arg(id)),
-             QStringLiteral("aaa first by the tool"));
+             sortKeyOf(QStringLiteral("AAA first by the tool")));
     // A title the program writes comes with its key; the tool still checks the file whole.
     {
         Database db(path);
@@ -129,7 +128,7 @@ void TstFileSafety::standardToolReadsAndWrites()
         QVERIFY(rs.update());
     }
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT Title_Key FROM Documents WHERE ID = %1;").arg(id)),
-             QStringLiteral("zzz last now"));
+             sortKeyOf(QStringLiteral("zzz Last Now")));
     QVERIFY(titlesInOrder(path) == expectedOrder(path));
     QCOMPARE(sqliteTool(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
 }
@@ -210,6 +209,25 @@ void TstFileSafety::olderListsAndRosterGetRowKeys()
     // The program reads the lists as before, without the key among their columns.
     Database db(data);
     QCOMPARE(db.columns(QStringLiteral("Author")), (QStringList{"Data", "Description", "Vorne"}));
+}
+
+void TstFileSafety::keysOfAnotherCollationAreMadeAgain()
+{
+    // Keys an older version wrote (the title with letter case folded) and
+    // keys of another version of the collation: all made again at opening.
+    DataFixture fx;
+    const QString path = fx.dataFile("Document.MDB");
+    const QString count = sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents;"));
+    QCOMPARE(sqliteTool(path, QStringLiteral("UPDATE Documents SET Title_Key = lower(Document_Title) WHERE ID % 2 = 0; "
+                                             "UPDATE Documents SET Title_Key = '00000000s:' || Title_Key WHERE ID % 2 = 1; "
+                                             "SELECT count(*) FROM Documents WHERE Title_Key >= '%1' AND Title_Key < '%2';")
+                                  .arg(Collation::versionTag(), Collation::versionTagEnd())),
+             QStringLiteral("0"));
+    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE Title_Key >= '%1' AND Title_Key < '%2';")
+                                  .arg(Collation::versionTag(), Collation::versionTagEnd())),
+             count);
+    QCOMPARE(sqliteTool(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
 }
 
 void TstFileSafety::damagedDatabaseRefusedBeforeWriting_data()

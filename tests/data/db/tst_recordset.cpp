@@ -3,13 +3,17 @@
 #include "data/db/bounddatasource.h"
 #include "data/db/database.h"
 #include "data/db/recordset.h"
+#include "data/db/catalog.h"
+#include "data/db/datafolder.h"
 #include "data/db/textmatch.h"
+#include "data/reports/reportstore.h"
 #include "fixtures/datafixture.h"
 
 #include <QFile>
 #include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 
@@ -59,6 +63,7 @@ class TstRecordSet : public QObject {
     Q_OBJECT
 private slots:
     void orderIgnoresCaseForEveryAlphabet();
+    void oneAlphabeticalOrder();
     void endsOfTheSet();
     void emptySet();
     void addedRowStandsLastUntilRefresh();
@@ -92,17 +97,12 @@ void TstRecordSet::orderIgnoresCaseForEveryAlphabet()
     Items t({"émile", "Zeta", "", "alpha", "Émile", "beta", "Alpha", "Ödön", "ödön"});
     Database db(t.path);
     RecordSet rs(db, RecordSource::parse("select * from Items order by [Name]"));
-    // Empty first; letters equal but for case keep the order they were added
-    // in. The files order letters by their folded code; the server's
-    // collation puts an accented letter beside its plain one.
-    if (db.server()) {
-        QCOMPARE(walk(rs), (QStringList{"", "alpha", "Alpha", "beta", "émile", "Émile", "Ödön", "ödön", "Zeta"}));
-    } else {
-        QCOMPARE(walk(rs), (QStringList{"", "alpha", "Alpha", "beta", "Zeta", "émile", "Émile", "Ödön", "ödön"}));
-    }
+    // Empty first; an accented letter beside its plain one; letters equal
+    // but for case keep the order they were added in. Files and server alike.
+    QCOMPARE(walk(rs), (QStringList{"", "alpha", "Alpha", "beta", "émile", "Émile", "Ödön", "ödön", "Zeta"}));
     QCOMPARE(TextMatch::compareNoCase("É", 2, "é", 2), 0);
     RecordSet desc(db, RecordSource::parse("select * from Items order by Name desc"));
-    QCOMPARE(walk(desc).first(), db.server() ? QString("Zeta") : QString("Ödön"));
+    QCOMPARE(walk(desc).first(), QString("Zeta"));
     // Texts that differ only in case are equal; ties keep the order added.
     const Criteria same = Criteria::where("Name", Term::Op::Equal, "ÖDÖN");
     const QStringList both = {"Ödön", "ödön"};
@@ -110,6 +110,59 @@ void TstRecordSet::orderIgnoresCaseForEveryAlphabet()
     for (bool ok = rs.findFirst(same); ok && found.size() <= both.size(); ok = rs.findNext(same))
         found << rs.text("Name");
     QCOMPARE(found, both);
+}
+
+void TstRecordSet::oneAlphabeticalOrder()
+{
+    // One table of texts, in alphabetical order: every list a user reads as
+    // alphabetical shows them so, on the files as on the server.
+    const QStringList alphabetical = {"", "Adebayo", "alpha", "ALPHA", "Étienne Martel", "etude", "Étude",
+                                      "Étude des matériaux", "Grace Adebayo", "Öl", "ÖNORM Guide", "Oslo",
+                                      "Zoë", "zulu"};
+    // Added in another order; "alpha" before "ALPHA", which it equals.
+    const QList<int> added = {8, 12, 2, 0, 13, 5, 1, 10, 6, 3, 9, 4, 11, 7};
+    DataFixture fx(StarterData::Content::SchemaOnly);
+    const DataFolder folder(fx.dataDir());
+    {
+        auto reg = folder.open(Catalog::DatabaseId::Register);
+        auto lookup = folder.open(Catalog::DatabaseId::Lookup);
+        auto reports = folder.open(Catalog::DatabaseId::Reports);
+        for (int i : added) {
+            const QString text = alphabetical[i];
+            // The title's key as another program would leave it: missing.
+            reg->exec("INSERT INTO Documents (Document_Title, Author) VALUES (?, ?)", {text, text});
+            lookup->exec("INSERT INTO Author (Data) VALUES (?)", {text});
+            reports->exec("INSERT INTO Report_Selections (Report_Title) VALUES (?)", {text});
+        }
+    }
+    auto reg = folder.open(Catalog::DatabaseId::Register);
+    // Title order (the register's key column on the files), a re-order by
+    // another text column, descending too.
+    RecordSet titles(*reg, RecordSource::parse("select * from Documents order by Document_Title"));
+    QCOMPARE(walk(titles, "Document_Title"), alphabetical);
+    RecordSet authors(*reg, RecordSource::parse("select * from Documents order by Author"));
+    QCOMPARE(walk(authors, "Author"), alphabetical);
+    RecordSet down(*reg, RecordSource::parse("select * from Documents order by Author desc"));
+    QStringList reversed = walk(down, "Author");
+    std::reverse(reversed.begin(), reversed.end());
+    // Ties keep the order added in both directions.
+    QStringList tiesFirstAdded = alphabetical;
+    std::swap(tiesFirstAdded[2], tiesFirstAdded[3]);
+    QCOMPARE(reversed, tiesFirstAdded);
+    // A pick list.
+    auto lookup = folder.open(Catalog::DatabaseId::Lookup);
+    RecordSet values(*lookup, RecordSource::parse("select * from Author order by [Data]"));
+    QCOMPARE(walk(values, "Data"), alphabetical);
+    // The list of report definitions.
+    QStringList listed;
+    for (const ReportStore::Listed &d : ReportStore::listDefinitions(folder))
+        listed << d.title;
+    QCOMPARE(listed, alphabetical);
+    // A title another program changed takes its new place at the next opening.
+    reg->exec("UPDATE Documents SET Document_Title = 'Zygote' WHERE Document_Title = 'Adebayo'");
+    auto reopened = folder.open(Catalog::DatabaseId::Register);
+    RecordSet again(*reopened, RecordSource::parse("select * from Documents order by Document_Title"));
+    QCOMPARE(walk(again, "Document_Title").last(), QString("Zygote"));
 }
 
 void TstRecordSet::endsOfTheSet()
@@ -532,11 +585,9 @@ void TstRecordSet::malformedTextStandsForItself()
     const std::string_view p(pattern.constData(), size_t(pattern.size()));
     const std::string_view t(text.constData(), size_t(text.size()));
     QCOMPARE(TextMatch::Pattern(p).matches(t), match);
-    // Ordering and sort keys read the bytes the same way.
+    // Comparison reads the bytes the same way.
     const int order = TextMatch::compareNoCase(p.data(), int(p.size()), t.data(), int(t.size()));
     QCOMPARE(order == 0, equal);
-    const int keys = TextMatch::sortKey(p).compare(TextMatch::sortKey(t));
-    QCOMPARE((order > 0) - (order < 0), (keys > 0) - (keys < 0));
 }
 
 void TstRecordSet::missingOrDamagedFile()

@@ -74,7 +74,6 @@ void TstLookupLists::modelReadsRowsByPages()
 {
     Fixture fx;
     RunState state = fx.state();
-    state.PickTarget = QStringLiteral("Box_Text13");
     const int n = 3 * LookupListModel::PageSize + 7;
     {
         Database db(fx.dataFile(QStringLiteral("Data.MDB")));
@@ -87,7 +86,7 @@ void TstLookupLists::modelReadsRowsByPages()
             }
         });
     }
-    PickList list(state);
+    PickList list(state, QStringLiteral("Box_Text13"));
     list.open();
     LookupListModel *model = list.model();
     QSignalSpy failed(model, &LookupListModel::readFailed);

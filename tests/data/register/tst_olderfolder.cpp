@@ -3,6 +3,7 @@
 // not at all. No tool writes Access files, so the older layout comes from
 // tables made here; the reading of Access files is tested on real ones.
 
+#include "data/db/dialect.h"
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
@@ -107,7 +108,8 @@ void TstOlderFolder::convertsEveryTable()
     QCOMPARE(value(to, D::Register, "SELECT Date_Issue_ FROM Documents WHERE ID = 5").toString(), QStringLiteral("1998,03,05"));
     QCOMPARE(value(to, D::Register, "SELECT On_Loan FROM Documents WHERE ID = 5").toString(), QStringLiteral("On Loan"));
     QCOMPARE(value(to, D::Register, "SELECT length(Document_Contents_Summary) FROM Documents WHERE ID = 9").toInt(), 5000);
-    QCOMPARE(value(to, D::Register, "SELECT Title_Key FROM Documents WHERE ID = 12").toString(), QStringLiteral("boiler drawing"));
+    QCOMPARE(value(to, D::Register, "SELECT Title_Key FROM Documents WHERE ID = 12").toString(),
+             sortKeyOf(value(to, D::Register, "SELECT Document_Title FROM Documents WHERE ID = 12").toString()));
     {
         const auto db = to.open(D::Register);
         QSqlQuery q = db->exec(QStringLiteral("INSERT INTO Documents (Document_Title) VALUES ('Next')"));

@@ -168,7 +168,7 @@ void TestLayout::faults()
         QVERIFY2(e.message().contains(fault), qPrintable(e.message()));
         QCOMPARE(e.line(), line);
         if (line > 0)
-            QVERIFY2(e.message().startsWith(QStringLiteral("DocumentTest.rpt: line %1: ").arg(line)), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("Line %1 of the report layout DocumentTest.rpt: ").arg(line)), qPrintable(e.message()));
     }
 }
 

@@ -1,6 +1,6 @@
 // The selection formula and sort field built from a report definition:
 // which criteria take part, the exact texts, and that the engine's parser
-// reads them as meant (or refuses what it cannot read).
+// reads them as meant, apostrophes in a value included.
 
 #include "data/db/catalog.h"
 #include "data/reports/engine/formula.h"
@@ -13,6 +13,8 @@ class TstSelectionFormula : public QObject {
 private slots:
     void formulaText_data();
     void formulaText();
+    void valuesReadAsTyped_data();
+    void valuesReadAsTyped();
     void sortText_data();
     void sortText();
     void unknownOperatorKeepsPosition();
@@ -53,55 +55,49 @@ void TstSelectionFormula::formulaText_data()
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("formula");
-    // Whether the engine's parser reads it (it refuses a lone apostrophe).
-    QTest::addColumn<bool>("parses");
 
     const QStringList isbn4 = {"Document_Code_ISBN", "Document_Code_ISBN", "Document_Code_ISBN", "Document_Code_ISBN"};
     const QStringList like4 = {"Like", "Like", "Like", "Like"};
-    QTest::newRow("no values: every entry") << isbn4 << like4 << QStringList{"", "", "", ""} << 0 << "" << true;
+    QTest::newRow("no values: every entry") << isbn4 << like4 << QStringList{"", "", "", ""} << 0 << "";
     QTest::newRow("like") << QStringList{"Author", "Owner", "Owner", "Owner"} << like4
                           << QStringList{"ab", "", "", ""} << 1
-                          << "lowercase('ab') In lowercase({Documents.Author})" << true;
+                          << "lowercase('ab') In lowercase({Documents.Author})";
     QTest::newRow("greater is mirrored")
         << QStringList{"Owner", "Owner", "Owner", "Owner"} << QStringList{">", "Like", "Like", "Like"}
-        << QStringList{"m", "", "", ""} << 1 << "lowercase('m') < lowercase({Documents.Owner})" << true;
+        << QStringList{"m", "", "", ""} << 1 << "lowercase('m') < lowercase({Documents.Owner})";
     QTest::newRow("less is mirrored")
         << QStringList{"Date_Issue_", "Owner", "Owner", "Owner"} << QStringList{"<", "Like", "Like", "Like"}
         << QStringList{"1998,01,31", "", "", ""} << 1
-        << "lowercase('1998,01,31') > lowercase({Documents.Date_Issue_})" << true;
+        << "lowercase('1998,01,31') > lowercase({Documents.Date_Issue_})";
     QTest::newRow("equal") << QStringList{"Revision", "Owner", "Owner", "Owner"}
                            << QStringList{"=", "Like", "Like", "Like"} << QStringList{"B", "", "", ""} << 1
-                           << "lowercase('B') = lowercase({Documents.Revision})" << true;
+                           << "lowercase('B') = lowercase({Documents.Revision})";
     QTest::newRow("two joined by And")
         << QStringList{"Document_Title", "Date_Issue_", "Owner", "Owner"} << QStringList{"Like", ">", "=", "="}
         << QStringList{"Pump", "1998,01,31", "", ""} << 2
         << "lowercase('Pump') In lowercase({Documents.Document_Title}) And "
-           "lowercase('1998,01,31') < lowercase({Documents.Date_Issue_})"
-        << true;
+           "lowercase('1998,01,31') < lowercase({Documents.Date_Issue_})";
     QTest::newRow("all four")
         << QStringList{"Author", "Owner", "KeyWords", "On_Loan"} << QStringList{"Like", "=", "<", ">"}
         << QStringList{"a", "b", "c", "d"} << 4
         << "lowercase('a') In lowercase({Documents.Author}) And lowercase('b') = lowercase({Documents.Owner}) And "
-           "lowercase('c') > lowercase({Documents.KeyWords}) And lowercase('d') < lowercase({Documents.On_Loan})"
-        << true;
+           "lowercase('c') > lowercase({Documents.KeyWords}) And lowercase('d') < lowercase({Documents.On_Loan})";
     QTest::newRow("rows 1 and 3: criterion 1 alone")
         << QStringList{"Author", "Owner", "Reviewer", "Owner"} << like4 << QStringList{"x", "", "z", ""} << 1
-        << "lowercase('x') In lowercase({Documents.Author})" << true;
+        << "lowercase('x') In lowercase({Documents.Author})";
     QTest::newRow("rows 1, 2 and 4: two")
         << QStringList{"Author", "Owner", "Reviewer", "Job_Title"} << like4 << QStringList{"x", "y", "", "w"} << 2
-        << "lowercase('x') In lowercase({Documents.Author}) And lowercase('y') In lowercase({Documents.Owner})"
-        << true;
-    QTest::newRow("rows 2 and 3 only: none") << isbn4 << like4 << QStringList{"", "y", "z", ""} << 0 << "" << true;
+        << "lowercase('x') In lowercase({Documents.Author}) And lowercase('y') In lowercase({Documents.Owner})";
+    QTest::newRow("rows 2 and 3 only: none") << isbn4 << like4 << QStringList{"", "y", "z", ""} << 0 << "";
     QTest::newRow("blanks kept and counted")
         << QStringList{"Author", "Owner", "Owner", "Owner"} << like4 << QStringList{" ab  ", " ", "", ""} << 2
-        << "lowercase(' ab  ') In lowercase({Documents.Author}) And lowercase(' ') In lowercase({Documents.Owner})"
-        << true;
-    QTest::newRow("apostrophe passed through")
+        << "lowercase(' ab  ') In lowercase({Documents.Author}) And lowercase(' ') In lowercase({Documents.Owner})";
+    QTest::newRow("apostrophe doubled")
         << QStringList{"Author", "Owner", "Owner", "Owner"} << like4 << QStringList{"O'Brien", "", "", ""} << 1
-        << "lowercase('O'Brien') In lowercase({Documents.Author})" << false;
+        << "lowercase('O''Brien') In lowercase({Documents.Author})";
     QTest::newRow("no change of case")
         << QStringList{"Document_Title", "Owner", "Owner", "Owner"} << like4 << QStringList{"PuMp", "", "", ""} << 1
-        << "lowercase('PuMp') In lowercase({Documents.Document_Title})" << true;
+        << "lowercase('PuMp') In lowercase({Documents.Document_Title})";
 }
 
 void TstSelectionFormula::formulaText()
@@ -111,7 +107,6 @@ void TstSelectionFormula::formulaText()
     QFETCH(QStringList, values);
     QFETCH(int, count);
     QFETCH(QString, formula);
-    QFETCH(bool, parses);
 
     const CriteriaTexts t = texts(fields, ops, values);
     QCOMPARE(SelectionFormula::criteriaCount(t.values), count);
@@ -122,16 +117,50 @@ void TstSelectionFormula::formulaText()
     const QString built = f.selectionFormula(t.values);
     QCOMPARE(built, formula);
 
-    // The engine reads the text, or refuses it (which the print command
-    // reports as a failed run).
-    bool read = true;
+    // The engine reads every formula built.
     try {
         ReportFormula::Formula parsed = ReportFormula::Formula::parse(built);
         QCOMPARE(parsed.isEmpty(), count == 0);
-    } catch (const FormulaError &) {
-        read = false;
+    } catch (const FormulaError &e) {
+        QFAIL(qPrintable(e.message()));
     }
-    QCOMPARE(read, parses);
+}
+
+void TstSelectionFormula::valuesReadAsTyped_data()
+{
+    QTest::addColumn<QString>("value");
+    for (const char *v : {"K. O'Donnell", "'", "''", "O'Brien's 'best'", "\"quoted\"", "{Documents.Author}",
+                          "a) Or (1 = 1", "Müller's"})
+        QTest::newRow(v) << QString::fromUtf8(v);
+}
+
+void TstSelectionFormula::valuesReadAsTyped()
+{
+    // The engine reads back exactly the value typed: it selects the entry
+    // holding it, whatever characters it has, and no other.
+    QFETCH(QString, value);
+    const CriteriaTexts t = texts({"Author", "Owner", "Owner", "Owner"}, {"=", "Like", "Like", "Like"}, {value});
+    SelectionFormula f;
+    f.setFields(t);
+    f.setFiveTables();
+    f.setOperators(t);
+    ReportFormula::Formula parsed;
+    try {
+        parsed = ReportFormula::Formula::parse(f.selectionFormula(t.values));
+    } catch (const FormulaError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    parsed.bind([](const QString &column) { return column == QLatin1String("Author") ? 0 : -1; });
+    auto selects = [&](const QString &author) {
+        ReportFormula::Context ctx;
+        ctx.values = &author;
+        return parsed.matches(ctx);
+    };
+    QVERIFY(selects(value));
+    QVERIFY(selects(value.toUpper()));
+    QVERIFY(!selects(value + QLatin1Char('x')));
+    if (value.contains(QLatin1Char('\'')))
+        QVERIFY(!selects(QString(value).remove(QLatin1Char('\''))));
 }
 
 void TstSelectionFormula::sortText_data()

@@ -1,38 +1,15 @@
-// The calendar dialog: moving through months and years, and writing or
-// erasing the target date pair.
+// The calendar dialog: moving through months and years, and the choice it
+// hands back (a date, erasing, or nothing).
 
-#include "data/settings/runstate.h"
 #include "gui/calendar/calendardialog.h"
 
 #include <QCalendarWidget>
 #include <QDate>
 #include <QHash>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-
-namespace {
-// The six date fields of a main window.
-struct Fields {
-    QHash<QString, QLineEdit *> byColumn;
-    Fields()
-    {
-        for (const char *c : {"Date_Issue", "Date_Issue_", "On_Loan_To_Date", "On_Loan_To_Date_",
-                              "On_Loan_To_Return_Date", "On_Loan_To_Return_Date_"}) {
-            auto *e = new QLineEdit(QStringLiteral("before"));
-            byColumn.insert(QString::fromLatin1(c), e);
-        }
-    }
-    ~Fields() { qDeleteAll(byColumn); }
-    std::function<QLineEdit *(const QString &)> resolver()
-    {
-        return [this](const QString &c) { return byColumn.value(c); };
-    }
-    QString text(const char *c) const { return byColumn.value(QString::fromLatin1(c))->text(); }
-};
-} // namespace
 
 class TstCalendarDialog : public QObject {
     Q_OBJECT
@@ -44,19 +21,14 @@ private slots:
     void yearLabels();
     void pagingCarriesSelection();
     void todayButton();
-    void okWritesOnlyTarget_data();
-    void okWritesOnlyTarget();
-    void clickOnDayWrites();
+    void okChoosesDate();
+    void clickOnDayChooses();
     void eraseAndCancel();
 };
 
 void TstCalendarDialog::opensOnToday()
 {
-    RunState state;
-    state.DateTarget = QStringLiteral("DATE1");
-    Fields f;
-    f.byColumn[QStringLiteral("Date_Issue")]->setText(QStringLiteral("05,Mar,1998"));
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     QCOMPARE(d.windowTitle(), QStringLiteral("Calendar"));
     QCOMPARE(d.calendar()->selectedDate(), QDate::currentDate());
     QCOMPARE(d.calendar()->firstDayOfWeek(), Qt::Sunday);
@@ -91,9 +63,7 @@ void TstCalendarDialog::monthLetters()
     QFETCH(QDate, start);
     QFETCH(int, letter);
     QFETCH(QDate, after);
-    RunState state;
-    Fields f;
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     d.show();
     d.calendar()->setSelectedDate(start);
     QTest::mouseClick(d.monthLetter(letter), Qt::LeftButton);
@@ -122,9 +92,7 @@ void TstCalendarDialog::yearLabels()
     QFETCH(QDate, start);
     QFETCH(bool, up);
     QFETCH(QDate, after);
-    RunState state;
-    Fields f;
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     d.show();
     d.calendar()->setSelectedDate(start);
     QTest::mouseClick(up ? d.yearUpLabel() : d.yearDownLabel(), Qt::LeftButton);
@@ -134,9 +102,7 @@ void TstCalendarDialog::yearLabels()
 
 void TstCalendarDialog::pagingCarriesSelection()
 {
-    RunState state;
-    Fields f;
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     d.calendar()->setSelectedDate(QDate(2023, 1, 31));
     d.calendar()->showNextMonth();   // the grid's own arrow
     QCOMPARE(d.calendar()->selectedDate(), QDate(2023, 2, 28));
@@ -148,58 +114,30 @@ void TstCalendarDialog::pagingCarriesSelection()
 
 void TstCalendarDialog::todayButton()
 {
-    RunState state;
-    state.DateTarget = QStringLiteral("DATE1");
-    Fields f;
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     d.show();
     d.calendar()->setSelectedDate(QDate(1950, 7, 7));
     QTest::mouseClick(d.todayButton(), Qt::LeftButton);
     QCOMPARE(d.calendar()->selectedDate(), QDate::currentDate());
     QVERIFY(d.isVisible());
-    QCOMPARE(f.text("Date_Issue"), QStringLiteral("before"));
+    QCOMPARE(d.choice(), CalendarDialog::Choice::None);
 }
 
-void TstCalendarDialog::okWritesOnlyTarget_data()
+void TstCalendarDialog::okChoosesDate()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("display");
-    QTest::addColumn<QString>("twin");
-    QTest::newRow("DATE1") << "DATE1" << "Date_Issue" << "Date_Issue_";
-    QTest::newRow("DATE2") << "DATE2" << "On_Loan_To_Date" << "On_Loan_To_Date_";
-    QTest::newRow("DATE3") << "DATE3" << "On_Loan_To_Return_Date" << "On_Loan_To_Return_Date_";
-    QTest::newRow("unknown key writes nothing") << "DATE4" << "" << "";
-}
-
-void TstCalendarDialog::okWritesOnlyTarget()
-{
-    QFETCH(QString, key);
-    QFETCH(QString, display);
-    QFETCH(QString, twin);
-    RunState state;
-    state.DateTarget = key;
-    Fields f;
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     d.show();
     d.calendar()->setSelectedDate(QDate(2001, 12, 25));
     QTest::mouseClick(d.okButton(), Qt::LeftButton);
     QVERIFY(!d.isVisible());
     QCOMPARE(d.result(), int(QDialog::Accepted));
-    for (auto it = f.byColumn.cbegin(); it != f.byColumn.cend(); ++it) {
-        const QString want = it.key() == display ? QStringLiteral("25,Dec,2001")
-                           : it.key() == twin    ? QStringLiteral("2001,12,25")
-                                                 : QStringLiteral("before");
-        QCOMPARE(it.value()->text(), want);
-    }
-    QCOMPARE(state.DateTarget, key);
+    QCOMPARE(d.choice(), CalendarDialog::Choice::Date);
+    QCOMPARE(d.chosenDate(), QDate(2001, 12, 25));
 }
 
-void TstCalendarDialog::clickOnDayWrites()
+void TstCalendarDialog::clickOnDayChooses()
 {
-    RunState state;
-    state.DateTarget = QStringLiteral("DATE2");
-    Fields f;
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     d.calendar()->setSelectedDate(QDate(1998, 3, 1));
@@ -219,37 +157,31 @@ void TstCalendarDialog::clickOnDayWrites()
     QVERIFY(cell.isValid());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
     QVERIFY(!d.isVisible());
-    QCOMPARE(f.text("On_Loan_To_Date"), QStringLiteral("05,Mar,1998"));
-    QCOMPARE(f.text("On_Loan_To_Date_"), QStringLiteral("1998,03,05"));
-    QCOMPARE(f.text("Date_Issue"), QStringLiteral("before"));
+    QCOMPARE(d.choice(), CalendarDialog::Choice::Date);
+    QCOMPARE(d.chosenDate(), QDate(1998, 3, 5));
 }
 
 void TstCalendarDialog::eraseAndCancel()
 {
-    RunState state;
-    state.DateTarget = QStringLiteral("DATE3");
-    Fields f;
     {
-        CalendarDialog d(state, f.resolver());
+        CalendarDialog d;
         d.show();
         QTest::mouseClick(d.cancelButton(), Qt::LeftButton);
         QVERIFY(!d.isVisible());
+        QCOMPARE(d.choice(), CalendarDialog::Choice::None);
     }
     {
-        CalendarDialog d(state, f.resolver());
+        CalendarDialog d;
         d.show();
         d.close();   // the close box
+        QCOMPARE(d.choice(), CalendarDialog::Choice::None);
     }
-    for (QLineEdit *e : f.byColumn)
-        QCOMPARE(e->text(), QStringLiteral("before"));
-    CalendarDialog d(state, f.resolver());
+    CalendarDialog d;
     d.show();
     QTest::mouseClick(d.eraseButton(), Qt::LeftButton);
     QVERIFY(!d.isVisible());
-    QCOMPARE(f.text("On_Loan_To_Return_Date"), QString());
-    QCOMPARE(f.text("On_Loan_To_Return_Date_"), QString());
-    QCOMPARE(f.text("On_Loan_To_Date"), QStringLiteral("before"));
-    QCOMPARE(f.text("Date_Issue_"), QStringLiteral("before"));
+    QCOMPARE(d.choice(), CalendarDialog::Choice::Erase);
+    QVERIFY(!d.chosenDate().isValid());
 }
 
 QTEST_MAIN(TstCalendarDialog)

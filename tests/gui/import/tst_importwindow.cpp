@@ -133,7 +133,7 @@ void TstImportWindow::gatedLikeDeleting()
     RegisterEnv env;
     env.state.CurrentLevel = level;
     env.state.CurrentUser = QStringLiteral("Roro");
-    env.windows->hooks.insert(WindowKind::Import, [](MainWindow &, QWidget *) { return nullptr; });
+    env.windows->hooks.insert(WindowKind::Import, [](MainWindow &, QWidget *, const QString &) { return nullptr; });
     QAction *a = env.w().action(QStringLiteral("&File"), QStringLiteral("&Import Entries..."));
     QVERIFY(a);
     a->trigger();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QWindow>
 
 class TstPickList : public QObject {
     Q_OBJECT
@@ -20,6 +21,8 @@ private slots:
     void autoDat();
     void autoSelectOneMatch_data();
     void autoSelectOneMatch();
+    void keysAfterAutoSelect_data();
+    void keysAfterAutoSelect();
     void navigationKeys_data();
     void navigationKeys();
     void limitText_data();
@@ -287,10 +290,18 @@ void TstPickList::autoSelectOneMatch()
     bool openAfterTwo = false, openAfterThree = true;
     QStringList left;
     QString selected = QStringLiteral("<not read>");
+    bool waitedForTyping = false;
     whenModal<PickListDialog>([&](PickListDialog *d) {
         QTest::keyClicks(d->limitField(), QStringLiteral("Sm"));
         openAfterTwo = d->isVisible() && shownValues(d).size() == 3;
         QTest::keyClick(d->limitField(), Qt::Key_I, Qt::ShiftModifier);   // "SmI": letter case is ignored
+        if (autoSelect) {
+            // Picked at once; written and closed once typing has paused.
+            waitedForTyping = d->isVisible() && d->isSettling() && d->selectedValue() == QLatin1String("Smith")
+                              && author->text().isEmpty();
+            openAfterThree = !QTest::qWaitFor([d] { return !d->isVisible(); }, PickListDialog::SettleMs * 5);
+            return;
+        }
         openAfterThree = d->isVisible();
         if (!openAfterThree)
             return;
@@ -310,9 +321,81 @@ void TstPickList::autoSelectOneMatch()
         QCOMPARE(left, QStringList{QStringLiteral("Smith")});
         QCOMPARE(selected, QString());
     } else {
+        QVERIFY(waitedForTyping);
         QVERIFY(env.messages.shown.isEmpty());
     }
     QCOMPARE(author->text(), QStringLiteral("Smith"));
+}
+
+void TstPickList::keysAfterAutoSelect_data()
+{
+    QTest::addColumn<QList<int>>("gaps");   // before each key after the first, in milliseconds; empty: all at once
+    QTest::newRow("typing, 100 ms apart") << QList<int>{100, 100, 100};
+    QTest::newRow("typing, 180 ms apart") << QList<int>{180, 180, 180};
+    QTest::newRow("typing, uneven") << QList<int>{120, 180, 100};
+    QTest::newRow("queued at once") << QList<int>();
+}
+
+void TstPickList::keysAfterAutoSelect()
+{
+    // "PSru" typed into the limit field: "P" leaves one value, which Auto
+    // Select picks; the keys after it must not reach the main window's field
+    // that had the focus before the list opened.
+    QFETCH(QList<int>, gaps);
+    LookupEnv env;
+    writeAutoDat(env, "\"True\"\r\n");
+    env.setTable(QStringLiteral("Author"), {QStringLiteral("Patel"), QStringLiteral("Jones"), QStringLiteral("Quinn")});
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    QLineEdit *fileNumber = env.line(QStringLiteral("Document_File_Number"));
+    fileNumber->setText(QStringLiteral("PS4/COM/001"));
+    QVERIFY(w.saveEntry());
+    w.showDetails();
+    QCOMPARE(QApplication::focusWidget(), fileNumber);
+    const QString id = env.part<QLabel>(QStringLiteral("EntryNumber"))->text();
+
+    // Each key goes to the window that has the focus when it arrives, as the
+    // windowing system sends it; while no window has it (the list has just
+    // gone), to the main window, which is about to have it again.
+    const QString keys = QStringLiteral("PSru");
+    auto press = [&w](QChar c) {
+        QWindow *focused = QGuiApplication::focusWindow();
+        QTest::keyClick(focused ? focused : w.windowHandle(), c.toLatin1());
+    };
+    bool closed = false;
+    whenModal<PickListDialog>([&](PickListDialog *d) {
+        // The desktop gives the main window the focus back as soon as the
+        // list has gone.
+        QObject::connect(d, &QDialog::finished, &w, [&w] { w.activateWindow(); });
+        if (gaps.isEmpty()) {
+            for (QChar c : keys)
+                QMetaObject::invokeMethod(qApp, [press, c] { press(c); }, Qt::QueuedConnection);
+        } else {
+            int at = 0;
+            for (int i = 0; i < keys.size(); ++i) {
+                at += i > 0 ? gaps[i - 1] : 0;
+                QTimer::singleShot(at, qApp, [press, c = keys[i]] { press(c); });
+            }
+        }
+        closed = QTest::qWaitFor([d] { return !d->isVisible(); }, 5000);
+    });
+    QTest::mouseClick(env.pickButton(QStringLiteral("Box_Text7")), Qt::LeftButton);
+    QVERIFY(closed);
+    // Let every key that was still on its way arrive.
+    QTest::qWait(300);
+    QCOMPARE(env.line(QStringLiteral("Author"))->text(), QStringLiteral("Patel"));
+    QCOMPARE(fileNumber->text(), QStringLiteral("PS4/COM/001"));
+    for (QLineEdit *e : w.findChildren<QLineEdit *>())
+        QVERIFY2(!e->text().contains(QLatin1String("ru")), qPrintable(e->objectName()));
+    w.nextEntry();
+    QCOMPARE(env.stored(id, QStringLiteral("Document_File_Number")), QStringLiteral("PS4/COM/001"));
+    QCOMPARE(env.stored(id, QStringLiteral("Author")), QStringLiteral("Patel"));
+    // Typing goes on as usual once the list has closed.
+    w.previousEntry();
+    w.showDetails();
+    if (QWindow *focused = QGuiApplication::focusWindow())
+        QTest::keyClick(focused, 'X');
+    QCOMPARE(fileNumber->text(), QStringLiteral("PS4/COM/001X"));
 }
 
 void TstPickList::navigationKeys_data()
@@ -469,8 +552,8 @@ void TstPickList::lookupDatabaseFails()
 void TstPickList::windowParts()
 {
     LookupEnv env;
-    env.state.PickTarget = QStringLiteral("Box_Text7");
-    PickListDialog d(env.state, env.messages, [&](const QString &k) { return env.w().pickTargetField(k); }, &env.w());
+    const QString key = QStringLiteral("Box_Text7");
+    PickListDialog d(env.state, env.messages, key, env.w().pickTargetField(key), &env.w());
     QCOMPARE(d.objectName(), QStringLiteral("ListD"));
     QCOMPARE(d.heading()->text(), QStringLiteral("Select required item from the List"));
     QCOMPARE(d.limitField()->maxLength(), 20);

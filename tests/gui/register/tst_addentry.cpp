@@ -257,9 +257,9 @@ void TstAddEntry::pickButtons()
     AddEntryDialog &d = *dialogPtr;
     QWidget *caller = nullptr;
     QString keyAtOpening;
-    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c) {
+    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c, const QString &key) {
         caller = c;
-        keyAtOpening = env.state.PickTarget;
+        keyAtOpening = key;
         return std::unique_ptr<QDialog>();
     };
     for (const QString key : {QStringLiteral("Add_Text4"), QStringLiteral("Add_Text1")}) {

@@ -18,6 +18,12 @@ const QStringList kUntouched = {"Reviewer", "Distribution", "WebSite", "Order_Nu
 
 QString valueOf(const QString &prefix, const QString &column)
 {
+    // The Return Date is read as a date when it is saved: a date of its own.
+    const bool source = prefix == QLatin1String("S:");
+    if (column == QLatin1String("On_Loan_To_Return_Date"))
+        return source ? QStringLiteral("05,Mar,1998") : QStringLiteral("06,Apr,1999");
+    if (column == QLatin1String("On_Loan_To_Return_Date_"))
+        return source ? QStringLiteral("1998,03,05") : QStringLiteral("1999,04,06");
     const int limit = Catalog::limit(Catalog::documentsTable(), column);
     return (prefix + column).left(limit > 0 ? limit : 100);
 }

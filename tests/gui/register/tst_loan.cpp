@@ -22,6 +22,9 @@ private slots:
     void loanFieldsSaved();
     void calendarButtonsTarget_data();
     void calendarButtonsTarget();
+    void typedReturnDate_data();
+    void typedReturnDate();
+    void olderDatesMendedAtOpening();
 };
 
 static bool isYellow(QLabel *l) { return l->styleSheet().contains(QLatin1String("color: yellow")); }
@@ -133,7 +136,7 @@ void TstLoan::loanFieldsSaved()
     const QList<QPair<QString, QString>> typed = {
         {"On_Loan_To_Name", "Tom O'Brien"}, {"On_Loan_To_Telephone", "01632 960 000"},
         {"On_Loan_To_Fax", "01632 960 001"}, {"On_Loan_To_EMail", "tom@example.org"},
-        {"On_Loan_To_Return_Date", "soon"}, {"Order_Telephone", "0"}, {"Order_Fax", "1"},
+        {"On_Loan_To_Return_Date", "05,Mar,1998"}, {"Order_Telephone", "0"}, {"Order_Fax", "1"},
         {"Order_EMail", "o@example.org"}, {"Order_Account_Number", "AC-1"}, {"Order_Number", "PO-1"},
     };
     for (const auto &[column, text] : typed)
@@ -152,16 +155,21 @@ void TstLoan::loanFieldsSaved()
 void TstLoan::calendarButtonsTarget_data()
 {
     QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("erase");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("twin");
-    QTest::newRow("issued") << "DATE1" << "Date_Issue" << "Date_Issue_";
-    QTest::newRow("loaned") << "DATE2" << "On_Loan_To_Date" << "On_Loan_To_Date_";
-    QTest::newRow("return") << "DATE3" << "On_Loan_To_Return_Date" << "On_Loan_To_Return_Date_";
+    QTest::newRow("issued") << "DATE1" << false << "Date_Issue" << "Date_Issue_";
+    QTest::newRow("loaned") << "DATE2" << false << "On_Loan_To_Date" << "On_Loan_To_Date_";
+    QTest::newRow("return") << "DATE3" << false << "On_Loan_To_Return_Date" << "On_Loan_To_Return_Date_";
+    QTest::newRow("return erased") << "DATE3" << true << "On_Loan_To_Return_Date" << "On_Loan_To_Return_Date_";
 }
 
 void TstLoan::calendarButtonsTarget()
 {
+    // The date the calendar hands back goes into the pair of fields its
+    // button names, in both forms; the other dates keep theirs.
     QFETCH(QString, key);
+    QFETCH(bool, erase);
     QFETCH(QString, display);
     QFETCH(QString, twin);
     const QStringList titles = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
@@ -174,20 +182,135 @@ void TstLoan::calendarButtonsTarget()
     const QStringList all = {"Date_Issue", "Date_Issue_", "On_Loan_To_Date", "On_Loan_To_Date_",
                              "On_Loan_To_Return_Date", "On_Loan_To_Return_Date_"};
     for (const QString &c : all)
-        env.line(c)->setText(QStringLiteral("keep"));
-    whenModal<CalendarDialog>([](CalendarDialog *d) {
+        env.line(c)->setText(c.endsWith(QLatin1Char('_')) ? QStringLiteral("2000,01,01") : QStringLiteral("01,Jan,2000"));
+    whenModal<CalendarDialog>([erase](CalendarDialog *d) {
         d->calendar()->setSelectedDate(QDate(1998, 3, 5));
-        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        QTest::mouseClick(erase ? d->eraseButton() : d->okButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w.findChild<QToolButton *>(key), Qt::LeftButton);
-    QCOMPARE(env.state.DateTarget, key);
     w.nextEntry();
+    QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
     for (const QString &c : all) {
-        const QString want = c == display ? QStringLiteral("05,Mar,1998")
-                           : c == twin    ? QStringLiteral("1998,03,05")
-                                          : QStringLiteral("keep");
+        const QString want = c == display ? (erase ? QString() : QStringLiteral("05,Mar,1998"))
+                           : c == twin    ? (erase ? QString() : QStringLiteral("1998,03,05"))
+                           : c.endsWith(QLatin1Char('_')) ? QStringLiteral("2000,01,01")
+                                                         : QStringLiteral("01,Jan,2000");
         QCOMPARE(env.stored(id, c), want);
     }
+}
+
+void TstLoan::typedReturnDate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("display");   // stored; "<refused>": not saved until mended
+    QTest::addColumn<QString>("twin");
+    QTest::newRow("display form") << "25,Dec,2001" << "25,Dec,2001" << "2001,12,25";
+    QTest::newRow("blanks, one-digit day, small letters") << " 5 mar 1998 " << "05,Mar,1998" << "1998,03,05";
+    QTest::newRow("full month name, dashes") << "5-March-1998" << "05,Mar,1998" << "1998,03,05";
+    QTest::newRow("year first") << "2001-12-25" << "25,Dec,2001" << "2001,12,25";
+    QTest::newRow("sortable form") << "2001,12,25" << "25,Dec,2001" << "2001,12,25";
+    QTest::newRow("emptied") << "" << "" << "";
+    QTest::newRow("blanks only: emptied") << "   " << "" << "";
+    QTest::newRow("words") << "next Friday" << "<refused>" << "";
+    QTest::newRow("no such day") << "31,Feb,2001" << "<refused>" << "";
+    QTest::newRow("month as a number after the day") << "05/03/1998" << "<refused>" << "";
+    QTest::newRow("two-digit year") << "05,Mar,98" << "<refused>" << "";
+    QTest::newRow("outside the calendar's years") << "05,Mar,1850" << "<refused>" << "";
+}
+
+void TstLoan::typedReturnDate()
+{
+    // The Return Date takes typing: a date typed in is stored as the
+    // calendar stores it, display text and sortable twin; a text that is no
+    // date keeps the entry from being saved until it is mended or emptied.
+    QFETCH(QString, typed);
+    QFETCH(QString, display);
+    QFETCH(QString, twin);
+    const QStringList titles = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
+    RegisterEnv env(&titles);
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    QVERIFY(w.showLoan());
+    const QString id = w.findChild<QLabel *>("EntryNumber")->text();
+    env.line(QStringLiteral("On_Loan_To_Return_Date"))->setText(QStringLiteral("01,Jan,2000"));
+    env.line(QStringLiteral("On_Loan_To_Return_Date_"))->setText(QStringLiteral("2000,01,01"));
+    QVERIFY(w.saveEntry());
+    QLineEdit *field = env.line(QStringLiteral("On_Loan_To_Return_Date"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, typed);
+    QTest::keyClicks(env.line(QStringLiteral("On_Loan_To_Telephone")), QStringLiteral("0123"));
+    w.nextEntry();
+    if (display != QLatin1String("<refused>")) {
+        QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
+        QCOMPARE(env.current(), QStringLiteral("Beta"));
+        QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), display);
+        QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), twin);
+        QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Telephone")), QStringLiteral("0123"));
+        return;
+    }
+    // Told which form is expected; nothing of the entry saved; still on it.
+    QCOMPARE(env.messages.shown.size(), 1);
+    const QString told = env.messages.lastText();
+    QVERIFY2(told.contains(QStringLiteral("The Return Date \"%1\" is not a date").arg(typed)), qPrintable(told));
+    QVERIFY2(told.contains(QLatin1String("05,Mar,1998")), qPrintable(told));
+    QCOMPARE(env.current(), QStringLiteral("Alpha"));
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), QStringLiteral("01,Jan,2000"));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Telephone")), QString());
+    // Mended, it is saved with the rest.
+    env.messages.clear();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("7 Apr 2021"));
+    w.nextEntry();
+    QVERIFY(env.messages.shown.isEmpty());
+    QCOMPARE(env.current(), QStringLiteral("Beta"));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), QStringLiteral("07,Apr,2021"));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), QStringLiteral("2021,04,07"));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Telephone")), QStringLiteral("0123"));
+}
+
+void TstLoan::olderDatesMendedAtOpening()
+{
+    // A register written before typed Return Dates were read: display texts
+    // without their twin, or with the one the calendar wrote before.
+    Fixture fx;
+    Database db(fx.dataFile(QStringLiteral("Document.MDB")));
+    db.exec(QStringLiteral("DELETE FROM Documents"));
+    const QList<QStringList> rows = {
+        // title, display as stored, twin as stored, display after, twin after
+        {"Typed", "03,Jan,2020", "", "03,Jan,2020", "2020,01,03"},
+        {"Typed over", "10,Apr,2024", "2024,03,01", "10,Apr,2024", "2024,04,10"},
+        {"Typed loosely", "4 may 2023", "", "04,May,2023", "2023,05,04"},
+        {"Emptied", "", "2019,11,30", "", "2019,11,30"},
+        {"No date", "soon", "", "soon", ""},
+        {"Sound", "05,Mar,1998", "1998,03,05", "05,Mar,1998", "1998,03,05"},
+    };
+    for (const QStringList &r : rows)
+        db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, On_Loan_To_Return_Date, On_Loan_To_Return_Date_, "
+                               "Date_Issue, Date_Issue_) VALUES (?, ?, ?, ?, ?)"),
+                {r[0], r[1], r[2], r[1], r[2]});
+    RunState state = fx.state();
+    ScriptedMessages messages;
+    MainWindow w(state, messages);
+    QVERIFY(w.openRegister());
+    QVERIFY(messages.shown.isEmpty());
+    for (const QStringList &r : rows) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT On_Loan_To_Return_Date, On_Loan_To_Return_Date_, Date_Issue, "
+                                             "Date_Issue_ FROM Documents WHERE Document_Title = ?"),
+                              {r[0]});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), r[3]);
+        QCOMPARE(q.value(1).toString(), r[4]);
+        // The calendar's dates are left as they are.
+        QCOMPARE(q.value(2).toString(), r[1]);
+        QCOMPARE(q.value(3).toString(), r[2]);
+    }
+    // The fields show the mended entry.
+    w.lastEntry();
+    QCOMPARE(w.lineEdit(QStringLiteral("Document_Title"))->text(), QStringLiteral("Typed over"));
+    QCOMPARE(w.lineEdit(QStringLiteral("On_Loan_To_Return_Date_"))->text(), QStringLiteral("2024,04,10"));
 }
 
 QTEST_MAIN(TstLoan)

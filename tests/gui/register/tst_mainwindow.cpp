@@ -264,7 +264,7 @@ void TstMainWindow::gates()
     env.state.CurrentLevel = level;
     env.state.CurrentUser = QStringLiteral("Roro");
     bool setupOpened = false;
-    env.windows->hooks[WindowKind::Setup] = [&](MainWindow &, QWidget *) {
+    env.windows->hooks[WindowKind::Setup] = [&](MainWindow &, QWidget *, const QString &) {
         setupOpened = true;
         return std::unique_ptr<QDialog>();
     };
@@ -407,9 +407,9 @@ void TstMainWindow::laterCommandsAnswer()
     };
     QWidget *caller = nullptr;
     QString keyAtOpening;
-    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c) {
+    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c, const QString &key) {
         caller = c;
-        keyAtOpening = env.state.PickTarget;
+        keyAtOpening = key;
         return std::unique_ptr<QDialog>();
     };
     QSet<QString> names;
@@ -476,17 +476,17 @@ void TstMainWindow::guardedDateFields()
         QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Use The Calendar button oposite to add or remove dates.")});
         QCOMPARE(env.messages.shown.first().title, QStringLiteral("Pellory Manager"));
     }
-    // The return date takes typing into its display text only.
+    // The return date takes typing, and is stored in both forms.
     QLineEdit *ret = env.line(QStringLiteral("On_Loan_To_Return_Date"));
-    QTest::keyClicks(ret, QStringLiteral("soon"));
-    QCOMPARE(ret->text(), QStringLiteral("soon"));
+    QTest::keyClicks(ret, QStringLiteral("5 Mar 1998"));
+    QCOMPARE(ret->text(), QStringLiteral("5 Mar 1998"));
     // The hidden twins take no keys at all.
     QLineEdit *twin = env.line(QStringLiteral("Date_Issue_"));
     QTest::keyClicks(twin, QStringLiteral("2001"));
     QCOMPARE(twin->text(), QString());
     w.nextEntry();
-    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), QStringLiteral("soon"));
-    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), QString());
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), QStringLiteral("05,Mar,1998"));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), QStringLiteral("1998,03,05"));
 }
 
 void TstMainWindow::fieldLimits()

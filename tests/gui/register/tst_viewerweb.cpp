@@ -1,12 +1,15 @@
 // The viewer with the main window's unsaved texts, and the web link: the
-// exact program and single argument it starts, blanks, shell characters,
-// refused schemes, a missing WebB.dat and a browser that cannot start.
+// exact program and arguments it starts (a command's own arguments, then the
+// site as one argument, with http:// before a bare site), blanks, shell
+// characters, refused schemes and local paths, a missing WebB.dat and a
+// browser that cannot start.
 
 #include "fixtures/registertestsupport.h"
 #include "data/settings/settingsfile.h"
 #include "gui/register/docviewer.h"
 #include "gui/register/weblink.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -98,22 +101,42 @@ void TstViewerWeb::webLink_data()
     QTest::addColumn<QString>("site");
     QTest::addColumn<QString>("webb");      // the line of WebB.dat; "<missing>": no file
     QTest::addColumn<bool>("startWorks");
-    QTest::addColumn<bool>("started");
+    QTest::addColumn<QStringList>("started");   // program, then its arguments; empty: nothing started
     QTest::addColumn<QString>("message");
 
     const QString browser = QStringLiteral("/usr/bin/firefox");
     const QString line = QStringLiteral("\"/usr/bin/firefox\"\r\n");
-    QTest::newRow("empty site: nothing") << "" << line << true << false << "";
-    QTest::newRow("plain site") << "www.example.org" << line << true << true << "";
-    QTest::newRow("blanks only are a site") << "   " << line << true << true << "";
+    QTest::newRow("empty site: nothing") << "" << line << true << QStringList() << "";
+    QTest::newRow("bare site gets http://") << "www.example.org/docs/1000" << line << true
+                                            << QStringList{browser, "http://www.example.org/docs/1000"} << "";
+    QTest::newRow("blanks around a site") << "  example.org  " << line << true
+                                          << QStringList{browser, "http://example.org"} << "";
+    QTest::newRow("blanks only are a site") << "   " << line << true << QStringList{browser, "   "} << "";
     QTest::newRow("shell characters stay one argument")
-        << "example.org/a;rm -rf ~ $(x) | y `z` & \"q\" 'r'" << line << true << true << "";
-    QTest::newRow("host with a port") << "www.example.org:8080/x" << line << true << true << "";
-    QTest::newRow("https") << "https://example.org/?a=1&b=2" << line << true << true << "";
-    QTest::newRow("browser path with blanks") << "example.org" << "\"/opt/My Browser/browser\"" << true << true << "";
-    QTest::newRow("WebB.dat missing") << "example.org" << "<missing>" << true << false << failureText(QString());
-    QTest::newRow("WebB.dat empty") << "example.org" << "" << true << false << failureText(QString());
-    QTest::newRow("browser cannot start") << "example.org" << line << false << true << failureText(browser);
+        << "example.org/a;rm -rf ~ $(x) | y `z` & \"q\" 'r'" << line << true
+        << QStringList{browser, "http://example.org/a;rm -rf ~ $(x) | y `z` & \"q\" 'r'"} << "";
+    QTest::newRow("host with a port") << "www.example.org:8080/x" << line << true
+                                      << QStringList{browser, "http://www.example.org:8080/x"} << "";
+    QTest::newRow("https kept") << "https://example.org/?a=1&b=2" << line << true
+                                << QStringList{browser, "https://example.org/?a=1&b=2"} << "";
+    QTest::newRow("HTTP kept") << "HTTP://example.org" << line << true << QStringList{browser, "HTTP://example.org"}
+                               << "";
+    QTest::newRow("command with arguments") << "example.org" << "\"flatpak run org.mozilla.firefox\"" << true
+        << QStringList{"flatpak", "run", "org.mozilla.firefox", "http://example.org"} << "";
+    QTest::newRow("program and option") << "example.org" << "\"/usr/bin/firefox --new-window\"" << true
+        << QStringList{browser, "--new-window", "http://example.org"} << "";
+    QTest::newRow("shell characters in the command are words")
+        << "example.org" << "\"firefox; touch x $(y)\"" << true
+        << QStringList{"firefox;", "touch", "x", "$(y)", "http://example.org"} << "";
+    QTest::newRow("WebB.dat missing") << "example.org" << "<missing>" << true << QStringList() << failureText(QString());
+    QTest::newRow("WebB.dat empty") << "example.org" << "" << true << QStringList() << failureText(QString());
+    QTest::newRow("command of blanks") << "example.org" << "\"   \"" << true << QStringList() << failureText("   ");
+    QTest::newRow("browser cannot start") << "example.org" << line << false
+                                          << QStringList{browser, "http://example.org"} << failureText(browser);
+    QTest::newRow("command with arguments cannot start")
+        << "example.org" << "\"flatpak run org.mozilla.firefox\"" << false
+        << QStringList{"flatpak", "run", "org.mozilla.firefox", "http://example.org"}
+        << failureText("flatpak run org.mozilla.firefox");
 }
 
 void TstViewerWeb::webLink()
@@ -121,7 +144,7 @@ void TstViewerWeb::webLink()
     QFETCH(QString, site);
     QFETCH(QString, webb);
     QFETCH(bool, startWorks);
-    QFETCH(bool, started);
+    QFETCH(QStringList, started);
     QFETCH(QString, message);
     // The web link reads only WebB.dat of the program folder.
     QTemporaryDir programDir;
@@ -139,11 +162,10 @@ void TstViewerWeb::webLink()
         calls << Started{program, arguments};
         return startWorks;
     });
-    QCOMPARE(calls.size(), started ? 1 : 0);
-    if (started) {
-        const std::optional<QStringList> items = SettingsFile::read(path, 1);
-        QCOMPARE(calls.first().program, items->first());
-        QCOMPARE(calls.first().arguments, QStringList{site});
+    QCOMPARE(calls.size(), started.isEmpty() ? 0 : 1);
+    if (!started.isEmpty()) {
+        QCOMPARE(calls.first().program, started.first());
+        QCOMPARE(calls.first().arguments, started.mid(1));
     }
     if (message.isEmpty()) {
         QVERIFY(messages.shown.isEmpty());
@@ -162,11 +184,13 @@ void TstViewerWeb::schemes_data()
     for (const char *s : {"file:///etc/passwd", "javascript:alert(1)", "JavaScript:1/alert(1)", "ftp://example.org",
                           "data:text/html,x", "mailto:someone@example.org", "smb://server/share", "about:config",
                           "  file:///etc", "\tfile:///etc", "jav\tascript:alert(1)", "view-source:http://x",
-                          "user:secret@example.org", "-new-window", "--gpu-launcher=xterm", "  --flag"})
+                          "user:secret@example.org", "-new-window", "--gpu-launcher=xterm", "  --flag",
+                          "/etc/passwd", "../x", "./x", "..", "~/x", "~", " /etc/passwd", "\\\\server\\share",
+                          "C:\\Windows", "//example.org/x"})
         QTest::newRow(s) << QString::fromLatin1(s) << true;
     for (const char *s : {"www.example.org", "example.org", "www.example.org:8080/x", "localhost:8080",
                           "http://example.org", "HTTPS://example.org", "192.168.0.1:8080/a", "example.org/a:b",
-                          "example.org/page?x=file:y", "   "})
+                          "example.org/page?x=file:y", "   ", "example.org/../x", "x.org/~user", ".example.org"})
         QTest::newRow(s) << QString::fromLatin1(s) << false;
 }
 
@@ -192,43 +216,75 @@ void TstViewerWeb::schemes()
 
 void TstViewerWeb::realBrowserProgram()
 {
-    // A stand-in browser that writes down what it was given.
+    // A stand-in browser that writes down what it was given, once in a
+    // folder whose path has a blank in it.
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("My Browser")));
     const QString record = dir.filePath(QStringLiteral("arguments.txt"));
     const QString browser = dir.filePath(QStringLiteral("browser"));
-    {
-        QFile f(browser);
+    const QString spaced = dir.filePath(QStringLiteral("My Browser/browser"));
+    for (const QString &path : {browser, spaced}) {
+        QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+        f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
                     .arg(record).toUtf8());
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     const QStringList titles = {QStringLiteral("Entry")};
     RegisterEnv env(&titles);
     MainWindow &w = env.w();
-    const QString site = QStringLiteral("example.org/a;rm -rf ~ $(touch %1/pwned) | y").arg(dir.path());
-    auto click = [&](const QString &webb) {
+    auto click = [&](const QString &webb, const QString &site) {
         env.messages.clear();
+        QFile::remove(record);
         QVERIFY(SettingsFile::write(env.fixture.programFile(QStringLiteral("WebB.dat")), {webb}));
         env.line(QStringLiteral("WebSite"))->setText(site);
         QTest::mouseClick(w.findChild<QToolButton *>("WebButton"), Qt::LeftButton);
     };
+    auto recorded = [&]() -> QStringList {
+        if (!QTest::qWaitFor([&] { return QFile::exists(record); }, 10000))
+            return {QStringLiteral("<nothing recorded>")};
+        QFile f(record);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<unreadable>")};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    };
 
-    click(browser);
+    // A bare site, as every sample site is, reaches the browser as a web address.
+    click(browser, QStringLiteral("www.example.org/docs/1000"));
     QVERIFY(env.messages.shown.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
-    QFile f(record);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1\n") + site + QLatin1Char('\n'));
+    QCOMPARE(recorded(), (QStringList{"1", "http://www.example.org/docs/1000"}));
+
+    // A program whose path has blanks in it.
+    click(spaced, QStringLiteral("www.example.org/docs/1000"));
+    QVERIFY(env.messages.shown.isEmpty());
+    QCOMPARE(recorded(), (QStringList{"1", "http://www.example.org/docs/1000"}));
+
+    // A command with arguments of its own: the site comes last, one
+    // argument, whatever characters it holds; no shell reads it.
+    const QString site = QStringLiteral("example.org/a;rm -rf ~ $(touch %1/pwned) | y").arg(dir.path());
+    click(browser + QStringLiteral(" --new-window  --private-window"), site);
+    QVERIFY(env.messages.shown.isEmpty());
+    QCOMPARE(recorded(), (QStringList{"3", "--new-window", "--private-window", QStringLiteral("http://") + site}));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
 
-    click(QStringLiteral("/bin/true"));
+    click(QStringLiteral("/bin/true"), QStringLiteral("example.org"));
     QVERIFY(env.messages.shown.isEmpty());
 
-    const QString missing = dir.filePath(QStringLiteral("no-such-browser"));
-    click(missing);
-    QCOMPARE(env.messages.texts(), QStringList{failureText(missing)});
-    QCOMPARE(env.messages.shown.first().title, kWebTitle);
+    // A command that cannot start is named as written.
+    for (const QString &missing : {dir.filePath(QStringLiteral("no-such-browser")),
+                                   dir.filePath(QStringLiteral("no-such-browser")) + QStringLiteral(" --new-window")}) {
+        click(missing, QStringLiteral("example.org"));
+        QCOMPARE(env.messages.texts(), QStringList{failureText(missing)});
+        QCOMPARE(env.messages.shown.first().title, kWebTitle);
+    }
+    // A local file is refused before any browser starts.
+    click(browser, QStringLiteral("/etc/passwd"));
+    QCOMPARE(env.messages.shown.size(), 1);
+    QVERIFY(env.messages.lastText().contains(QLatin1String("names a file or folder on this computer")));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(record));
 }
 
 QTEST_MAIN(TstViewerWeb)

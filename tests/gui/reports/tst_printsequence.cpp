@@ -225,8 +225,7 @@ void TstPrintSequence::engineRefusals_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("why");
     QTest::newRow("layout deleted") << "DocumentGone.rpt" << "" << "Author" << "cannot be found";
-    QTest::newRow("no layout chosen") << "" << "" << "Author" << "no report layout file";
-    QTest::newRow("apostrophe in a value") << "DocumentList.rpt" << "O'Brien" << "Author" << "Selection formula";
+    QTest::newRow("no layout chosen") << "" << "" << "Author" << "No report layout file";
     QTest::newRow("field the register lacks") << "DocumentList.rpt" << "x" << "Nonsense" << "Nonsense";
     // A definition names a layout of the data folder, nothing outside it.
     QTest::newRow("a folder above") << "../Data/DocumentList.rpt" << "" << "Author" << "names a folder";

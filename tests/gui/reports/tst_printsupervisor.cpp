@@ -51,6 +51,10 @@ private slots:
     void stockDefinitionsToPdf_data();
     void stockDefinitionsToPdf();
     void reportWindowOnScreen();
+    void apostropheInCriteria();
+    void typedReturnDateIsOverdue();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
     void noDefinitionsToShow_data();
     void noDefinitionsToShow();
 };
@@ -519,7 +523,6 @@ void TstPrintSupervisor::listOfDefinitions()
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
         });
         QTest::keyClick(p->titleField(), Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(env.state.PickedReportId, far);
         QCOMPARE(p->numberBox()->text(), QStringLiteral("70000"));
         QCOMPARE(p->titleField()->toPlainText(), QStringLiteral("Archive of everything"));
 
@@ -530,7 +533,6 @@ void TstPrintSupervisor::listOfDefinitions()
             QVERIFY(!d->isVisible());
         });
         QTest::mouseClick(p->listButton(), Qt::LeftButton);
-        QCOMPARE(env.state.PickedReportId, 0);
         QCOMPARE(p->numberBox()->text(), QStringLiteral("70000"));
 
         // A definition deleted elsewhere while the list was open: told, and
@@ -655,7 +657,7 @@ void TstPrintSupervisor::printButton()
     QCOMPARE(target.runs.size(), 1);
     const RecordingTarget::Values &v = target.runs.first();
     QCOMPARE(v.file, env.state.DataPath + QStringLiteral("\\DocumentList.rpt"));
-    QCOMPARE(v.formula, QStringLiteral("lowercase('Jo'nes ') < lowercase({Documents.Author}) And "
+    QCOMPARE(v.formula, QStringLiteral("lowercase('Jo''nes ') < lowercase({Documents.Author}) And "
                                        "lowercase('Smith') In lowercase({Documents.Owner})"));
     QCOMPARE(v.sort, QStringLiteral("-{Documents.Document_Title}"));
     QCOMPARE(v.destination, 1);
@@ -758,6 +760,129 @@ void TstPrintSupervisor::reportWindowOnScreen()
     QVERIFY(shown->isVisible());
     shown->close();
     QTRY_VERIFY(!shown);
+}
+
+// The entries of the report in the window of the last run, by one column.
+QStringList shownEntries(ReportWindow *w, const QString &column)
+{
+    QStringList out;
+    if (!w)
+        return {QStringLiteral("<no report window>")};
+    const ReportData &data = w->document().data();
+    const int c = data.rows.indexOf(column);
+    for (int i = 0; i < data.entryCount(); ++i)
+        out << (c < 0 ? QStringLiteral("<no column %1>").arg(column) : data.entry(i)[c]);
+    return out;
+}
+
+void TstPrintSupervisor::apostropheInCriteria()
+{
+    // A name of the sample data with an apostrophe in it selects its entries.
+    PrintingEnv env;
+    const QString name = QStringLiteral("K. O'Donnell");
+    int expected = 0;
+    {
+        Database db(env.fixture.dataFile(QStringLiteral("Document.MDB")));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Documents WHERE Author = ?"), {name});
+        expected = q.next() ? q.value(0).toInt() : -1;
+    }
+    QVERIFY(expected > 0);
+    QStringList authors;
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->tabs()->setCurrentIndex(1);
+        QVERIFY(chooseFromList(p->fieldList(1), QStringLiteral("Author")));
+        QVERIFY(chooseFromList(p->operatorList(1), QStringLiteral("=")));
+        QTest::keyClicks(p->valueBox(1), name);
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        authors = shownEntries(p->engine().lastWindow(), QStringLiteral("Author"));
+        if (ReportWindow *shown = p->engine().lastWindow())
+            shown->close();
+    });
+    QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(authors, QStringList(expected, name));
+    // The definition keeps the name as typed.
+    QCOMPARE(env.defs.value(env.defs.ids().first(), QStringLiteral("Find01")), name);
+}
+
+void TstPrintSupervisor::typedReturnDateIsOverdue()
+{
+    // A return date typed on the Loan page, in the past: the entry is an
+    // overdue loan.
+    PrintingEnv env;
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    const QString id = env.part<QLabel>(QStringLiteral("EntryNumber"))->text();
+    const QString title = env.line(QStringLiteral("Document_Title"))->text();
+    QVERIFY(w.showLoan());
+    QTest::keyClicks(env.line(QStringLiteral("On_Loan_To_Name")), QStringLiteral("Jo Bloggs"));
+    QLineEdit *returnDate = env.line(QStringLiteral("On_Loan_To_Return_Date"));
+    returnDate->selectAll();
+    QTest::keyClicks(returnDate, QStringLiteral("3 jan 2020"));
+    w.nextEntry();
+    QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), QStringLiteral("03,Jan,2020"));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), QStringLiteral("2020,01,03"));
+
+    QStringList overdue;
+    env.withPrinting([&](PrintSupervisor *p) {
+        while (p->reportField()->text() != QLatin1String("DocumentOverdue.rpt") && env.messages.shown.isEmpty())
+            QTest::mouseClick(p->nextArrow(), Qt::LeftButton);
+        p->tabs()->setCurrentIndex(1);
+        QVERIFY(chooseFromList(p->outputList(), QStringLiteral("Screen")));
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        overdue = shownEntries(p->engine().lastWindow(), QStringLiteral("Document_Title"));
+        if (ReportWindow *shown = p->engine().lastWindow())
+            shown->close();
+    });
+    QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
+    QVERIFY2(overdue.contains(title), qPrintable(overdue.join(QLatin1Char('|'))));
+}
+
+void TstPrintSupervisor::failureSaysWhy_data()
+{
+    QTest::addColumn<QString>("layout");    // written into the data folder; empty: the stock list
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("reason");
+    const QString good = QStringLiteral("pellory-layout: 1\n[report]\nsource: %1\n[detail]\nstyle: table\n"
+                                        "column: Document_Title | Title | 50%\n");
+    QTest::newRow("no printer") << QString() << "Printer"
+                                << "No printer is set up on this computer, so the report cannot be printed. "
+                                   "Set up a default printer in the system's printer settings, or show the "
+                                   "report on the screen.";
+    QTest::newRow("column the register lacks")
+        << good.arg(QStringLiteral("Document.MDB")) + QStringLiteral("column: Colour | Colour | 20%\n") << "Screen"
+        << "Line 7 of the report layout DocumentOwn.rpt: the register has no column \"Colour\"";
+    QTest::newRow("database cannot be read") << good.arg(QStringLiteral("Missing.MDB")) << "Screen"
+                                             << "The register cannot be read.";
+}
+
+void TstPrintSupervisor::failureSaysWhy()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, output);
+    QFETCH(QString, reason);
+    PrintingEnv env;
+    env.state.CurrentUser = QStringLiteral("Roro");
+    if (!layout.isEmpty()) {
+        QFile f(env.fixture.dataFile(QStringLiteral("DocumentOwn.rpt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(layout.toUtf8());
+    }
+    env.withPrinting([&](PrintSupervisor *p) {
+        if (!layout.isEmpty())
+            p->reportField()->setText(QStringLiteral("DocumentOwn.rpt"));
+        p->tabs()->setCurrentIndex(1);
+        QVERIFY(chooseFromList(p->outputList(), output));
+        p->engine().setPrinterChooser([] { return std::unique_ptr<QPrinter>(); });
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        QVERIFY(p->isVisible());
+        QVERIFY(!p->engine().lastWindow());
+    });
+    QCOMPARE(env.messages.shown.size(), 1);
+    const Messages::Box &box = env.messages.shown.first();
+    const QString lead = QStringLiteral(" Roro - Error Printing Report - Please try Again\n\n");
+    QVERIFY2(box.text.startsWith(lead + reason), qPrintable(box.text));
+    QCOMPARE(box.title, QStringLiteral("Pellory Manager"));
 }
 
 void TstPrintSupervisor::noDefinitionsToShow_data()

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCollator>
 #include <QComboBox>
 #include <QDialog>
 #include <QWindow>
@@ -71,12 +72,15 @@ QList<QStringList> entries(const Fixture &fx, const QStringList &columns, const 
     return out;
 }
 
-// The same order the engine promises, made another way: letter case
-// ignored, empty first, equal values in entry-number order.
+// The same order the engine promises, made another way (Qt's own collator):
+// the Unicode root order, letter case ignored, empty first, equal values in
+// entry-number order.
 void sortRows(QList<QStringList> &rows, int column, bool descending)
 {
+    QCollator collator(QLocale(QLocale::English));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(rows.begin(), rows.end(), [&](const QStringList &a, const QStringList &b) {
-        const int c = a[column].compare(b[column], Qt::CaseInsensitive);
+        const int c = collator.compare(a[column], b[column]);
         return descending ? c > 0 : c < 0;
     });
 }
@@ -251,11 +255,11 @@ void TestReportEngine::sortOrder_data()
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QString>("column");
     QTest::addColumn<bool>("descending");
-    QTest::addColumn<QStringList>("lastTitles");
+    QTest::addColumn<QStringList>("run");   // titles that follow each other
     QTest::newRow("title ascending") << "+{Documents.Document_Title}" << "Document_Title" << false
-        << QStringList{"zinc Coating Datasheet", "Étude des matériaux composites", "ÖNORM Guide to Steel Structures"};
+        << QStringList{"Environmental Management Handbook", "Étude des matériaux composites", "Fire Safety Policy"};
     QTest::newRow("title descending") << "-{Documents.Document_Title}" << "Document_Title" << true
-        << QStringList{"Boiler House General Arrangement", "Asbestos Register - North Works", "Annual Safety Statistics 2022"};
+        << QStringList{"Permit to Work Procedure", "ÖNORM Guide to Steel Structures", "Noise at Work Assessment"};
     QTest::newRow("author ascending") << "+{Documents.Author}" << "Author" << false << QStringList();
     QTest::newRow("author descending") << "-{documents.AUTHOR}" << "Author" << true << QStringList();
     QTest::newRow("loan name, empty first") << "+{Documents.On_Loan_To_Name}" << "On_Loan_To_Name" << false << QStringList();
@@ -266,7 +270,7 @@ void TestReportEngine::sortOrder()
     QFETCH(QString, sort);
     QFETCH(QString, column);
     QFETCH(bool, descending);
-    QFETCH(QStringList, lastTitles);
+    QFETCH(QStringList, run);
     WindowedReportEngine engine;
     engine.setReportFileName(m_fx->dataDir() + QStringLiteral("DocumentList.rpt"));
     engine.setSortFields(0, sort);
@@ -282,8 +286,8 @@ void TestReportEngine::sortOrder()
     for (const QStringList &r : rows)
         want << r[1];
     QCOMPARE(got, want);
-    if (!lastTitles.isEmpty())
-        QCOMPARE(got.mid(got.size() - lastTitles.size()), lastTitles);
+    if (!run.isEmpty())
+        QCOMPARE(got.mid(got.indexOf(run.first()), run.size()), run);
 }
 
 void TestReportEngine::csvMatchesDatabase()
@@ -539,7 +543,7 @@ void TestReportEngine::faults_data()
     const QByteArray good = "pellory-layout: 1\n[report]\nsource: %1\n[detail]\nstyle: table\n"
                             "column: Document_Title | Title | 50%\n";
     QTest::newRow("layout missing") << "DocumentGone.rpt" << QByteArray() << "" << "" << 0 << "cannot be found";
-    QTest::newRow("no layout named") << "" << QByteArray() << "" << "" << 0 << "no report layout file is named";
+    QTest::newRow("no layout named") << "" << QByteArray() << "" << "" << 0 << "No report layout file is named";
     QTest::newRow("apostrophe in a value") << "DocumentList.rpt" << QByteArray()
         << "lowercase('O'Brien') In lowercase({Documents.Author})" << "" << 0 << "at character 14";
     QTest::newRow("unknown field") << "DocumentList.rpt" << QByteArray()
@@ -554,12 +558,12 @@ void TestReportEngine::faults_data()
         << "" << "" << 0 << "holds no table Documents";
     QTest::newRow("layout column unknown") << "DocumentOdd.rpt"
         << QByteArray(good).replace("%1", "Document.MDB") + "column: Colour | Colour | 20%\n" << "" << "" << 0
-        << "DocumentOdd.rpt: line 7: the register has no column \"Colour\"";
+        << "Line 7 of the report layout DocumentOdd.rpt: the register has no column \"Colour\"";
     QTest::newRow("date form on a column without dates") << "DocumentOdd.rpt"
         << QByteArray(good).replace("%1", "Document.MDB") + "column: Author | Author | 20% | left | clip | d MMM yyyy\n"
-        << "" << "" << 0 << "line 7: the column \"Author\" holds no dates, so it takes no date form";
+        << "" << "" << 0 << "Line 7 of the report layout DocumentOdd.rpt: the column \"Author\" holds no dates, so it takes no date form";
     QTest::newRow("layout not well formed") << "DocumentBad.rpt" << QByteArray("pellory-layout: 1\n[report\n")
-        << "" << "" << 1 << "line 2: a section heading";
+        << "" << "" << 1 << "Line 2 of the report layout DocumentBad.rpt: a section heading";
     QTest::newRow("unknown destination") << "DocumentList.rpt" << QByteArray() << "" << "" << 2
         << "destination 2 is unknown";
 }

@@ -35,19 +35,6 @@ const QRegularExpression &monthNameDay()
     return re;
 }
 
-int monthOfName(const QString &name)
-{
-    static const char *const full[12] = {"january", "february", "march", "april", "may", "june",
-                                         "july", "august", "september", "october", "november", "december"};
-    const QString n = name.toLower();
-    for (int m = 1; m <= 12; ++m) {
-        if (n == DateCodec::monthAbbreviation(m).toLower() || n == QLatin1String(full[m - 1])
-            || (m == 9 && n == QLatin1String("sept")))
-            return m;
-    }
-    return 0;
-}
-
 std::optional<DateValue> checked(int day, int month, int year, qsizetype yearDigits, QString *why)
 {
     auto fail = [&](const QString &reason) -> std::optional<DateValue> {
@@ -178,11 +165,11 @@ std::optional<DateValue> DateReader::readText(const QString &value, QString *why
         }
     }
     if (const auto m = dayMonthName().match(text); m.hasMatch()) {
-        if (const int month = monthOfName(m.captured(2)))
+        if (const int month = DateCodec::monthOfName(m.captured(2)))
             return checked(m.captured(1).toInt(), month, m.captured(3).toInt(), m.captured(3).size(), why);
     }
     if (const auto m = monthNameDay().match(text); m.hasMatch()) {
-        if (const int month = monthOfName(m.captured(1)))
+        if (const int month = DateCodec::monthOfName(m.captured(1)))
             return checked(m.captured(2).toInt(), month, m.captured(3).toInt(), m.captured(3).size(), why);
     }
     if (why)

@@ -3,6 +3,7 @@
 #include "data/reports/engine/reportformat.h"
 #include "data/db/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -484,17 +485,18 @@ ReportLayout read(const QString &path)
     const QString resolved = Paths::resolve(path);
     const QFileInfo fi(resolved);
     if (fi.fileName().isEmpty() || resolved.endsWith(QLatin1Char('/')) || fi.isDir())
-        throw LayoutError(path, 0, QStringLiteral("no report layout file is named"));
+        throw LayoutError(QString(), 0, QStringLiteral("no report layout file is named"));
     if (!fi.exists())
-        throw LayoutError(resolved, 0, QStringLiteral("the report layout file cannot be found"));
+        throw LayoutError(resolved, 0, QStringLiteral("the file cannot be found in the folder %1")
+                                           .arg(QDir::toNativeSeparators(fi.absolutePath())));
     if (fi.size() > MaxBytes)
         throw LayoutError(resolved, 0, QStringLiteral("the file is larger than %1 bytes and cannot be a layout").arg(MaxBytes));
     QFile f(resolved);
     if (!f.open(QIODevice::ReadOnly))
-        throw LayoutError(resolved, 0, QStringLiteral("the report layout file cannot be read: %1").arg(f.errorString()));
+        throw LayoutError(resolved, 0, QStringLiteral("the file cannot be read: %1").arg(f.errorString()));
     const QByteArray bytes = f.read(MaxBytes + 1);
     if (f.error() != QFile::NoError)
-        throw LayoutError(resolved, 0, QStringLiteral("the report layout file cannot be read: %1").arg(f.errorString()));
+        throw LayoutError(resolved, 0, QStringLiteral("the file cannot be read: %1").arg(f.errorString()));
     return parse(bytes, resolved);
 }
 

@@ -3,6 +3,7 @@
 #include "data/reports/engine/reportwords.h"
 #include "data/db/catalog.h"
 #include "data/db/textmatch.h"
+#include "data/db/collation.h"
 
 #include <algorithm>
 
@@ -48,19 +49,17 @@ void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> 
 {
     if (keys.isEmpty() || order.size() < 2)
         return;
-    // UTF-8 copies of the sort values, made once.
+    // The sort keys of the values, made once.
     const int width = int(rows.columns.size());
-    QVector<QVector<QByteArray>> utf8(keys.size());
+    QVector<QVector<QByteArray>> sortKeys(keys.size());
     for (int k = 0; k < keys.size(); ++k) {
-        utf8[k].resize(rows.count);
+        sortKeys[k].resize(rows.count);
         for (int r : order)
-            utf8[k][r] = rows.values.at(qsizetype(r) * width + keys[k].column).toUtf8();
+            sortKeys[k][r] = Collation::sortKey(rows.values.at(qsizetype(r) * width + keys[k].column));
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (int k = 0; k < keys.size(); ++k) {
-            const QByteArray &x = utf8[k][a];
-            const QByteArray &y = utf8[k][b];
-            int c = TextMatch::compareNoCase(x.constData(), int(x.size()), y.constData(), int(y.size()));
+            const int c = sortKeys[k][a].compare(sortKeys[k][b]);
             if (c != 0)
                 return keys[k].descending ? c > 0 : c < 0;
         }
@@ -175,12 +174,10 @@ ReportData load(RegisterSource &source, ReportLayout &layout, const QString &sel
     data.words = ReportWords::line(selection, layout.groupField, sortBy.present ? sortBy : ownSort, words);
 
     if (data.groupColumn >= 0) {
-        QByteArray previous;
+        // A group holds the entries its sort puts together.
         for (int i = 0; i < data.order.size(); ++i) {
-            const QByteArray v = data.entry(i)[data.groupColumn].toUtf8();
-            if (i == 0 || TextMatch::compareNoCase(v.constData(), int(v.size()), previous.constData(), int(previous.size())) != 0)
+            if (i == 0 || Collation::compare(data.entry(i)[data.groupColumn], data.entry(i - 1)[data.groupColumn]) != 0)
                 data.groupStarts.push_back(i);
-            previous = v;
         }
     }
     return data;

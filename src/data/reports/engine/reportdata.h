@@ -34,9 +34,9 @@ struct ReportData {
 namespace ReportSelection {
 
 // Sorts order (indexes into rows) by the values at the given value indexes,
-// each ascending or descending: letter case ignored for every alphabet,
-// empty text first, equal entries in entry-number order (order must come in
-// that order).
+// each ascending or descending, in the program's alphabetical order (see
+// Collation): empty text first, equal entries in entry-number order (order
+// must come in that order).
 struct SortKey {
     int column;
     bool descending;

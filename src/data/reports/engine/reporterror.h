@@ -33,17 +33,30 @@ private:
     QString m_fault;
 };
 
-// A layout file that is not well formed. line() counts from 1.
+// A layout file that cannot be used: "Line 30 of the report layout
+// DocumentList.rpt: the register has no column "Colour"", or, for the file
+// as a whole, "The report layout DocumentList.rpt: the file cannot be
+// found in the folder /data/". line() counts from 1 (0: the whole file).
 class LayoutError : public ReportError {
 public:
     LayoutError(const QString &file, int line, const QString &fault)
-        : ReportError(line > 0 ? QStringLiteral("%1: line %2: %3").arg(file).arg(line).arg(fault)
-                               : QStringLiteral("%1: %2").arg(file, fault)),
-          m_line(line), m_fault(fault) {}
+        : ReportError(describe(file, line, fault)), m_file(file), m_line(line), m_fault(fault) {}
+    QString file() const { return m_file; }
     int line() const { return m_line; }
     QString fault() const { return m_fault; }
 
 private:
+    static QString describe(const QString &file, int line, const QString &fault)
+    {
+        const QString name = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+        if (line > 0)
+            return QStringLiteral("Line %1 of the report layout %2: %3").arg(line).arg(name, fault);
+        if (name.isEmpty())
+            return fault.left(1).toUpper() + fault.mid(1);
+        return QStringLiteral("The report layout %1: %2").arg(name, fault);
+    }
+
+    QString m_file;
     int m_line;
     QString m_fault;
 };
