@@ -117,7 +117,6 @@ public slots:
 protected:
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QWidget *buildHeader();
@@ -132,6 +131,8 @@ private:
     void findAgain(bool forward);
     void endProgram();
     void updateLoanStatus();
+    // The signed-in user and level in the status bar, read out by name.
+    void showUser();
     void rowArrived();
     void setTabStyles(bool details);
     void showHelpPage(const QString &page);
@@ -147,10 +148,10 @@ private:
     QList<QWidget *> m_editable;          // fields locked while there is no entry
     QList<QWidget *> m_rowButtons;        // pick and calendar buttons, likewise
     QHash<QString, QString> m_pickColumns;
-    QList<QKeySequence> m_shortcuts;
     QWidget *m_header = nullptr;
     QLabel *m_number = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_user = nullptr;             // who is signed in, in the status bar
     QLabel *m_detailsTab = nullptr;
     QLabel *m_loanTab = nullptr;
     QStackedWidget *m_pages = nullptr;
