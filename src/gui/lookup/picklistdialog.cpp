@@ -4,6 +4,7 @@
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
 #include "gui/lookup/lookupeditor.h"
+#include "gui/common/keyfilters.h"
 #include "gui/common/widgetkit.h"
 
 #include <QCheckBox>
@@ -184,6 +185,17 @@ PickListDialog::PickListDialog(RunState &state, Messages &messages, TargetField 
     connect(m_edit, &QPushButton::clicked, this, &PickListDialog::editList);
     connect(m_close, &QPushButton::clicked, this, &PickListDialog::reject);
     connect(m_list.model(), &LookupListModel::readFailed, this, &PickListDialog::tellReadFailure);
+    // Return in the limit field takes the first value of the narrowed list,
+    // so that no other value passes through the field on the way to it.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        KeyFilters::OnKey::install(m_limit, QKeyCombination(key), [this] { takeFirst(); });
+}
+
+void PickListDialog::takeFirst()
+{
+    if (!m_view->selectionModel()->hasSelection() && m_list.count() > 0)
+        selectRow(0);
+    choose();
 }
 
 PickListDialog::~PickListDialog() = default;
