@@ -111,6 +111,9 @@ CalendarDialog::CalendarDialog(RunState &state, std::function<QLineEdit *(const 
     });
 
     goToday();
+    // The keyboard starts in the grid: the arrow keys move the day, Return
+    // takes it.
+    m_calendar->setFocus();
 }
 
 int CalendarDialog::day() const { return m_calendar->selectedDate().day(); }

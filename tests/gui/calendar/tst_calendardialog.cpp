@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTableView>
 #include <QTest>
 
@@ -47,6 +48,7 @@ private slots:
     void okWritesOnlyTarget_data();
     void okWritesOnlyTarget();
     void clickOnDayWrites();
+    void keysMoveAndTake();
     void eraseAndCancel();
 };
 
@@ -222,6 +224,28 @@ void TstCalendarDialog::clickOnDayWrites()
     QCOMPARE(f.text("On_Loan_To_Date"), QStringLiteral("05,Mar,1998"));
     QCOMPARE(f.text("On_Loan_To_Date_"), QStringLiteral("1998,03,05"));
     QCOMPARE(f.text("Date_Issue"), QStringLiteral("before"));
+}
+
+void TstCalendarDialog::keysMoveAndTake()
+{
+    // The calendar opens with the keyboard in the grid: the arrow keys move
+    // the day, Return takes it.
+    RunState state;
+    state.DateTarget = QStringLiteral("DATE2");
+    Fields f;
+    CalendarDialog d(state, f.resolver());
+    d.calendar()->setSelectedDate(QDate(1998, 3, 5));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *view = d.calendar()->findChild<QTableView *>();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(1998, 3, 13));
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(f.text("On_Loan_To_Date"), QStringLiteral("13,Mar,1998"));
+    QCOMPARE(f.text("On_Loan_To_Date_"), QStringLiteral("1998,03,13"));
 }
 
 void TstCalendarDialog::eraseAndCancel()
