@@ -94,6 +94,8 @@ QStringList items(const QComboBox *box)
 // opens it, a click on the item takes it.
 bool chooseFromList(QComboBox *box, const QString &item)
 {
+    // Not so soon after the last click that the two make a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
     QAbstractItemView *view = box->view();
     if (!QTest::qWaitFor([view] { return view->isVisible(); }, 2000)) {
