@@ -105,10 +105,11 @@ void TstRecordSet::orderIgnoresCaseForEveryAlphabet()
     QCOMPARE(walk(desc).first(), db.server() ? QString("Zeta") : QString("Ödön"));
     // Texts that differ only in case are equal; ties keep the order added.
     const Criteria same = Criteria::where("Name", Term::Op::Equal, "ÖDÖN");
+    const QStringList both = {"Ödön", "ödön"};
     QStringList found;
-    for (bool ok = rs.findFirst(same); ok; ok = rs.findNext(same))
+    for (bool ok = rs.findFirst(same); ok && found.size() <= both.size(); ok = rs.findNext(same))
         found << rs.text("Name");
-    QCOMPARE(found, (QStringList{"Ödön", "ödön"}));
+    QCOMPARE(found, both);
 }
 
 void TstRecordSet::endsOfTheSet()
@@ -286,12 +287,14 @@ void TstRecordSet::findsWalkOnFromTheCurrentEntry()
     Database db(t.path);
     RecordSet rs(db, RecordSource::parse("select * from Items order by Name"));
     const Criteria m = Criteria::where("Code", Term::Op::Equal, "M");
+    // Each walk stops one step past the matches there are: a find that
+    // started at the current entry would find it again and again.
     QList<int> forward, backward;
-    for (bool ok = rs.findFirst(m); ok; ok = rs.findNext(m))
+    for (bool ok = rs.findFirst(m); ok && forward.size() <= marked.size(); ok = rs.findNext(m))
         forward << place(rs);
     QCOMPARE(forward, marked);
     QCOMPARE(place(rs), 1999);                     // no match: stays on the last one
-    for (bool ok = true; ok; ok = rs.findPrevious(m))
+    for (bool ok = true; ok && backward.size() <= marked.size(); ok = rs.findPrevious(m))
         backward.prepend(place(rs));
     QCOMPARE(backward, marked);
     QCOMPARE(place(rs), 0);
@@ -379,7 +382,7 @@ void TstRecordSet::criteria_data()
     QTest::newRow("typed quote, equal") << Term::Op::Equal << "O'Brien" << QStringList{"O'Brien"};
     QTest::newRow("typed quote, like") << Term::Op::Like << "O'*" << QStringList{"O'Brien"};
     QTest::newRow("injection text is only text") << Term::Op::Equal << "x' or '1'='1" << QStringList{};
-    QTest::newRow("like star matches all") << Term::Op::Like << "*" << QStringList{"O'Brien", "50% off", "a?b", "#1 item", "[x]", "Émile", "a_b", ""};
+    QTest::newRow("like star matches all") << Term::Op::Like << "*" << QStringList{"O'Brien", "50% off", "a?b", "#1 item", "[x]", "Émile", "a_b", "", "C++ coding standard", "Rev. 2 (draft)", "C:\\docs $HOME"};
     QTest::newRow("percent is no wildcard") << Term::Op::Like << "50%*" << QStringList{"50% off"};
     QTest::newRow("underscore is no wildcard") << Term::Op::Like << "a_*" << QStringList{"a_b"};
     QTest::newRow("question mark is one character") << Term::Op::Like << "a?b" << QStringList{"a?b", "a_b"};
@@ -388,6 +391,12 @@ void TstRecordSet::criteria_data()
     QTest::newRow("bracketed hash is literal") << Term::Op::Like << "[#]*" << QStringList{"#1 item"};
     QTest::newRow("bracketed bracket") << Term::Op::Like << "[[]x]" << QStringList{"[x]"};
     QTest::newRow("equal ignores case for accents") << Term::Op::Equal << "émile" << QStringList{"Émile"};
+    // Characters with a meaning in regular expressions are plain text.
+    QTest::newRow("full stop is no wildcard") << Term::Op::Like << "*.*" << QStringList{"Rev. 2 (draft)"};
+    QTest::newRow("plus is no repeat, typed") << Term::Op::Like << "*C++*" << QStringList{"C++ coding standard"};
+    QTest::newRow("parenthesis is no group") << Term::Op::Like << "*(draft*" << QStringList{"Rev. 2 (draft)"};
+    QTest::newRow("backslash is no escape") << Term::Op::Like << "*\\docs*" << QStringList{"C:\\docs $HOME"};
+    QTest::newRow("dollar is no end") << Term::Op::Like << "*$home" << QStringList{"C:\\docs $HOME"};
     QTest::newRow("less than in text order") << Term::Op::Less << "b" << QStringList{"50% off", "a?b", "#1 item", "[x]", "a_b", ""};
 }
 
@@ -396,26 +405,34 @@ void TstRecordSet::criteria()
     QFETCH(Term::Op, op);
     QFETCH(QString, value);
     QFETCH(QStringList, matches);
-    Items t({"O'Brien", "50% off", "a?b", "#1 item", "[x]", "Émile", "a_b", ""});
+    const QStringList items = {"O'Brien", "50% off", "a?b", "#1 item", "[x]", "Émile", "a_b", "",
+                               "C++ coding standard", "Rev. 2 (draft)", "C:\\docs $HOME"};
+    Items t(items);
     Database db(t.path);
     RecordSet rs(db, RecordSource::ofTable("Items"));
+    // Every match, by First and then Next; a walk that finds the same row
+    // again stops one past the rows there are, and a refused find fails
+    // the row alone.
+    auto findAll = [&](RecordSet &set, const Criteria &criteria) {
+        QStringList found;
+        for (bool ok = set.findFirst(criteria); ok && found.size() <= items.size(); ok = set.findNext(criteria))
+            found << set.text("Name");
+        return found;
+    };
     const Criteria c = Criteria::where("Name", op, value);
     QStringList found;
-    for (bool ok = rs.findFirst(c); ok; ok = rs.findNext(c))
-        found << rs.text("Name");
+    QVERIFY_THROWS_NO_EXCEPTION(found = findAll(rs, c));
     QCOMPARE(found, matches);
     // The same through the text form, which doubles the quotes.
     RecordSet again(db, RecordSource::ofTable("Items"));
     const Criteria parsed = Criteria::parse(c.toText());
     QCOMPARE(parsed.terms.first().value.toString(), value);
-    QStringList found2;
-    for (bool ok = again.findFirst(parsed); ok; ok = again.findNext(parsed))
-        found2 << again.text("Name");
-    QCOMPARE(found2, matches);
+    QVERIFY_THROWS_NO_EXCEPTION(found = findAll(again, parsed));
+    QCOMPARE(found, matches);
     // Finding never changes the table.
     QSqlQuery count = db.exec("SELECT count(*) FROM Items");
     QVERIFY(count.next());
-    QCOMPARE(count.value(0).toInt(), 8);
+    QCOMPARE(count.value(0).toInt(), int(items.size()));
 }
 
 void TstRecordSet::criteriaTextRoundTrip()

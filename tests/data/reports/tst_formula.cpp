@@ -81,6 +81,8 @@ void TestFormula::evaluation_data()
         << QStringList{"", "étienne σω", "", "", ""} << true;
     QTest::newRow("= ignores case by itself") << QStringLiteral("{Documents.Author} = 'ÉTIENNE MARTEL'")
         << QStringList{"", "Étienne Martel", "", "", ""} << true;
+    QTest::newRow("In ignores case by itself") << QStringLiteral("'PUMP' In {Documents.Document_Title}")
+        << QStringList{"Pump house drawings", "", "", "", ""} << true;
     QTest::newRow("leading blanks kept") << QStringLiteral("lowercase(' pump') In lowercase({Documents.Document_Title})")
         << QStringList{"Pumphouse", "", "", "", ""} << false;
     QTest::newRow("empty formula") << QString() << QStringList{"", "", "", "", ""} << true;
@@ -109,7 +111,10 @@ void TestFormula::evaluation()
     QFETCH(QString, formula);
     QFETCH(QStringList, entry);
     QFETCH(bool, selected);
-    QCOMPARE(evaluate(formula, entry), selected);
+    // A formula refused by mistake fails this row, and the rows after it run.
+    bool got = !selected;
+    QVERIFY_THROWS_NO_EXCEPTION(got = evaluate(formula, entry));
+    QCOMPARE(got, selected);
 }
 
 void TestFormula::precedence_data()
@@ -134,8 +139,11 @@ void TestFormula::precedence()
     QFETCH(QString, formula);
     QFETCH(QString, tree);
     QFETCH(bool, value);
-    QCOMPARE(Formula::parse(formula).dump(), tree);
-    QCOMPARE(evaluate(formula, {"", "", "", "", ""}), value);
+    QString dumped;
+    bool got = !value;
+    QVERIFY_THROWS_NO_EXCEPTION(dumped = Formula::parse(formula).dump(); got = evaluate(formula, {"", "", "", "", ""}));
+    QCOMPARE(dumped, tree);
+    QCOMPARE(got, value);
 }
 
 void TestFormula::faults_data()

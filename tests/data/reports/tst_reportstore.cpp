@@ -76,6 +76,7 @@ void TstReportStore::saveBeforeEveryMove_data()
     QTest::newRow("go to") << "goto";
     QTest::newRow("add") << "add";
     QTest::newRow("close") << "close";
+    QTest::newRow("saved in place, edited again, next") << "save again";
 }
 
 void TstReportStore::saveBeforeEveryMove()
@@ -93,8 +94,19 @@ void TstReportStore::saveBeforeEveryMove()
     env.type(kTitle, QStringLiteral("Edited title"));
     env.type(QStringLiteral("Find01"), QStringLiteral("pump"));
     env.type(QStringLiteral("Output"), QStringLiteral("Fax"));
+    QString title = QStringLiteral("Edited title");
 
-    if (command.startsWith(QLatin1String("next")))
+    if (command == QLatin1String("save again")) {
+        // As Print saves without leaving: the saved values are the stored
+        // ones now, so editing the same field again is no change made
+        // elsewhere, and nothing is asked.
+        env.store->saveDefinition();
+        QCOMPARE(env.defs.value(left, kTitle), title);
+        title = QStringLiteral("Edited again");
+        env.type(kTitle, title);
+        env.store->nextDefinition();
+        QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.lastText()));
+    } else if (command.startsWith(QLatin1String("next")))
         env.store->nextDefinition();
     else if (command == QLatin1String("previous"))
         env.store->previousDefinition();
@@ -105,7 +117,7 @@ void TstReportStore::saveBeforeEveryMove()
     else if (command == QLatin1String("close"))
         env.store->close();
 
-    QCOMPARE(env.defs.value(left, kTitle), QStringLiteral("Edited title"));
+    QCOMPARE(env.defs.value(left, kTitle), title);
     QCOMPARE(env.defs.value(left, QStringLiteral("Find01")), QStringLiteral("pump"));
     QCOMPARE(env.defs.value(left, QStringLiteral("Output")), QStringLiteral("Fax"));
     // Untouched columns keep what they held.
@@ -166,19 +178,22 @@ void TstReportStore::deleteRules_data()
     QTest::addColumn<QString>("level");
     QTest::addColumn<int>("definitions");
     QTest::addColumn<bool>("confirm");
+    QTest::addColumn<bool>("goneElsewhere");   // another workstation deletes the first one while asked
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("deleted");
     const QString refused = QStringLiteral(" Roro - Your password does not allow deletions");
     const QString ask = QStringLiteral(" Roro - Delete Entry");
     const QString last = QStringLiteral(" Roro - Last record cannot be deleted - change details");
-    QTest::newRow("Edit") << "Edit" << 5 << true << QStringList{refused} << false;
-    QTest::newRow("Edit Loan") << "Edit Loan" << 5 << true << QStringList{refused} << false;
-    QTest::newRow("edit delete, other case") << "edit delete" << 5 << true << QStringList{refused} << false;
-    QTest::newRow("Edit Delete") << "Edit Delete" << 5 << true << QStringList{ask} << true;
-    QTest::newRow("Administrator") << "Administrator" << 2 << true << QStringList{ask} << true;
-    QTest::newRow("cancelled") << "Administrator" << 5 << false << QStringList{ask} << false;
-    QTest::newRow("last one") << "Administrator" << 1 << true << QStringList{last} << false;
-    QTest::newRow("last one, refused first") << "Edit" << 1 << true << QStringList{refused} << false;
+    QTest::newRow("Edit") << "Edit" << 5 << true << false << QStringList{refused} << false;
+    QTest::newRow("Edit Loan") << "Edit Loan" << 5 << true << false << QStringList{refused} << false;
+    QTest::newRow("edit delete, other case") << "edit delete" << 5 << true << false << QStringList{refused} << false;
+    QTest::newRow("Edit Delete") << "Edit Delete" << 5 << true << false << QStringList{ask} << true;
+    QTest::newRow("Administrator") << "Administrator" << 2 << true << false << QStringList{ask} << true;
+    QTest::newRow("cancelled") << "Administrator" << 5 << false << false << QStringList{ask} << false;
+    QTest::newRow("last one") << "Administrator" << 1 << true << false << QStringList{last} << false;
+    QTest::newRow("last one, refused first") << "Edit" << 1 << true << false << QStringList{refused} << false;
+    QTest::newRow("the other one deleted elsewhere meanwhile")
+        << "Administrator" << 2 << true << true << QStringList{ask, last} << false;
 }
 
 void TstReportStore::deleteRules()
@@ -186,6 +201,7 @@ void TstReportStore::deleteRules()
     QFETCH(QString, level);
     QFETCH(int, definitions);
     QFETCH(bool, confirm);
+    QFETCH(bool, goneElsewhere);
     QFETCH(QStringList, messages);
     QFETCH(bool, deleted);
     const QStringList titles = QStringList{"A", "B", "C", "D", "E"}.mid(0, definitions);
@@ -199,29 +215,35 @@ void TstReportStore::deleteRules()
     const qint64 shown = env.id();
     env.type(kTitle, QStringLiteral("typed, not saved"));
     env.messages.answers = {confirm ? Messages::Answer::Ok : Messages::Answer::Cancel};
+    if (goneElsewhere) {
+        env.messages.onShow = [&](const Messages::Box &box) {
+            if (box.text.endsWith(QLatin1String("Delete Entry")))
+                env.defs.exec(QStringLiteral("DELETE FROM Report_Selections WHERE ID = ?"), {ids.first()});
+        };
+    }
 
     QCOMPARE(env.store->deleteEntry(), deleted);
     QCOMPARE(env.messages.texts(), messages);
     const Messages::Box &box = env.messages.shown.last();
     QCOMPARE(box.title, QStringLiteral("Pellory Manager"));
-    if (messages.first().endsWith(QLatin1String("Delete Entry"))) {
+    if (messages.last().endsWith(QLatin1String("Delete Entry"))) {
         QCOMPARE(box.icon, Messages::Icon::Query);
         QCOMPARE(box.buttons, Messages::Buttons::OkCancel);
-    } else if (messages.first().contains(QLatin1String("Last record"))) {
+    } else if (messages.last().contains(QLatin1String("Last record"))) {
         QCOMPARE(box.icon, Messages::Icon::Stop);
         QCOMPARE(box.buttons, Messages::Buttons::Ok);
     } else {
         QCOMPARE(box.icon, Messages::Icon::Information);
     }
+    const int left = definitions - int(deleted) - int(goneElsewhere);
+    QCOMPARE(env.defs.count(), left);
     if (deleted) {
-        QCOMPARE(env.defs.count(), definitions - 1);
         QCOMPARE(env.defs.value(shown, kTitle), QStringLiteral("<no row>"));
         // On to the first definition, not a neighbour.
         QCOMPARE(env.id(), ids.first());
         QCOMPARE(env.title(), QStringLiteral("A"));
     } else {
-        // Nothing saved, nothing changed.
-        QCOMPARE(env.defs.count(), definitions);
+        // Nothing saved, nothing changed here.
         QCOMPARE(env.defs.value(shown, kTitle), titles.last());
         QCOMPARE(env.id(), shown);
         QCOMPARE(env.title(), QStringLiteral("typed, not saved"));

@@ -186,6 +186,7 @@ void TstMainWindow::editSavedWhenLeft_data()
     QTest::newRow("first") << "first";
     QTest::newRow("last") << "last";
     QTest::newRow("dialog in front") << "dialog";
+    QTest::newRow("dialog in front, then edited again") << "dialog, again";
     QTest::newRow("exit") << "exit";
     QTest::newRow("close box") << "closebox";
 }
@@ -205,6 +206,7 @@ void TstMainWindow::editSavedWhenLeft()
     QTest::keyClick(desc, Qt::Key_Return);
     QTest::keyClicks(desc, QStringLiteral("lines"));
     QCOMPARE(env.stored(id, QStringLiteral("Author")), QString());
+    QString expectedAuthor = QStringLiteral("O'Neil");
 
     if (how == QLatin1String("next")) {
         w.nextEntry();
@@ -214,11 +216,23 @@ void TstMainWindow::editSavedWhenLeft()
         w.firstEntry();
     } else if (how == QLatin1String("last")) {
         w.lastEntry();
-    } else if (how == QLatin1String("dialog")) {
-        QWidget other;
-        other.setWindowTitle(QStringLiteral("another window"));
-        QVERIFY(showActive(&other));
-        QTRY_VERIFY(!w.isActiveWindow());
+    } else if (how.startsWith(QLatin1String("dialog"))) {
+        {
+            QWidget other;
+            other.setWindowTitle(QStringLiteral("another window"));
+            QVERIFY(showActive(&other));
+            QTRY_VERIFY(!w.isActiveWindow());
+        }
+        if (how.endsWith(QLatin1String("again"))) {
+            // Saved in place: what was saved is the entry's stored state, so
+            // a second edit of the same field is no change made elsewhere.
+            QCOMPARE(env.stored(id, QStringLiteral("Author")), QStringLiteral("O'Neil"));
+            QVERIFY(showActive(&w));
+            QTest::keyClicks(author, QStringLiteral(" Jr"));
+            w.nextEntry();
+            QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.lastText()));
+            expectedAuthor = QStringLiteral("O'Neil Jr");
+        }
     } else if (how == QLatin1String("exit")) {
         QSignalSpy ended(&w, &MainWindow::ended);
         w.exitProgram();
@@ -232,7 +246,7 @@ void TstMainWindow::editSavedWhenLeft()
         QVERIFY(env.messages.shown.isEmpty());
         QCOMPARE(ended.size(), 1);
     }
-    QCOMPARE(env.stored(id, QStringLiteral("Author")), QStringLiteral("O'Neil"));
+    QCOMPARE(env.stored(id, QStringLiteral("Author")), expectedAuthor);
     QCOMPARE(env.stored(id, QStringLiteral("Document_Description")), QStringLiteral("two\nlines"));
 }
 

@@ -118,25 +118,39 @@ void TestReportEngine::stockLayouts_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("formula");   // the selection formula handed to the run
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("pages");   // on the sample register; -1: not fixed
-    QTest::newRow("register list") << "DocumentList.rpt" << "Register of Documents" << "" << 2;
-    QTest::newRow("by location") << "DocumentLocations.rpt" << "Documents by Location" << "" << 2;
-    QTest::newRow("on loan") << "DocumentLoans.rpt" << "Documents on Loan" << "On_Loan = 'On Loan'" << 1;
-    QTest::newRow("overdue") << "DocumentOverdue.rpt" << "Overdue Loans"
+    QTest::newRow("register list") << "DocumentList.rpt" << "Register of Documents" << "" << "" << 2;
+    QTest::newRow("by location") << "DocumentLocations.rpt" << "Documents by Location" << "" << "" << 2;
+    QTest::newRow("on loan") << "DocumentLoans.rpt" << "Documents on Loan" << "" << "On_Loan = 'On Loan'" << 1;
+    // The layout's own selection and the one handed in, both.
+    QTest::newRow("on loan to one borrower") << "DocumentLoans.rpt" << "Documents on Loan"
+        << "{Documents.On_Loan_To_Name} = 'helen carter'"
+        << "On_Loan = 'On Loan' AND On_Loan_To_Name = 'Helen Carter'" << 1;
+    QTest::newRow("overdue") << "DocumentOverdue.rpt" << "Overdue Loans" << ""
         << "On_Loan = 'On Loan' AND On_Loan_To_Return_Date_ <> '' AND On_Loan_To_Return_Date_ < ?" << 1;
-    QTest::newRow("cards") << "DocumentCards.rpt" << "Document Cards" << "" << -1;
+    QTest::newRow("cards") << "DocumentCards.rpt" << "Document Cards" << "" << "" << -1;
 }
 
 void TestReportEngine::stockLayouts()
 {
     QFETCH(QString, layout);
     QFETCH(QString, title);
+    QFETCH(QString, formula);
     QFETCH(QString, where);
     QFETCH(int, pages);
+    if (!formula.isEmpty()) {
+        // A returned document whose entry still names its last borrower:
+        // the handed formula alone would take it in.
+        Database db(m_fx->dataFile(QStringLiteral("Document.MDB")));
+        db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, On_Loan, On_Loan_To_Name) VALUES (?,?,?)"),
+                {QStringLiteral("Returned pump manual"), QStringLiteral("Off Loan"), QStringLiteral("Helen Carter")});
+    }
     WindowedReportEngine engine;
     // As the Print Supervisor names it: the data folder, a backslash, the file.
     engine.setReportFileName(m_fx->dataDir() + QLatin1Char('\\') + layout);
+    engine.setSelectionFormula(formula);
     std::unique_ptr<ReportDocument> doc = engine.prepare();
     const QVariantList values = where.contains(QLatin1Char('?')) ? QVariantList{todayTwin()} : QVariantList{};
     const int expected = int(entries(*m_fx, {QStringLiteral("ID")}, where, values).size());

@@ -68,11 +68,13 @@ SearchConditions::Row row(const QString &field, const QString &op, const QString
     return {field, o, value};
 }
 
-// Every entry the conditions find, by First and then Next until none is left.
+// Every entry the conditions find, by First and then Next until none is left
+// (or one more than the register holds, when Next finds the same again).
 QStringList findAll(SearchEnv &env, const SearchConditions &c)
 {
     QStringList found;
-    for (Outcome o = RegisterSearch::findFirst(env.session(), c); o == Outcome::Found;
+    for (Outcome o = RegisterSearch::findFirst(env.session(), c);
+         o == Outcome::Found && found.size() <= qsizetype(std::size(kEntries));
          o = RegisterSearch::findNext(env.session(), c))
         found << env.current();
     return found;
@@ -142,6 +144,8 @@ void TstSearch::criteria_data()
     add("or, second term only", "Document_Type|=|Policy", "or", "Author|Like|smith", {"Pump 7 drawing", "Zeta"});
     add("and", "Author|Like|brien", "and", "Date_Issue_|Like|1998,12", {"Brien notes"});
     add("and, no entry meets both", "Author|Like|brien", "and", "Document_Type|=|Drawing", {});
+    // A value of 30 characters, the most the box takes, is searched for.
+    add("thirty characters", "Document_Title|Like|****************o'brien report", "and", "", {"O'Brien report"});
     add("empty bottom ignores or", "Author|Like|smith", "or", "Document_Title|=|", {"Pump 7 drawing"});
 }
 
