@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
+#include "gui/common/windowgeometry.h"
 #include "gui/frame/serverpassword.h"
 #include "gui/register/mainwindow.h"
 
@@ -18,6 +19,9 @@ bool startProgram(MainWindow &window)
         return false;
     }
     where.apply(state);
+    // The sizes and places of the windows are the user's own, wherever the
+    // settings files lie.
+    WindowGeometry::setStoreFile(where.userDir() + QStringLiteral("/windows.conf"));
     Startup startup(state, window.messages(), &window);
     if (!where.besideProgram()) {
         startup.siteDataFolder = where.siteDataFolder();

@@ -29,6 +29,9 @@ public:
     QString settingsDir() const { return m_beside ? m_programDir : m_userDir; }
     QString shareDir() const { return m_shareDir; }
     QString siteDir() const { return m_siteDir; }
+    // The user's own settings folder, also when the settings files lie
+    // beside the program.
+    QString userDir() const { return m_userDir; }
     // The sample register kept in the share folder.
     QString sampleDir() const;
 

@@ -254,7 +254,11 @@ void RegisterSession::deleteEntry()
         m_messages.inform(QStringLiteral("Last record cannot be deleted - change details"), Title::manager(), m_parent);
         return;
     }
-    if (!m_messages.confirm(QStringLiteral("Delete current entry"), Title::manager(), m_parent))
+    // The question names the entry, so that the user sees which one goes.
+    const RecordSet *rs = m_source.recordset();
+    const QString question = QStringLiteral("Delete current entry\n\nEntry %1: %2")
+                                 .arg(rs->text(Catalog::Col::id()), rs->text(Catalog::Col::title()));
+    if (!m_messages.confirm(question, Title::manager(), m_parent))
         return;
     const qint64 entry = m_source.recordset()->currentKey();
     m_source.saveBoundFields();

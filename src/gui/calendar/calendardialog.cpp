@@ -108,6 +108,9 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     });
 
     goToday();
+    // The keyboard starts in the grid: the arrow keys move the day, Return
+    // takes it.
+    m_calendar->setFocus();
 }
 
 int CalendarDialog::day() const { return m_calendar->selectedDate().day(); }

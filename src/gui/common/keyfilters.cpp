@@ -1,11 +1,19 @@
 #include "gui/common/keyfilters.h"
 
+#include <QAction>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QWidget>
+#include <algorithm>
 
 namespace KeyFilters {
 
@@ -16,6 +24,17 @@ static bool movesFocus(QEvent *e)
     const auto *k = static_cast<QKeyEvent *>(e);
     const auto mods = k->modifiers() & ~Qt::ShiftModifier;
     return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && mods == Qt::NoModifier;
+}
+
+// Escape and Return (Enter) belong to the window: they close it or press
+// its default button, in a list as in any other field.
+static bool isWindowKey(QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
+        return false;
+    const auto *k = static_cast<QKeyEvent *>(e);
+    const bool windowKey = k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    return windowKey && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 static bool isTyping(QEvent *e)
@@ -56,7 +75,7 @@ ChoiceByMouseOnly *ChoiceByMouseOnly::install(QWidget *w)
 
 bool ChoiceByMouseOnly::eventFilter(QObject *watched, QEvent *e)
 {
-    if ((isTyping(e) && !movesFocus(e)) || e->type() == QEvent::Wheel)
+    if ((isTyping(e) && !movesFocus(e) && !isWindowKey(e)) || e->type() == QEvent::Wheel)
         return true;
     return QObject::eventFilter(watched, e);
 }
@@ -75,12 +94,52 @@ bool ChoiceByUpDownOnly::eventFilter(QObject *watched, QEvent *e)
         const auto *k = static_cast<QKeyEvent *>(e);
         const bool step = (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)
                           && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (step || movesFocus(e))
+        if (step || movesFocus(e) || isWindowKey(e))
             return QObject::eventFilter(watched, e);
         return true;
     }
     if (isTyping(e) || e->type() == QEvent::Wheel)
         return true;
+    return QObject::eventFilter(watched, e);
+}
+
+MenuShortcutsFirst::MenuShortcutsFirst(QWidget *window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("MenuShortcutsFirst"));
+}
+
+MenuShortcutsFirst *MenuShortcutsFirst::install(QWidget *window, QWidget *w)
+{
+    auto *f = window->findChild<MenuShortcutsFirst *>(QStringLiteral("MenuShortcutsFirst"), Qt::FindDirectChildrenOnly);
+    if (!f)
+        f = new MenuShortcutsFirst(window);
+    f->watch(w);
+    return f;
+}
+
+void MenuShortcutsFirst::watch(QWidget *w)
+{
+    w->installEventFilter(this);
+}
+
+bool MenuShortcutsFirst::isMenuShortcut(const QKeySequence &key) const
+{
+    const auto actions = m_window->findChildren<QAction *>();
+    return std::any_of(actions.begin(), actions.end(), [&key](const QAction *a) {
+        return a->isEnabled() && a->shortcuts().contains(key);
+    });
+}
+
+bool MenuShortcutsFirst::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (isMenuShortcut(QKeySequence(k->keyCombination()))) {
+            // The field leaves the key alone; the menu command has it.
+            e->ignore();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, e);
 }
 
@@ -99,6 +158,65 @@ bool OnClick::eventFilter(QObject *watched, QEvent *e)
         return true;
     }
     return QObject::eventFilter(watched, e);
+}
+
+OnKey *OnKey::install(QWidget *w, QKeyCombination key, std::function<void()> action)
+{
+    auto *f = new OnKey(key, std::move(action), w);
+    w->installEventFilter(f);
+    return f;
+}
+
+bool OnKey::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const QKeyCombination pressed(k->modifiers() & ~Qt::KeypadModifier, Qt::Key(k->key()));
+        if (pressed == m_key) {
+            if (e->type() == QEvent::ShortcutOverride) {
+                e->accept(); // the key is this widget's, not a shortcut's
+                return true;
+            }
+            if (m_action)
+                m_action();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+ClickOpensList::ClickOpensList(QComboBox *box) : QObject(box), m_box(box) {}
+
+ClickOpensList *ClickOpensList::install(QComboBox *box)
+{
+    auto *f = new ClickOpensList(box);
+    if (QLineEdit *edit = box->lineEdit())
+        edit->installEventFilter(f);
+    return f;
+}
+
+bool ClickOpensList::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+        return QObject::eventFilter(watched, e);
+    const auto *m = static_cast<QMouseEvent *>(e);
+    if (m->button() != Qt::LeftButton)
+        return QObject::eventFilter(watched, e);
+    if (!m_box->view()->isVisible()) {
+        // The press is the arrow's: the list then knows the button is still
+        // down, and its letting go does not pick the row under the pointer.
+        QStyleOptionComboBox opt;
+        opt.initFrom(m_box);
+        opt.editable = m_box->isEditable();
+        opt.subControls = QStyle::SC_All;
+        const QPoint arrow = m_box->style()
+                                 ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, m_box)
+                                 .center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(arrow), QPointF(m_box->mapToGlobal(arrow)),
+                          Qt::LeftButton, Qt::LeftButton, m->modifiers());
+        QCoreApplication::sendEvent(m_box, &press);
+    }
+    return true;
 }
 
 PlainTextLimit::PlainTextLimit(QPlainTextEdit *edit, int limit)

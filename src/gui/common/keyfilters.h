@@ -5,6 +5,8 @@
 #include <QObject>
 #include <functional>
 
+class QComboBox;
+class QKeySequence;
 class QPlainTextEdit;
 class QWidget;
 
@@ -27,7 +29,8 @@ protected:
 
 // A list whose value must be chosen with the mouse: every key press (and
 // the mouse wheel, which would step through the values unseen) is
-// discarded. Tab and Backtab still move the focus.
+// discarded. Tab and Backtab still move the focus; Escape and Return still
+// reach the window (closing it, pressing its default button).
 class ChoiceByMouseOnly : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +44,8 @@ protected:
 // A drop-down choice that cannot be typed into: of all keys only Up and
 // Down act, stepping through the choices; characters and every other key
 // are discarded, and so is the mouse wheel. Tab and Backtab still move the
-// focus; the mouse opens the list as usual.
+// focus, Escape and Return still reach the window; the mouse opens the list
+// as usual.
 class ChoiceByUpDownOnly : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +54,26 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
+};
+
+// Lets a window's menu commands have their shortcut keys in the fields the
+// filter watches, where the field would otherwise take the key for its own
+// use (Ctrl+A selects all, Ctrl+E moves to the line's end). The keys are
+// those of the window's actions at the moment the key is pressed.
+class MenuShortcutsFirst : public QObject {
+    Q_OBJECT
+public:
+    explicit MenuShortcutsFirst(QWidget *window);
+    // The filter of window (made on first use), watching w.
+    static MenuShortcutsFirst *install(QWidget *window, QWidget *w);
+    void watch(QWidget *w);
+    bool isMenuShortcut(const QKeySequence &key) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    QWidget *m_window;
 };
 
 // Calls an action when the left mouse button is pressed on the widget. The
@@ -66,6 +90,40 @@ protected:
 
 private:
     std::function<void()> m_action;
+};
+
+// Runs an action when one key combination is pressed in the widget; the
+// key goes no further. Installed after a filter that discards keys, it is
+// asked first.
+class OnKey : public QObject {
+    Q_OBJECT
+public:
+    OnKey(QKeyCombination key, std::function<void()> action, QObject *parent = nullptr)
+        : QObject(parent), m_key(key), m_action(std::move(action)) {}
+    static OnKey *install(QWidget *w, QKeyCombination key, std::function<void()> action);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    QKeyCombination m_key;
+    std::function<void()> m_action;
+};
+
+// A drop-down list with a text field that cannot be typed into: a click
+// anywhere on the field opens the list as a click on its arrow does, and
+// the list stays open when the button is let go.
+class ClickOpensList : public QObject {
+    Q_OBJECT
+public:
+    explicit ClickOpensList(QComboBox *box);
+    static ClickOpensList *install(QComboBox *box);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    QComboBox *m_box;
 };
 
 // Keeps a several-line field within a number of characters, as a one-line

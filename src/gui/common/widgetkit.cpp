@@ -4,6 +4,8 @@
 #include "data/db/catalog.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 namespace WidgetKit {
 
@@ -349,9 +352,55 @@ QLineEdit *lineField(const QString &column, const QString &labelText, QWidget *p
     return e;
 }
 
+QKeyCombination listKey()
+{
+    return QKeyCombination(Qt::AltModifier, Qt::Key_Down);
+}
+
+void openWithListKey(QWidget *field, QAbstractButton *button)
+{
+    const QString keyText = QKeySequence(listKey()).toString(QKeySequence::NativeText);
+    KeyFilters::OnKey::install(field, listKey(), [button] { button->click(); });
+    const QString what = button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName();
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(button->toolTip(), keyText));
+    button->setAccessibleDescription(QStringLiteral("%1 in the field does the same").arg(keyText));
+    const QString fieldHint = QStringLiteral("%1: %2").arg(keyText, what);
+    field->setAccessibleDescription(field->accessibleDescription().isEmpty()
+                                        ? fieldHint
+                                        : field->accessibleDescription() + QStringLiteral(". ") + fieldHint);
+}
+
+namespace {
+
+// A several-line field that asks for room for so many lines and takes any
+// more room its window has; it gives room back down to two lines.
+class GrowingTextEdit : public QPlainTextEdit {
+public:
+    GrowingTextEdit(QWidget *parent, int lines) : QPlainTextEdit(parent), m_lines(lines)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), heightFor(m_lines)}; }
+    QSize minimumSizeHint() const override
+    {
+        return {QPlainTextEdit::minimumSizeHint().width(), heightFor(std::min(m_lines, 2))};
+    }
+
+private:
+    int heightFor(int lines) const { return fontMetrics().lineSpacing() * lines + 10; }
+    int m_lines;
+};
+
+} // namespace
+
+QPlainTextEdit *growingTextEdit(QWidget *parent, int lines)
+{
+    return new GrowingTextEdit(parent, lines);
+}
+
 QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidget *parent, int lines)
 {
-    auto *e = new QPlainTextEdit(parent);
+    auto *e = new GrowingTextEdit(parent, lines);
     e->setObjectName(column);
     e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -361,10 +410,6 @@ QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidg
     if (limit > 0)
         KeyFilters::PlainTextLimit::install(e, limit);
     WidgetBinding::setFieldLimit(e, limit);
-    QFont f = e->font();
-    f.setPointSize(8);
-    const int lineHeight = QFontMetrics(f).lineSpacing();
-    e->setFixedHeight(lineHeight * lines + 10);
     return e;
 }
 

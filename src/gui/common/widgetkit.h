@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QAction;
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QMenuBar;
@@ -51,7 +52,18 @@ void stylePage(QWidget *page);
 QLabel *label(const QString &text, QWidget *parent, bool underlined = false);
 // A one-line field with the column's limit; its accessible name is its label.
 QLineEdit *lineField(const QString &column, const QString &labelText, QWidget *parent);
-// A several-line field with a vertical scroll bar and the column's limit.
+// The desktop's key for opening a field's list (or calendar): Alt+Down.
+QKeyCombination listKey();
+// Alt+Down in field clicks button (the field's pick or calendar button,
+// which may take no focus itself); the button's tool tip and both
+// accessible descriptions say so.
+void openWithListKey(QWidget *field, QAbstractButton *button);
+
+// A several-line text box that asks for room for so many lines of its font
+// and takes any more room its window has, giving it back down to two lines.
+QPlainTextEdit *growingTextEdit(QWidget *parent, int lines);
+// A several-line field with a vertical scroll bar and the column's limit;
+// it asks for room for so many lines and grows with its window.
 QPlainTextEdit *textField(const QString &column, const QString &labelText, QWidget *parent,
                           int lines = 3);
 // "&Ok" (the default button) and "&Cancel" at the right of a row of their own.

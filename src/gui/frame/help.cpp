@@ -1,4 +1,5 @@
 #include "gui/frame/help.h"
+#include "gui/common/windowgeometry.h"
 #include "data/db/paths.h"
 #include "data/db/resources.h"
 #include "data/settings/runstate.h"
@@ -72,7 +73,8 @@ HelpWindow::HelpWindow(const RunState &state, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_browser, 1);
-    resize(720, 600);
+    // Whole on the screen, as the user last left it.
+    WindowGeometry::manage(this, QSize(720, 600), QStringLiteral("Help"));
 }
 
 void HelpWindow::showPage(const QString &page)

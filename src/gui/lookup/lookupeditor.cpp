@@ -1,5 +1,6 @@
 #include "gui/lookup/lookupeditor.h"
 #include "gui/common/keyfilters.h"
+#include "gui/common/windowgeometry.h"
 #include "data/settings/messages.h"
 #include "gui/common/placement.h"
 #include "data/settings/runstate.h"
@@ -37,7 +38,8 @@ LookupEditor::LookupEditor(RunState &state, Messages &messages, const RecordSour
 {
     setObjectName(QStringLiteral("EDITOR"));
     setWindowTitle(pickListTitle + QStringLiteral(" Editor"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint
+                   | Qt::CustomizeWindowHint);
     stylePage(this);
     m_session.setDialogParent(this);
     m_guard.leadText = QStringLiteral("The list could not be updated.");
@@ -49,7 +51,6 @@ LookupEditor::LookupEditor(RunState &state, Messages &messages, const RecordSour
         QAction *a = menu->addAction(text);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
-        m_shortcuts << key;
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -122,14 +123,13 @@ LookupEditor::LookupEditor(RunState &state, Messages &messages, const RecordSour
 
     auto *notesLabel = label(QStringLiteral("Description / Notes for Entry"), this);
     notesLabel->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    m_notes = new QPlainTextEdit(this);
+    m_notes = WidgetKit::growingTextEdit(this, 6);
     m_notes->setObjectName(QStringLiteral("Description"));
     m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_notes->setTabChangesFocus(true);
     m_notes->setAccessibleName(QStringLiteral("Description / Notes for Entry"));
     m_notes->setFont(ff);
-    m_notes->setFixedHeight(QFontMetrics(ff).lineSpacing() * 6 + 10);
     const int notesLimit = Catalog::limit(table, Catalog::Col::description());
     KeyFilters::PlainTextLimit::install(m_notes, notesLimit > 0 ? notesLimit : 250);
     notesLabel->setBuddy(m_notes);
@@ -154,8 +154,8 @@ LookupEditor::LookupEditor(RunState &state, Messages &messages, const RecordSour
     connect(&m_session.source(), &BoundDataSource::rowLoaded, this, &LookupEditor::rowArrived);
 
     // Menu shortcuts win over the fields' own use of the same keys.
-    m_data->installEventFilter(this);
-    m_notes->installEventFilter(this);
+    KeyFilters::MenuShortcutsFirst::install(this, m_data);
+    KeyFilters::MenuShortcutsFirst::install(this, m_notes);
 
     auto *form = new QVBoxLayout;
     form->setContentsMargins(12, 8, 12, 12);
@@ -165,16 +165,18 @@ LookupEditor::LookupEditor(RunState &state, Messages &messages, const RecordSour
     form->addWidget(m_limitLabel);
     form->addSpacing(10);
     form->addWidget(notesLabel);
-    form->addWidget(m_notes);
+    form->addWidget(m_notes, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setMenuBar(m_menuBar);
     layout->addWidget(toolBar);
-    layout->addLayout(form);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(form, 1);
     rowArrived();
+    // The notes take the room of a larger window; size and place are the
+    // user's.
+    WindowGeometry::manage(this);
 }
 
 LookupEditor::~LookupEditor() = default;
@@ -271,16 +273,4 @@ void LookupEditor::lastEntry()
 void LookupEditor::deleteEntry()
 {
     m_guard.run([this] { m_session.deleteEntry(); });
-}
-
-bool LookupEditor::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::ShortcutOverride) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (m_shortcuts.contains(QKeySequence(k->keyCombination()))) {
-            e->ignore();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, e);
 }

@@ -9,7 +9,6 @@
 #include "data/lookup/lookupeditorsession.h"
 
 #include <QDialog>
-#include <QKeySequence>
 #include <QList>
 #include <functional>
 
@@ -63,9 +62,6 @@ public slots:
     // the edits are saved first, and a failed save keeps the editor open.
     void reject() override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override;
-
 private:
     void run(const std::function<void()> &work);
     void rowArrived();
@@ -82,5 +78,4 @@ private:
     QLineEdit *m_marker;
     QLabel *m_limitLabel;
     QList<QToolButton *> m_tools;
-    QList<QKeySequence> m_shortcuts;
 };

@@ -4,6 +4,7 @@
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
 #include "gui/lookup/lookupeditor.h"
+#include "gui/common/keyfilters.h"
 #include "gui/common/widgetkit.h"
 
 #include <QApplication>
@@ -192,6 +193,17 @@ PickListDialog::PickListDialog(RunState &state, Messages &messages, const QStrin
     m_settle->setSingleShot(true);
     m_settle->setInterval(SettleMs);
     connect(m_settle, &QTimer::timeout, this, &PickListDialog::choose);
+    // Return in the limit field takes the first value of the narrowed list,
+    // so that no other value passes through the field on the way to it.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        KeyFilters::OnKey::install(m_limit, QKeyCombination(key), [this] { takeFirst(); });
+}
+
+void PickListDialog::takeFirst()
+{
+    if (!m_view->selectionModel()->hasSelection() && m_list.count() > 0)
+        selectRow(0);
+    choose();
 }
 
 PickListDialog::~PickListDialog() = default;

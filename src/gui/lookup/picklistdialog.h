@@ -83,6 +83,8 @@ public:
 public slots:
     // "&Ok", a click on a row: transfers the selected value.
     void choose();
+    // Return in the limit field: the selected row, else the first one.
+    void takeFirst();
     // "&Edit List": the editor on the list as loaded, then the list again.
     void editList();
 

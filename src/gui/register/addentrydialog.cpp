@@ -55,6 +55,8 @@ AddEntryDialog::AddEntryDialog(RegisterSession &session, PickListOpener openPick
     m_pickCriticality->setObjectName(QStringLiteral("Add_Text1"));
     connect(m_pickType, &QToolButton::clicked, this, [this] { pick(QStringLiteral("Add_Text4")); });
     connect(m_pickCriticality, &QToolButton::clicked, this, [this] { pick(QStringLiteral("Add_Text1")); });
+    openWithListKey(m_fields[Type], m_pickType);
+    openWithListKey(m_fields[Criticality], m_pickCriticality);
 
     // Columns: label, field, pick button, gap, label, field, pick button.
     grid->addWidget(label(QString::fromLatin1(kLabels[Title]), this), 0, 0);

@@ -11,6 +11,7 @@
 #include "gui/register/copypasteoptions.h"
 #include "gui/register/loanpage.h"
 #include "gui/common/widgetkit.h"
+#include "gui/common/windowgeometry.h"
 #include "gui/register/weblink.h"
 #include "data/search/registersearch.h"
 #include "gui/search/searchwindow.h"
@@ -31,8 +32,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,6 +102,21 @@ QString labelOf(const char *column)
     return QString::fromLatin1(Catalog::documents().column(QString::fromLatin1(column))->label);
 }
 
+// A scroll area that asks for room for all of its page; the window takes
+// what the screen gives and scrolls the rest.
+class PageScroller : public QScrollArea {
+public:
+    explicit PageScroller(QWidget *parent) : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+    }
+    QSize sizeHint() const override
+    {
+        return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+    }
+};
+
 } // namespace
 
 MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<WindowFactory> factory, QWidget *parent)
@@ -109,9 +127,6 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
 {
     setObjectName(QStringLiteral("Collect"));
     setWindowTitle(QStringLiteral("Pellory"));
-    // Fixed size: no maximise box.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     m_session.setDialogParent(this);
     m_guard.recover = [this] { m_session.recover(); };
 
@@ -128,7 +143,12 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
         m_fields.insert(it.key(), it.value());
     m_pages->addWidget(m_details);
     m_pages->addWidget(m_loan);
-    layout->addWidget(m_pages, 1);
+    // The page scrolls when the window is smaller than it (a small screen,
+    // a large scale); otherwise its several-line fields take the room.
+    auto *scroller = new PageScroller(central);
+    scroller->setObjectName(QStringLiteral("PageScroller"));
+    scroller->setWidget(m_pages);
+    layout->addWidget(scroller, 1);
     layout->addWidget(buildBottomBar());
     setCentralWidget(central);
 
@@ -150,6 +170,11 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
         KeyFilters::DiscardAllKeys::install(e);
         KeyFilters::OnClick::install(e, [this] { dateFieldClicked(); });
     }
+    // Alt+Down in a date field opens its calendar.
+    openWithListKey(lineEdit(QStringLiteral("Date_Issue")), findChild<QToolButton *>(QStringLiteral("DATE1")));
+    openWithListKey(lineEdit(QStringLiteral("On_Loan_To_Date")), m_loan->calendarButton(QStringLiteral("DATE2")));
+    openWithListKey(lineEdit(QStringLiteral("On_Loan_To_Return_Date")),
+                    m_loan->calendarButton(QStringLiteral("DATE3")));
     for (const QString &key : {QStringLiteral("DATE2"), QStringLiteral("DATE3")})
         m_rowButtons << m_loan->calendarButton(key);
     connect(m_loan, &LoanPage::calendarRequested, this, &MainWindow::openCalendar);
@@ -162,7 +187,7 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     signIn = [this] { return SignInDialog::signIn(m_state, m_messages, this); };
     // Menu shortcuts win over a field's own use of the same keys.
     for (QWidget *w : std::as_const(m_fields))
-        w->installEventFilter(this);
+        KeyFilters::MenuShortcutsFirst::install(this, w);
 
     connect(lineEdit(Catalog::Col::borrower()), &QLineEdit::textChanged, this, &MainWindow::updateLoanStatus);
     connect(&m_session.source(), &BoundDataSource::rowLoaded, this, &MainWindow::rowArrived);
@@ -170,9 +195,9 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     setTabStyles(true);
     updateLoanStatus();
     rowArrived();
-    // Fixed size, taken from the laid-out contents whenever they are measured
-    // (styles and fonts are only final once the window is shown).
-    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Opens where the user left it, else at the size its pages ask for; never
+    // larger than the screen.
+    WindowGeometry::manage(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -269,6 +294,7 @@ QWidget *MainWindow::buildDetailsPage()
             m_pickColumns.insert(key, column);
             m_rowButtons << b;
             connect(b, &QToolButton::clicked, this, [this, key] { pick(key); });
+            openWithListKey(w, b);
         }
     }
 
@@ -297,7 +323,8 @@ QWidget *MainWindow::buildDetailsPage()
     grid->addWidget(web, 2, 8);
 
     // The issue date: from the calendar only.
-    lineEdit(QStringLiteral("Date_Issue"))->setToolTip(QStringLiteral("Use the calendar button to add or remove the date"));
+    lineEdit(QStringLiteral("Date_Issue"))
+        ->setToolTip(QStringLiteral("Use the calendar button, or Alt+Down in the field, to add or remove the date"));
     QToolButton *cal = pictureButton(Picture::Calendar, QStringLiteral("Calendar for Issued"), page);
     cal->setObjectName(QStringLiteral("DATE1"));
     connect(cal, &QToolButton::clicked, this, [this] { openCalendar(QStringLiteral("DATE1")); });
@@ -305,8 +332,6 @@ QWidget *MainWindow::buildDetailsPage()
     m_rowButtons << cal;
 
     // The comments stand as tall as the two rows beside them.
-    textEdit(QStringLiteral("Reviewer_Comments"))
-        ->setFixedHeight(2 * field(QStringLiteral("Document_Title"))->sizeHint().height() + grid->verticalSpacing());
     grid->removeWidget(field(QStringLiteral("Reviewer_Comments")));
     grid->addWidget(field(QStringLiteral("Reviewer_Comments")), 7, 4, 2, 5);
 
@@ -321,6 +346,10 @@ QWidget *MainWindow::buildDetailsPage()
         grid->setColumnStretch(c, 1);
         grid->setColumnMinimumWidth(c, 150);
     }
+    // Height the window gains goes to the rows of several-line fields, in
+    // proportion to the lines they show; the one-line rows keep theirs.
+    grid->setRowStretch(6, 4);
+    grid->setRowStretch(9, 3);
     return page;
 }
 
@@ -389,7 +418,6 @@ void MainWindow::buildMenus()
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WindowShortcut);
-            m_shortcuts << key;
         }
         connect(a, &QAction::triggered, this, [slot = std::move(slot)] { slot(); });
         return a;
@@ -454,20 +482,6 @@ void MainWindow::buildMenus()
     add(help, QStringLiteral("&How to Use Help"), QKeySequence(), [this] { showHelpOnHelp(); });
     help->addSeparator();
     add(help, QStringLiteral("&About"), QKeySequence(), [this] { showAbout(); });
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::ShortcutOverride) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        const QKeySequence pressed(k->keyCombination());
-        if (m_shortcuts.contains(pressed)) {
-            // Let the menu command have the key, not the field.
-            e->ignore();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, e);
 }
 
 bool MainWindow::runWindow(WindowKind kind, QWidget *caller, const QString &key)
@@ -630,8 +644,25 @@ bool MainWindow::openRegister()
         m_messages.stop(QStringLiteral("The register cannot be opened. %1").arg(e.message()), Title::manager(), this);
         return false;
     }
+    showUser();
     showDetails();
     return true;
+}
+
+void MainWindow::showUser()
+{
+    if (!m_user) {
+        m_user = new QLabel(this);
+        m_user->setObjectName(QStringLiteral("SignedInUser"));
+        statusBar()->addPermanentWidget(m_user);
+        statusBar()->setSizeGripEnabled(true);
+    }
+    const QString text = m_state.CurrentUser.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Signed in: %1 (%2)").arg(m_state.CurrentUser, m_state.CurrentLevel);
+    m_user->setText(text);
+    m_user->setAccessibleName(text);
+    m_user->setVisible(!text.isEmpty());
 }
 
 bool MainWindow::saveEntry()
@@ -761,7 +792,9 @@ void MainWindow::openCalendar(const QString &key)
 
 void MainWindow::dateFieldClicked()
 {
-    m_messages.inform(QStringLiteral("Use The Calendar button oposite to add or remove dates."), Title::manager(), this);
+    m_messages.inform(QStringLiteral("Use The Calendar button oposite to add or remove dates.\n\n"
+                                     "From the keyboard: Alt+Down in the date field opens the calendar."),
+                      Title::manager(), this);
 }
 
 void MainWindow::showHelpPage(const QString &page)

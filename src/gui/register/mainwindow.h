@@ -122,7 +122,6 @@ public slots:
 protected:
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QWidget *buildHeader();
@@ -137,6 +136,8 @@ private:
     void findAgain(bool forward);
     void endProgram();
     void updateLoanStatus();
+    // The signed-in user and level in the status bar, read out by name.
+    void showUser();
     void rowArrived();
     void setTabStyles(bool details);
     void showHelpPage(const QString &page);
@@ -152,10 +153,10 @@ private:
     QList<QWidget *> m_editable;          // fields locked while there is no entry
     QList<QWidget *> m_rowButtons;        // pick and calendar buttons, likewise
     QHash<QString, QString> m_pickColumns;
-    QList<QKeySequence> m_shortcuts;
     QWidget *m_header = nullptr;
     QLabel *m_number = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_user = nullptr;             // who is signed in, in the status bar
     QLabel *m_detailsTab = nullptr;
     QLabel *m_loanTab = nullptr;
     QStackedWidget *m_pages = nullptr;

@@ -14,6 +14,8 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMimeDatabase>
+#include <QStringDecoder>
+#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -325,6 +327,24 @@ void ObjectContainer::show(const std::optional<StoredObject> &object)
                 m_view = View::Picture;
         } else if (o.mediaType.startsWith(QLatin1String("audio/"))) {
             m_view = View::Sound;
+        } else if (mime.inherits(QStringLiteral("text/plain")) && (!linked || !linkTarget.isEmpty())) {
+            // A text file is read as text, when it is one (valid UTF-8) and
+            // not too long to show.
+            constexpr qint64 kMostShown = 4 * 1024 * 1024;
+            QByteArray bytes;
+            if (linked) {
+                QFile file(linkTarget);
+                if (file.size() <= kMostShown && file.open(QIODevice::ReadOnly))
+                    bytes = file.readAll();
+            } else if (o.content.size() <= kMostShown) {
+                bytes = o.content;
+            }
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString text = utf8.decode(bytes);
+            if (!utf8.hasError() && (!bytes.isEmpty() || size == 0)) {
+                m_view = View::Text;
+                m_note->setPlainText(text);
+            }
         }
         if (m_view == View::Picture) {
             m_details->setText(QStringLiteral("%1 × %2 pixels, %3")
@@ -349,7 +369,9 @@ void ObjectContainer::show(const std::optional<StoredObject> &object)
     m_filler->setPixmap(iconOf(96));
 
     m_picture->setVisible(m_view == View::Picture);
-    m_note->setVisible(m_view == View::Note);
+    m_note->setVisible(m_view == View::Note || m_view == View::Text);
+    m_note->setAccessibleName(m_view == View::Text ? QStringLiteral("Text of %1").arg(m_name->text())
+                                                   : QStringLiteral("Note"));
     m_filler->setVisible(m_view == View::File || m_view == View::Sound);
     m_play->setVisible(m_view == View::Sound);
     m_stop->setVisible(m_view == View::Sound);
@@ -358,6 +380,7 @@ void ObjectContainer::show(const std::optional<StoredObject> &object)
     const QString kindText = m_view == View::Picture ? QStringLiteral("Picture")
                              : m_view == View::Sound ? QStringLiteral("Sound")
                              : m_view == View::Note  ? QStringLiteral("Note")
+                             : m_view == View::Text  ? QStringLiteral("Text file")
                                                      : QStringLiteral("File");
     // What a sighted user reads at a glance, a screen reader reads too.
     m_name->setAccessibleName(QStringLiteral("%1 %2").arg(kindText, m_name->text()));

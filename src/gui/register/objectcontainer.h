@@ -28,7 +28,7 @@ class ObjectContainer : public QWidget {
 public:
     // Hands a file to the desktop's program for its type; false when none took it.
     using Opener = std::function<bool(const QUrl &)>;
-    enum class View { Empty, Picture, Sound, Note, File };
+    enum class View { Empty, Picture, Sound, Note, File, Text };
 
     explicit ObjectContainer(Messages &messages, QWidget *parent = nullptr);
     ~ObjectContainer() override;

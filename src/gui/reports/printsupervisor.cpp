@@ -1,5 +1,7 @@
 #include "gui/reports/printsupervisor.h"
 #include "gui/common/keyfilters.h"
+#include "gui/common/windowgeometry.h"
+#include "gui/reports/reportwindow.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
@@ -13,6 +15,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -107,7 +111,7 @@ PrintSupervisor::PrintSupervisor(RunState &state, Messages &messages, QWidget *p
 {
     setObjectName(QStringLiteral("Printing"));
     setWindowTitle(QStringLiteral("Print Supervisor"));
-    // No close box, no minimize or maximize buttons.
+    // No close box, no minimize or maximize buttons; its edges resize it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     stylePage(this);
     m_store.setDialogParent(this);
@@ -132,8 +136,10 @@ PrintSupervisor::PrintSupervisor(RunState &state, Messages &messages, QWidget *p
     auto *body = new QVBoxLayout;
     body->setContentsMargins(8, 0, 8, 0);
     body->addWidget(m_tabs);
-    layout->addLayout(body);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(body, 1);
+    // The title and the search values take the room of a larger window;
+    // size and place are the user's.
+    WindowGeometry::manage(this);
 
     bindFields();
     connect(&m_store, &ReportStore::shown, this, &PrintSupervisor::showNumber);
@@ -154,7 +160,6 @@ void PrintSupervisor::buildMenus()
         QAction *a = menu->addAction(text);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
-        m_shortcuts << key;
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
@@ -242,13 +247,14 @@ QWidget *PrintSupervisor::buildGeneralTab()
     m_more->setObjectName(QStringLiteral("More"));
     m_more->setToolTip(QStringLiteral("List Available Reports"));
     connect(m_more, &QPushButton::clicked, this, &PrintSupervisor::pickReportFile);
+    openWithListKey(m_report, m_more);
     grid->addWidget(reportLabel, 2, 0);
     grid->addWidget(m_report, 2, 1);
     grid->addWidget(m_more, 2, 2);
 
     QLabel *titleLabel = label(QStringLiteral("Report Title"), page);
     titleLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_title = new QPlainTextEdit(page);
+    m_title = growingTextEdit(page, 3);
     m_title->setObjectName(QStringLiteral("Report_Title"));
     m_title->setAccessibleName(QStringLiteral("Report Title"));
     m_title->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -257,12 +263,12 @@ QWidget *PrintSupervisor::buildGeneralTab()
     const int titleLimit = Catalog::limit(table, QStringLiteral("Report_Title"));
     KeyFilters::PlainTextLimit::install(m_title, titleLimit);
     WidgetBinding::setFieldLimit(m_title, titleLimit);
-    m_title->setFixedHeight(QFontMetrics(m_title->font()).lineSpacing() * 3 + 12);
     titleLabel->setBuddy(m_title);
     m_list = pictureButton(Picture::Pick, QStringLiteral("View Existing Reports"), page);
     m_list->setObjectName(QStringLiteral("ViewExisting"));
     m_list->setIconSize(QSize(20, 20));
     connect(m_list, &QToolButton::clicked, this, &PrintSupervisor::listReports);
+    openWithListKey(m_title, m_list);
     grid->addWidget(titleLabel, 3, 0);
     grid->addWidget(m_title, 3, 1);
     grid->addWidget(m_list, 3, 2, Qt::AlignLeft | Qt::AlignTop);
@@ -303,7 +309,7 @@ QWidget *PrintSupervisor::buildGeneralTab()
     arrows->addStretch(1);
     arrows->addWidget(m_next);
     grid->addLayout(arrows, 5, 0, 1, 4);
-    grid->setRowStretch(5, 1);
+    grid->setRowStretch(3, 1); // the title takes the height a larger window gives
     grid->setColumnStretch(3, 1);
 
     watchShortcuts(m_report);
@@ -320,6 +326,8 @@ QComboBox *PrintSupervisor::makeList(const QString &name, const QString &accessi
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setCompleter(nullptr);
     box->setMaxVisibleItems(16);
+    // Rows drawn as in the program's other lists, not as menu entries.
+    box->setItemDelegate(new QStyledItemDelegate(box));
     box->setAccessibleName(accessibleName);
     QLineEdit *edit = box->lineEdit();
     edit->setAccessibleName(accessibleName);
@@ -328,14 +336,14 @@ QComboBox *PrintSupervisor::makeList(const QString &name, const QString &accessi
         box->installEventFilter(filter);
         edit->installEventFilter(filter);
     } else {
-        // Chosen from the list only: keys do nothing, and a click anywhere
-        // on the field opens the list.
+        // Chosen from the list only: keys do nothing.
         KeyFilters::ChoiceByMouseOnly::install(box);
         KeyFilters::ChoiceByMouseOnly::install(edit);
         edit->setReadOnly(true);
-        edit->setCursor(Qt::ArrowCursor);
-        KeyFilters::OnClick::install(edit, [box] { box->showPopup(); });
     }
+    // A click anywhere on the field opens the list.
+    edit->setCursor(Qt::ArrowCursor);
+    KeyFilters::ClickOpensList::install(box);
     // Cut on change: a longer text, typed or set by the program, keeps its
     // first characters up to the column's limit.
     const int limit = Catalog::limit(ReportStore::table(), column);
@@ -620,29 +628,22 @@ void PrintSupervisor::pickReportFile()
 
 void PrintSupervisor::printReport()
 {
+    const QPointer<ReportWindow> before = m_engine.lastWindow();
+    const QString title = m_title->toPlainText();
     {
         WaitCursor wait;
         m_sequence.run(*m_target);
     }
     restoreNormalCursor();
+    // A new report window saves under the definition's title.
+    if (ReportWindow *shown = m_engine.lastWindow(); shown && shown != before)
+        shown->setFileTitle(title);
     ensureDefinition();
 }
 
 void PrintSupervisor::watchShortcuts(QWidget *w)
 {
-    w->installEventFilter(this);
-}
-
-bool PrintSupervisor::eventFilter(QObject *watched, QEvent *e)
-{
     // The menu shortcuts win over the fields' own use of the same keys
     // (Ctrl+A selects all in a text field).
-    if (e->type() == QEvent::ShortcutOverride) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (m_shortcuts.contains(QKeySequence(k->keyCombination()))) {
-            e->ignore();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, e);
+    KeyFilters::MenuShortcutsFirst::install(this, w);
 }

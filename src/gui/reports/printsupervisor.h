@@ -13,7 +13,6 @@
 #include "data/reports/reportstore.h"
 
 #include <QDialog>
-#include <QKeySequence>
 #include <QList>
 #include <array>
 #include <functional>
@@ -89,7 +88,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QWidget *buildHeading();
@@ -134,5 +132,4 @@ private:
     std::array<QLineEdit *, 4> m_values{};
     QComboBox *m_direction = nullptr;
     QComboBox *m_output = nullptr;
-    QList<QKeySequence> m_shortcuts;
 };

@@ -1,4 +1,5 @@
 #include "gui/reports/reportwindow.h"
+#include "gui/common/windowgeometry.h"
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportoutput.h"
 #include "gui/reports/reportwindows.h"
@@ -8,6 +9,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QDir>
+#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -173,10 +178,13 @@ ReportWindow::ReportWindow(std::unique_ptr<ReportDocument> document, const QStri
     m_progress->setFormat(QStringLiteral("Laying out pages: %p%"));
     statusBar()->addPermanentWidget(m_progress);
 
-    // Roomy enough for a page at a readable size, within the screen.
+    // Roomy enough for a page at a readable size, within the screen; then
+    // as the user last left it.
     const QRect avail = (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1280, 1024));
-    resize(qMin(avail.width() * 9 / 10, 980), qMin(avail.height() * 9 / 10, 1100));
+    const QSize roomy(qMin(avail.width() * 9 / 10, 980), qMin(avail.height() * 9 / 10, 1100));
+    resize(roomy);
+    WindowGeometry::manage(this, roomy, QStringLiteral("ReportWindow"));
 
     // The first slice now, so a page is there when the window appears; the
     // rest follows on the event loop.
@@ -349,14 +357,27 @@ QString ReportWindow::chooseFile(const QString &caption, const QString &filter, 
 {
     if (m_fileChooser)
         return m_fileChooser(caption, filter, suffix);
-    QString base = m_title;
-    base.replace(QLatin1Char('/'), QLatin1Char('-'));
-    QFileDialog dialog(this, caption, base + QLatin1Char('.') + suffix, filter);
+    QFileDialog dialog(this, caption, suggestedFile(suffix), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
+}
+
+QString ReportWindow::suggestedFile(const QString &suffix) const
+{
+    // In the user's Documents folder, named after the report; characters a
+    // file name cannot hold become dashes.
+    QString base = (m_fileTitle.trimmed().isEmpty() ? m_title : m_fileTitle).simplified();
+    static const QRegularExpression unfit(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]"));
+    base.replace(unfit, QStringLiteral("-"));
+    if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
+        base.prepend(QStringLiteral("Report"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(base + QLatin1Char('.') + suffix);
 }
 
 bool ReportWindow::printReport()

@@ -55,6 +55,11 @@ public slots:
     bool printReport();
     bool savePdf();
     bool exportCsv();
+    // The file a save offers: the report's title (the file title when one
+    // is set, else the window's) with the suffix, in the user's Documents
+    // folder (the home folder when there is none).
+    QString suggestedFile(const QString &suffix) const;
+    void setFileTitle(const QString &title) { m_fileTitle = title; }
 
 signals:
     void layoutFinished(int pages);
@@ -72,6 +77,7 @@ private:
 
     std::unique_ptr<ReportDocument> m_doc;
     QString m_title;
+    QString m_fileTitle;
     int m_page = 0;
     double m_zoom = 1.0;
     enum class Fit { None, Width, Page } m_fit = Fit::Width;

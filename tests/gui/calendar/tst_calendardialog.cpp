@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QTableView>
 #include <QTest>
 
@@ -23,6 +24,7 @@ private slots:
     void todayButton();
     void okChoosesDate();
     void clickOnDayChooses();
+    void keysMoveAndTake();
     void eraseAndCancel();
 };
 
@@ -159,6 +161,25 @@ void TstCalendarDialog::clickOnDayChooses()
     QVERIFY(!d.isVisible());
     QCOMPARE(d.choice(), CalendarDialog::Choice::Date);
     QCOMPARE(d.chosenDate(), QDate(1998, 3, 5));
+}
+
+void TstCalendarDialog::keysMoveAndTake()
+{
+    // The calendar opens with the keyboard in the grid: the arrow keys move
+    // the day, Return takes it.
+    CalendarDialog d;
+    d.calendar()->setSelectedDate(QDate(1998, 3, 5));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *view = d.calendar()->findChild<QTableView *>();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(1998, 3, 13));
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.choice(), CalendarDialog::Choice::Date);
+    QCOMPARE(d.chosenDate(), QDate(1998, 3, 13));
 }
 
 void TstCalendarDialog::eraseAndCancel()

@@ -25,6 +25,7 @@ private slots:
     void keysAfterAutoSelect();
     void navigationKeys_data();
     void navigationKeys();
+    void keyboardOnly();
     void limitText_data();
     void limitText();
     void okWithoutSelection();
@@ -427,6 +428,33 @@ void TstPickList::navigationKeys()
     QTest::mouseClick(env.pickButton(QStringLiteral("Box_Text19")), Qt::LeftButton);
     QVERIFY(closed);
     QCOMPARE(env.line(QStringLiteral("Owner"))->text(), value);
+    QVERIFY(env.messages.shown.isEmpty());
+}
+
+void TstPickList::keyboardOnly()
+{
+    // Tab into the list picks nothing; Return in the limit field takes the
+    // first value of the narrowed list.
+    LookupEnv env;
+    env.setTable(QStringLiteral("Owner"), {QStringLiteral("Clark"), QStringLiteral("Adams"), QStringLiteral("Baker"),
+                                           QStringLiteral("Bell")});
+    bool openAfterTab = false, closedByReturn = false;
+    whenModal<PickListDialog>([&](PickListDialog *d) {
+        QVERIFY(d->limitField()->hasFocus());
+        QTest::keyClick(d->limitField(), Qt::Key_Tab);   // Auto Select
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d->list());
+        openAfterTab = d->isVisible();
+        QCOMPARE(env.line(QStringLiteral("Owner"))->text(), QString());
+        d->limitField()->setFocus();
+        QTest::keyClicks(d->limitField(), QStringLiteral("B"));
+        QTest::keyClick(d->limitField(), Qt::Key_Return);
+        closedByReturn = !d->isVisible();
+    });
+    QTest::mouseClick(env.pickButton(QStringLiteral("Box_Text19")), Qt::LeftButton);
+    QVERIFY(openAfterTab);
+    QVERIFY(closedByReturn);
+    QCOMPARE(env.line(QStringLiteral("Owner"))->text(), QStringLiteral("Baker"));
     QVERIFY(env.messages.shown.isEmpty());
 }
 

@@ -270,6 +270,15 @@ void TstAddEntry::pickButtons()
         QCOMPARE(caller, &d);
         QVERIFY(env.messages.shown.isEmpty());
     }
+    // Alt+Down in the field opens its list too.
+    for (const auto &[key, which] : {std::pair{QStringLiteral("Add_Text4"), AddEntryDialog::Type},
+                                     std::pair{QStringLiteral("Add_Text1"), AddEntryDialog::Criticality}}) {
+        keyAtOpening.clear();
+        caller = nullptr;
+        QTest::keyClick(d.field(which), Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(keyAtOpening, key);
+        QCOMPARE(caller, &d);
+    }
     QCOMPARE(d.pickTargetField(QStringLiteral("Add_Text4")), d.field(AddEntryDialog::Type));
     QCOMPARE(d.pickTargetField(QStringLiteral("Add_Text1")), d.field(AddEntryDialog::Criticality));
     QCOMPARE(d.findChild<QToolButton *>(QStringLiteral("Add_Text4"))->accessibleName(),
@@ -289,7 +298,7 @@ void TstAddEntry::deleteEntry_data()
     const QStringList one = {QStringLiteral("Only")};
     const QStringList two = {QStringLiteral("Beta"), QStringLiteral("Alpha")};
     const QString last = QStringLiteral("Last record cannot be deleted - change details");
-    const QString ask = QStringLiteral("Delete current entry");
+    const QString ask = QStringLiteral("ask");   // the question, naming the entry
     QTest::newRow("one entry") << one << 0 << true << QStringList{last} << 1 << "Only";
     QTest::newRow("two, delete first") << two << 0 << true << QStringList{ask} << 1 << "Beta";
     QTest::newRow("two, delete second") << two << 1 << true << QStringList{ask} << 1 << "Alpha";
@@ -310,6 +319,8 @@ void TstAddEntry::deleteEntry()
     for (int i = 0; i < moves; ++i)
         w.nextEntry();
     const QString deleted = env.current();
+    messages.replaceInStrings(QStringLiteral("ask"),
+                              QStringLiteral("Delete current entry\n\nEntry %1: %2").arg(env.current(QStringLiteral("ID")), deleted));
     env.messages.answers = {confirm ? Messages::Answer::Ok : Messages::Answer::Cancel};
     w.deleteEntry();
     QCOMPARE(env.messages.texts(), messages);

@@ -11,6 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -22,6 +25,7 @@ class TstMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void windowFrame();
+    void resizing();
     void navigation_data();
     void navigation();
     void editSavedWhenLeft_data();
@@ -53,14 +57,19 @@ void TstMainWindow::windowFrame()
     QCOMPARE(w.windowTitle(), QStringLiteral("Pellory"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.minimumSize(), w.maximumSize());
-    QCOMPARE(w.size(), w.minimumSize());
+    // It opens at the size its page asks for, as far as the screen has
+    // room, and may be resized.
+    QVERIFY(w.maximumSize().width() > w.width());
+    QVERIFY(w.maximumSize().height() > w.height());
+    const QRect avail = w.screen()->availableGeometry();
+    const QSize frame = w.frameGeometry().size() - w.size();
+    QVERIFY(avail.contains(w.frameGeometry()));
+    QCOMPARE(w.size(), w.sizeHint().boundedTo(avail.size() - frame));
     // Nothing is squeezed below the size it asks for.
     for (QWidget *c : w.centralWidget()->findChildren<QWidget *>()) {
         if (c->isVisibleTo(&w) && !c->sizeHint().isEmpty() && c->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored)
             QVERIFY2(c->width() >= c->minimumSizeHint().width(), qPrintable(c->objectName() + c->accessibleName()));
     }
-    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.findChild<QWidget *>("HeaderBand")->property("hasPicture").toBool());
     QCOMPARE(w.findChild<QLabel *>("AddLabel")->text(), QStringLiteral("Add"));
     // Fields are found by their labels.
@@ -80,6 +89,53 @@ void TstMainWindow::windowFrame()
     QCOMPARE(w.findChild<QLabel *>("EntryNumber")->text(), env.current(QStringLiteral("ID")));
     for (const char *hidden : {"Vorne", "Date_Issue_", "On_Loan_To_Date_", "On_Loan_To_Return_Date_"})
         QVERIFY(w.field(QString::fromLatin1(hidden))->isHidden());
+}
+
+void TstMainWindow::resizing()
+{
+    // The several-line fields take the room a larger window gives and give
+    // it back; the one-line fields and the labels stay beside each other.
+    RegisterEnv env;
+    MainWindow &w = env.w();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QSize start = w.size();
+    auto height = [&](const char *column) { return w.field(QString::fromLatin1(column))->height(); };
+    const int summary = height("Document_Contents_Summary");
+    const int distribution = height("Distribution");
+    const int title = height("Document_Title");
+    auto labelBeside = [&](const char *column) {
+        QWidget *f = w.field(QString::fromLatin1(column));
+        for (auto *l : f->parentWidget()->findChildren<QLabel *>())
+            if (l->text() == f->accessibleName())
+                return f->mapToGlobal(QPoint()).y() - l->mapToGlobal(QPoint()).y();
+        return -1000;
+    };
+    const int summaryLabel = labelBeside("Document_Contents_Summary");
+
+    w.resize(start + QSize(200, 300));
+    QTRY_COMPARE(w.size(), start + QSize(200, 300));
+    QTRY_VERIFY(height("Document_Contents_Summary") > summary + 100);
+    QVERIFY(height("Distribution") > distribution + 50);
+    QCOMPARE(height("Document_Title"), title);
+    QCOMPARE(labelBeside("Document_Contents_Summary"), summaryLabel);
+    QVERIFY(w.field(QStringLiteral("Document_Title"))->width() > 100);
+
+    // Back to where it started, the boxes are as they were.
+    w.resize(start);
+    QTRY_COMPARE(w.size(), start);
+    QTRY_COMPARE(height("Document_Contents_Summary"), summary);
+    QCOMPARE(height("Distribution"), distribution);
+    QCOMPARE(labelBeside("Document_Contents_Summary"), summaryLabel);
+
+    // Much smaller: the boxes keep two lines, the one-line fields their
+    // height, and the page scrolls.
+    w.resize(start.width() / 2, start.height() / 2);
+    QTRY_VERIFY(height("Document_Contents_Summary") <= summary);
+    QCOMPARE(height("Document_Title"), title);
+    QVERIFY(height("Document_Contents_Summary") >= 2 * w.field(QStringLiteral("Document_Title"))->fontMetrics().lineSpacing());
+    auto *scroller = w.findChild<QScrollArea *>(QStringLiteral("PageScroller"));
+    QTRY_VERIFY(scroller->verticalScrollBar()->maximum() > 0);
 }
 
 void TstMainWindow::navigation_data()
@@ -275,7 +331,8 @@ void TstMainWindow::gates()
         w.action(QStringLiteral("&Controls"), QStringLiteral("&Delete entry"))->trigger();
         suffix = QStringLiteral(" - Your password does not allow deletions");
         if (passes)
-            QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Delete current entry")});
+            QCOMPARE(env.messages.texts(),
+                     QStringList{QStringLiteral("Delete current entry\n\nEntry %1: Alpha").arg(env.current(QStringLiteral("ID")))});
         QCOMPARE(env.storedCount(), 3);
     } else if (command == QLatin1String("setup")) {
         w.action(QStringLiteral("&Tools"), QStringLiteral("&Setup"))->trigger();
@@ -425,6 +482,17 @@ void TstMainWindow::laterCommandsAnswer()
         QCOMPARE(w.pickTargetField(key), w.field(column));
         QCOMPARE(b->accessibleName(), QStringLiteral("Pick %1 from the list").arg(label));
         names << b->accessibleName();
+        // Alt+Down in the field does what the button (which takes no
+        // focus) does, and the button says so.
+        caller = nullptr;
+        keyAtOpening.clear();
+        w.field(column)->setFocus();
+        QTest::keyClick(w.field(column), Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(keyAtOpening, key);
+        QCOMPARE(caller, &w);
+        QVERIFY2(b->toolTip().endsWith(QLatin1String("(Alt+Down)")), qPrintable(b->toolTip()));
+        QVERIFY(b->accessibleDescription().contains(QLatin1String("Alt+Down")));
+        QVERIFY(w.field(column)->accessibleDescription().contains(QLatin1String("Alt+Down")));
     }
     QCOMPARE(names.size(), picks.size());
 }
@@ -473,9 +541,26 @@ void TstMainWindow::guardedDateFields()
         QCOMPARE(e->text(), QStringLiteral("05,Mar,1998"));
         env.messages.clear();
         QTest::mouseClick(e, Qt::LeftButton);
-        QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Use The Calendar button oposite to add or remove dates.")});
+        QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Use The Calendar button oposite to add or remove dates.\n\n"
+                                                              "From the keyboard: Alt+Down in the date field opens the calendar.")});
         QCOMPARE(env.messages.shown.first().title, QStringLiteral("Pellory Manager"));
     }
+    // Alt+Down in each date field opens its calendar.
+    QStringList calendarKeys;
+    env.windows->hooks[WindowKind::Calendar] = [&](MainWindow &, QWidget *, const QString &key) {
+        calendarKeys << key;
+        return std::unique_ptr<QDialog>();
+    };
+    for (const char *column : {"On_Loan_To_Date", "On_Loan_To_Return_Date"}) {
+        env.line(QString::fromLatin1(column))->setFocus();
+        QTest::keyClick(env.line(QString::fromLatin1(column)), Qt::Key_Down, Qt::AltModifier);
+    }
+    w.showDetails();
+    env.line(QStringLiteral("Date_Issue"))->setFocus();
+    QTest::keyClick(env.line(QStringLiteral("Date_Issue")), Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(calendarKeys, (QStringList{QStringLiteral("DATE2"), QStringLiteral("DATE3"), QStringLiteral("DATE1")}));
+    QCOMPARE(env.line(QStringLiteral("Date_Issue"))->text(), QStringLiteral("05,Mar,1998"));
+    QVERIFY(w.showLoan());
     // The return date takes typing, and is stored in both forms.
     QLineEdit *ret = env.line(QStringLiteral("On_Loan_To_Return_Date"));
     QTest::keyClicks(ret, QStringLiteral("5 Mar 1998"));

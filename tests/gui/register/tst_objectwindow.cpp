@@ -267,6 +267,10 @@ void TstObjectWindow::filesRoundTrip_data()
     QTest::newRow("picture") << "photo.png" << png << int(ObjectContainer::View::Picture)
                              << QStringLiteral("300 × 200 pixels, %1 bytes").arg(png.size());
 
+    const QByteArray text("Minutes of the review\nSecond line, with \xc3\xa9 in it\n");
+    QTest::newRow("text file") << "minutes.txt" << text << int(ObjectContainer::View::Text)
+                               << QStringLiteral("%1 bytes").arg(text.size());
+
     QByteArray big(20 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator rng(11);
     rng.fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
@@ -305,6 +309,11 @@ void TstObjectWindow::filesRoundTrip()
         QCOMPARE(int(w->container()->view()), view);
         QVERIFY(w->container()->object()->content == bytes);
         QVERIFY2(w->container()->detailsText().contains(details), qPrintable(w->container()->detailsText()));
+        if (view == int(ObjectContainer::View::Text)) {
+            auto *shown = w->container()->findChild<QPlainTextEdit *>();
+            QVERIFY(shown && shown->isVisible());
+            QCOMPARE(shown->toPlainText(), QString::fromUtf8(bytes));
+        }
         if (view == int(ObjectContainer::View::Picture)) {
             QCOMPARE(w->container()->pictureSize(), QSize(300, 200));
             bool named = false;

@@ -18,8 +18,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QStringListModel>
+#include <QStandardPaths>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -90,30 +94,31 @@ QStringList items(const QComboBox *box)
     return out;
 }
 
-// Chooses an item the way a user does: a click opens the list (anywhere on
-// a list that takes no typing, on the arrow of one that does), a click on
-// the item takes it.
+// Chooses an item the way a user does: a click anywhere on the list's text
+// opens it, a click on the item takes it.
 bool chooseFromList(QComboBox *box, const QString &item)
 {
-    if (box->lineEdit()->isReadOnly()) {
-        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
-    } else {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
-    }
+    // Not so soon after the last click that the two make a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
     QAbstractItemView *view = box->view();
-    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 2000))
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 2000)) {
+        qWarning() << "the list did not open:" << box->objectName();
         return false;
-    // A list opened by a press on its arrow takes no release for a moment
-    // (so that press, drag and release can choose).
-    if (!box->lineEdit()->isReadOnly())
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    }
+    // A list opened by a press takes no release for a moment (so that
+    // press, drag and release can choose).
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     const int row = box->findText(item, Qt::MatchExactly);
     if (row < 0)
         return false;
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    return QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+    const bool closed = QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+    if (!closed)
+        qWarning() << "the list did not close:" << box->objectName() << view->visualRect(index) << view->viewport()->size();
+    return closed;
 }
 
 // The window in front again once a dialog over it has closed, as the
@@ -192,8 +197,8 @@ void TstPrintSupervisor::windowParts()
 
         // Captions, tool tips and what a screen reader reads.
         QCOMPARE(p->moreButton()->text(), QStringLiteral("&More >"));
-        QCOMPARE(p->moreButton()->toolTip(), QStringLiteral("List Available Reports"));
-        QCOMPARE(p->listButton()->toolTip(), QStringLiteral("View Existing Reports"));
+        QCOMPARE(p->moreButton()->toolTip(), QStringLiteral("List Available Reports (Alt+Down)"));
+        QCOMPARE(p->listButton()->toolTip(), QStringLiteral("View Existing Reports (Alt+Down)"));
         QCOMPARE(p->printButton()->toolTip(), QStringLiteral("Print Selected Report"));
         QCOMPARE(p->closeButton()->toolTip(), QStringLiteral("Close Report Window"));
         QCOMPARE(p->addLabel()->text(), QStringLiteral("Add"));
@@ -298,6 +303,21 @@ void TstPrintSupervisor::choosingFromLists()
         QCOMPARE(p->operatorList(2)->currentText(), QString());
         QCOMPARE(p->fieldList(5)->currentText(), QStringLiteral("Gone_Column"));
         QCOMPARE(p->directionList()->currentText(), QStringLiteral("Sideways"));
+        // A click on a closed list's text opens it and leaves it open, with
+        // rows as tall as those of the program's other lists.
+        QListView other;
+        QStringListModel otherRows({QStringLiteral("Row")});
+        other.setModel(&otherRows);
+        for (QComboBox *box : {p->fieldList(1), p->operatorList(2), p->fieldList(5), p->directionList(), p->outputList()}) {
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, QPoint(8, box->lineEdit()->height() / 2));
+            QTRY_VERIFY2(box->view()->isVisible(), qPrintable(box->objectName()));
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QVERIFY2(box->view()->isVisible(), qPrintable(box->objectName()));
+            other.setFont(box->view()->font());
+            QVERIFY(box->view()->sizeHintForRow(0) >= other.sizeHintForRow(0));
+            box->hidePopup();
+            QTRY_VERIFY(!box->view()->isVisible());
+        }
         QVERIFY(chooseFromList(p->operatorList(1), QStringLiteral(">")));
         QVERIFY(chooseFromList(p->fieldList(5), QStringLiteral("Order_EMail")));
         QVERIFY(chooseFromList(p->directionList(), QStringLiteral("Descending  9-1 Z-A")));
@@ -754,6 +774,16 @@ void TstPrintSupervisor::reportWindowOnScreen()
         QVERIFY(shown);
         QCOMPARE(shown->windowTitle(), QStringLiteral("DocumentList.rpt Report"));
         QCOMPARE(p->engine().reportFileName(), QString());
+        // Saved as a file, it is offered in the Documents folder under the
+        // definition's title.
+        const QFileInfo offered(shown->suggestedFile(QStringLiteral("pdf")));
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(documents).isDir())
+            documents = QDir::homePath();
+        QCOMPARE(offered.absolutePath(), QDir(documents).absolutePath());
+        QString expected = p->titleField()->toPlainText().simplified();
+        expected.replace(QLatin1Char('/'), QLatin1Char('-'));
+        QCOMPARE(offered.fileName(), expected + QStringLiteral(".pdf"));
     });
     QVERIFY(env.messages.shown.isEmpty());
     QVERIFY(shown);

@@ -583,24 +583,35 @@ void TstSearch::reorder()
     QCOMPARE(env.current(), QStringLiteral("Star card"));
     QVERIFY(env.messages.shown.isEmpty());
 
-    // Again by the same column: back on the first entry.
+    // Again by the same column, with Return while the list has the focus:
+    // back on the first entry.
     w.lastEntry();
     whenModal<ChangeOrderDialog>([&](ChangeOrderDialog *d) {
         QCOMPARE(d->columnBox()->currentText(), QStringLiteral("Author"));
-        QTest::keyClick(d->reorderButton(), Qt::Key_Space);
+        d->columnBox()->setFocus();
+        QTest::keyClick(d->columnBox(), Qt::Key_Return);
+        QVERIFY(!d->isVisible());
     });
     w.changeOrder();
     QCOMPARE(env.current(), QStringLiteral("Zeta"));
 
-    // Cancel (or the close box) changes nothing.
-    w.nextEntry();
-    whenModal<ChangeOrderDialog>([&](ChangeOrderDialog *d) {
-        QTest::keyClick(d->columnBox(), Qt::Key_Down);
-        QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
-    });
-    w.changeOrder();
-    QCOMPARE(env.state.OrderField, QStringLiteral("Author"));
-    QCOMPARE(env.current(), QStringLiteral("Star card"));
+    // Cancel, Escape in the list (or the close box) change nothing.
+    for (const bool escape : {false, true}) {
+        w.firstEntry();
+        w.nextEntry();
+        whenModal<ChangeOrderDialog>([&](ChangeOrderDialog *d) {
+            d->columnBox()->setFocus();
+            QTest::keyClick(d->columnBox(), Qt::Key_Down);
+            if (escape)
+                QTest::keyClick(d->columnBox(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(d->cancelButton(), Qt::LeftButton);
+            QVERIFY(!d->isVisible());
+        });
+        w.changeOrder();
+        QCOMPARE(env.state.OrderField, QStringLiteral("Author"));
+        QCOMPARE(env.current(), QStringLiteral("Star card"));
+    }
 
     // Every order column lands on its first entry.
     for (const QString &column : RegisterSession::orderColumns()) {
