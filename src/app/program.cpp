@@ -7,7 +7,7 @@
 #include "gui/frame/serverpassword.h"
 #include "gui/register/mainwindow.h"
 
-bool startProgram(MainWindow &window)
+bool startProgram(MainWindow &window, int splashDelay)
 {
     ServerPasswordDialog::install(&window);
     RunState &state = window.state();
@@ -19,6 +19,7 @@ bool startProgram(MainWindow &window)
     }
     where.apply(state);
     Startup startup(state, window.messages(), &window);
+    startup.splashDelay = splashDelay;
     if (!where.besideProgram()) {
         startup.siteDataFolder = where.siteDataFolder();
         startup.firstStart = [&] { return FirstRun(state, window.messages(), where.sampleDir(), &window).run(); };

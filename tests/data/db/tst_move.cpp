@@ -27,7 +27,7 @@ struct MoveRun {
 MoveRun runMove(const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral(PELLORY_MOVE), args);
+    p.start(qEnvironmentVariable("PELLORY_MOVE"), args);
     MoveRun r;
     if (!p.waitForFinished(120000))
         return r;
