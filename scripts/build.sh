@@ -50,7 +50,10 @@ case "$mode" in
     ;;
   fuzz)
     dir=build-fuzz
-    options=("${checked[@]}" -DPELLORY_FUZZ=ON -DPELLORY_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++)
+    # No precompiled headers: clang's record the time stamps of the headers
+    # they were made from, so one the compiler cache made in another clone
+    # would be refused.
+    options=("${checked[@]}" -DPELLORY_FUZZ=ON -DPELLORY_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ -DPELLORY_PCH=OFF)
     targets=(--target fuzzers)
     ;;
   *)
