@@ -10,8 +10,8 @@
 # The sanitizer and fuzz builds are debug builds at -O1: Qt's own checks
 # (Q_ASSERT, index checks of QList and QString) and libstdc++'s stay on, so
 # an index out of range stops the program even when it falls inside memory
-# the sanitizer sees as valid. Their debug information is -g1: file and line
-# in every report, no variables.
+# the sanitizer sees as valid. The sanitizer build's debug information is
+# -g1: file and line in every report, no variables.
 #
 # A folder is configured again when this script is newer than it.
 set -euo pipefail
@@ -36,7 +36,7 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;$(IFS=';'; echo "${cache[*]}");ccache")
 fi
 
-checked=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1")
+checked=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1")
 case "$mode" in
   normal)
     dir=build
@@ -45,7 +45,7 @@ case "$mode" in
     ;;
   sanitize)
     dir=build-asan
-    options=("${checked[@]}" -DPELLORY_SANITIZE=ON -DPELLORY_BENCH=OFF)
+    options=("${checked[@]}" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" -DPELLORY_SANITIZE=ON -DPELLORY_BENCH=OFF)
     targets=(--target test-programs)
     ;;
   fuzz)
