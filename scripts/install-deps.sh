@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache lld
   qt6-base-dev libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
   libsqlite3-dev libsodium-dev sqlite3 libicu-dev xdg-utils
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -8,7 +8,7 @@
 #include "gui/frame/serverpassword.h"
 #include "gui/register/mainwindow.h"
 
-bool startProgram(MainWindow &window)
+bool startProgram(MainWindow &window, int splashDelay)
 {
     ServerPasswordDialog::install(&window);
     RunState &state = window.state();
@@ -23,6 +23,7 @@ bool startProgram(MainWindow &window)
     // settings files lie.
     WindowGeometry::setStoreFile(where.userDir() + QStringLiteral("/windows.conf"));
     Startup startup(state, window.messages(), &window);
+    startup.splashDelay = splashDelay;
     if (!where.besideProgram()) {
         startup.siteDataFolder = where.siteDataFolder();
         startup.firstStart = [&] { return FirstRun(state, window.messages(), where.sampleDir(), &window).run(); };

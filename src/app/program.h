@@ -4,9 +4,12 @@
 // first start, the Welcome window), the sign-in, then the main window's
 // register.
 
+#include "app/startup.h"
+
 class MainWindow;
 
 // The window's run state names the folder of the program in programDir.
 // Returns false when the program must end without showing the main window
-// (the user has been told why, or ended the run at the sign-in).
-bool startProgram(MainWindow &window);
+// (the user has been told why, or ended the run at the sign-in). The splash
+// window stays splashDelay milliseconds (tests shorten the wait).
+bool startProgram(MainWindow &window, int splashDelay = Startup::SplashDelay);

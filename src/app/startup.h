@@ -38,7 +38,8 @@ public:
     // test gives its own).
     ConversionDialog::Databases olderDatabases;
     // Milliseconds the splash window stays before its step runs.
-    int splashDelay = 3000;
+    static constexpr int SplashDelay = 3000;
+    int splashDelay = SplashDelay;
     // Whether to show the splash window at all (tests run the step directly).
     bool showSplash = true;
 

@@ -217,7 +217,7 @@ void TstStartup::pathEditorRealWindowEndsTheProgram()
             });
     };
     MainWindow w(s, msgs);
-    QVERIFY(!startProgram(w));
+    QVERIFY(!startProgram(w, 20));
     QVERIFY(editorSeen);
     QCOMPARE(msgs.shown.first().title, QString("Orbenn"));
     QCOMPARE(fileContent(fx.programFile("Document.dat")), before);   // Cancel writes nothing

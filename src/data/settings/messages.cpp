@@ -3,17 +3,17 @@
 
 void Messages::inform(const QString &text, const QString &title, QWidget *parent)
 {
-    show({text, title, Icon::Information, Buttons::Ok}, parent);
+    show({text, title, Icon::Information, Buttons::Ok, {}}, parent);
 }
 
 void Messages::stop(const QString &text, const QString &title, QWidget *parent)
 {
-    show({text, title, Icon::Stop, Buttons::Ok}, parent);
+    show({text, title, Icon::Stop, Buttons::Ok, {}}, parent);
 }
 
 bool Messages::confirm(const QString &text, const QString &title, QWidget *parent)
 {
-    return show({text, title, Icon::Query, Buttons::OkCancel}, parent) == Answer::Ok;
+    return show({text, title, Icon::Query, Buttons::OkCancel, {}}, parent) == Answer::Ok;
 }
 
 bool Messages::choose(const QString &text, const QString &title, const QString &first, const QString &second,

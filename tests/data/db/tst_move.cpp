@@ -24,7 +24,7 @@ using MoveRun = ToolRun;
 
 MoveRun runMove(const QStringList &args)
 {
-    return runTool(QStringLiteral(PELLORY_MOVE), args);
+    return runTool(qEnvironmentVariable("PELLORY_MOVE"), args);
 }
 
 MoveRun runMove(const QString &from, const QString &to)
@@ -259,7 +259,7 @@ void TstMove::killedMoveReplacedByTheNext()
     addEntries(files, 20000);
     EmptyTarget there(dir, QStringLiteral("There"));
     QProcess move;
-    move.start(QStringLiteral(PELLORY_MOVE), {files, there.folder});
+    move.start(qEnvironmentVariable("PELLORY_MOVE"), {files, there.folder});
     QVERIFY(move.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(targetBegun(there), 60000);
     QCOMPARE(move.state(), QProcess::Running);

@@ -50,7 +50,7 @@ namespace {
 
 QString fixturePath(const QString &name)
 {
-    return QStringLiteral(PELLORY_FIXTURES "/access/") + name;
+    return qEnvironmentVariable("PELLORY_FIXTURES") + QStringLiteral("/access/") + name;
 }
 
 // A register's stored value, by the entry's title.
@@ -111,7 +111,7 @@ const QString kLong = QString(151, QLatin1Char('x'));
 
 void TstImport::initTestCase()
 {
-    Access::setReaderProgram(QStringLiteral(PELLORY_ACCESS_READER));
+    Access::setReaderProgram(qEnvironmentVariable("PELLORY_ACCESS_READER"));
 }
 
 void TstImport::csvHardCases_data()
@@ -629,7 +629,7 @@ void TstImport::damagedAccessFile()
     } catch (const DbError &e) {
         QVERIFY2(e.message().contains(QStringLiteral("cannot be started")), qPrintable(e.message()));
     }
-    Access::setReaderProgram(QStringLiteral(PELLORY_ACCESS_READER));
+    Access::setReaderProgram(qEnvironmentVariable("PELLORY_ACCESS_READER"));
 }
 
 void TstImport::anotherRegister()
@@ -713,7 +713,7 @@ void TstImport::commandLine()
     else
         args += arguments;
     QProcess p;
-    p.start(QStringLiteral(PELLORY_IMPORT), args);
+    p.start(qEnvironmentVariable("PELLORY_IMPORT"), args);
     QVERIFY(p.waitForFinished(60000));
     const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     QCOMPARE(p.exitCode(), exitCode);

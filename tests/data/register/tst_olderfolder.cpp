@@ -60,7 +60,7 @@ private slots:
 
 void TstOlderFolder::initTestCase()
 {
-    Access::setReaderProgram(QStringLiteral(PELLORY_ACCESS_READER));
+    Access::setReaderProgram(qEnvironmentVariable("PELLORY_ACCESS_READER"));
 }
 
 void TstOlderFolder::convertsEveryTable()
@@ -215,9 +215,9 @@ void TstOlderFolder::recognisesAccessFiles()
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     QVERIFY(!OlderFolder::holdsAccessFiles(folder));
-    QVERIFY(QFile::copy(QStringLiteral(PELLORY_FIXTURES "/access/nwind.mdb"), folder + QStringLiteral("document.mdb")));
-    QVERIFY(QFile::copy(QStringLiteral(PELLORY_FIXTURES "/access/DateTestDatabase.mdb"), folder + QStringLiteral("Data.MDB")));
-    QVERIFY(QFile::copy(QStringLiteral(PELLORY_FIXTURES "/access/ASampleDatabase.accdb"), folder + QStringLiteral("Assets.accdb")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("PELLORY_FIXTURES") + QStringLiteral("/access/nwind.mdb"), folder + QStringLiteral("document.mdb")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("PELLORY_FIXTURES") + QStringLiteral("/access/DateTestDatabase.mdb"), folder + QStringLiteral("Data.MDB")));
+    QVERIFY(QFile::copy(qEnvironmentVariable("PELLORY_FIXTURES") + QStringLiteral("/access/ASampleDatabase.accdb"), folder + QStringLiteral("Assets.accdb")));
     {
         QFile text(folder + QStringLiteral("User.mdb"));
         QVERIFY(text.open(QIODevice::WriteOnly));

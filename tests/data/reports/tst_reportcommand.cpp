@@ -22,7 +22,7 @@ using Run = ToolRun;
 
 Run report(const QStringList &args)
 {
-    return runTool(QStringLiteral(PELLORY_REPORT), args);
+    return runTool(qEnvironmentVariable("PELLORY_REPORT"), args);
 }
 
 } // namespace
@@ -247,7 +247,7 @@ void TestReportCommand::noWidgets()
     // Scheduled on a server without a desktop: the program needs no widget
     // library (nor the print support that brings it).
     QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {QStringLiteral(PELLORY_REPORT)});
+    ldd.start(QStringLiteral("ldd"), {qEnvironmentVariable("PELLORY_REPORT")});
     QVERIFY(ldd.waitForFinished(60000));
     const QString libs = QString::fromUtf8(ldd.readAllStandardOutput());
     QVERIFY(libs.contains(QStringLiteral("libQt6Gui")));

@@ -24,7 +24,7 @@ namespace {
 void makeAccessFolder(const Fixture &fx)
 {
     QFile::remove(fx.dataFile(QStringLiteral("Document.MDB")));
-    QVERIFY(QFile::copy(QStringLiteral(PELLORY_FIXTURES "/access/nwind.mdb"), fx.dataFile(QStringLiteral("Document.MDB"))));
+    QVERIFY(QFile::copy(qEnvironmentVariable("PELLORY_FIXTURES") + QStringLiteral("/access/nwind.mdb"), fx.dataFile(QStringLiteral("Document.MDB"))));
 }
 
 ConversionDialog::Databases olderLayout()
@@ -82,7 +82,7 @@ private slots:
 
 void TstConversion::initTestCase()
 {
-    Access::setReaderProgram(QStringLiteral(PELLORY_ACCESS_READER));
+    Access::setReaderProgram(qEnvironmentVariable("PELLORY_ACCESS_READER"));
 }
 
 void TstConversion::startupConverts()

@@ -113,7 +113,7 @@ private slots:
 
 void TstImportWindow::initTestCase()
 {
-    Access::setReaderProgram(QStringLiteral(PELLORY_ACCESS_READER));
+    Access::setReaderProgram(qEnvironmentVariable("PELLORY_ACCESS_READER"));
 }
 
 void TstImportWindow::gatedLikeDeleting_data()
@@ -258,7 +258,7 @@ void TstImportWindow::refusedAndCancelledLeaveRegister()
 void TstImportWindow::accessTableList()
 {
     WindowEnv env;
-    env.window.pickFile = [] { return QStringLiteral(PELLORY_FIXTURES "/access/nwind.mdb"); };
+    env.window.pickFile = [] { return qEnvironmentVariable("PELLORY_FIXTURES") + QStringLiteral("/access/nwind.mdb"); };
     QTest::mouseClick(env.window.fileButton(), Qt::LeftButton);
     QComboBox *tables = env.window.tableList();
     QVERIFY(tables->isVisible());

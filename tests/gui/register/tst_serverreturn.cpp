@@ -20,7 +20,7 @@ const QStringList kThree = {QStringLiteral("Alpha"), QStringLiteral("Bravo"), QS
 void server(const char *command)
 {
     QProcess p;
-    p.start(QStringLiteral(PELLORY_PG_SCRIPT), {QString::fromLatin1(command), qEnvironmentVariable("PELLORY_PG_STATE")});
+    p.start(qEnvironmentVariable("PELLORY_PG_SCRIPT"), {QString::fromLatin1(command), qEnvironmentVariable("PELLORY_PG_STATE")});
     QVERIFY(p.waitForFinished(120000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 }
@@ -45,7 +45,7 @@ void TstServerReturn::cleanup()
 {
     // Whatever happened, the server runs again for the tests after this one.
     QProcess p;
-    p.start(QStringLiteral(PELLORY_PG_SCRIPT), {QStringLiteral("resume"), qEnvironmentVariable("PELLORY_PG_STATE")});
+    p.start(qEnvironmentVariable("PELLORY_PG_SCRIPT"), {QStringLiteral("resume"), qEnvironmentVariable("PELLORY_PG_STATE")});
     p.waitForFinished(120000);
 }
 

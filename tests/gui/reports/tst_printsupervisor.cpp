@@ -494,6 +494,7 @@ void TstPrintSupervisor::lockedElsewhere()
     const QList<qint64> ids = env.defs.ids();
     auto other = std::make_unique<Database>(env.defs.path);
     env.withPrinting([&](PrintSupervisor *p) {
+        setLockWait(*p->store().source().database(), 100);
         p->titleField()->setPlainText(QStringLiteral("Typed while locked"));
         other->beginTrans();
         QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);

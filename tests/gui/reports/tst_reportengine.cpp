@@ -396,7 +396,7 @@ void TestReportEngine::csvCannotRunAsFormula()
     std::unique_ptr<ReportDocument> doc = engine.prepare();
     QProcess tool;
     const QString path = m_out.filePath(QStringLiteral("guarded.csv"));
-    tool.start(QStringLiteral(PELLORY_REPORT), {m_fx->dataDir() + QStringLiteral("DocumentList.rpt"), QStringLiteral("--csv"),
+    tool.start(qEnvironmentVariable("PELLORY_REPORT"), {m_fx->dataDir() + QStringLiteral("DocumentList.rpt"), QStringLiteral("--csv"),
                                                  path, QStringLiteral("--formula"), formula});
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitCode(), 0);
@@ -468,7 +468,7 @@ void TestReportEngine::reportToolKeepsOffOtherFiles()
     ::stat(QFile::encodeName(path).constData(), &was);
     for (const QString &option : {QStringLiteral("--pdf"), QStringLiteral("--csv")}) {
         QProcess tool;
-        tool.start(QStringLiteral(PELLORY_REPORT), {m_fx->dataDir() + QStringLiteral("DocumentList.rpt"), option, path});
+        tool.start(qEnvironmentVariable("PELLORY_REPORT"), {m_fx->dataDir() + QStringLiteral("DocumentList.rpt"), option, path});
         QVERIFY(tool.waitForFinished(60000));
         const QString err = QString::fromUtf8(tool.readAllStandardError());
         if (!written) {

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <sodium.h>
 
 namespace {
 
@@ -24,6 +25,22 @@ struct Account {
     QString level;
 };
 
+// A stored hash of the program's own form (Argon2id), made at the least cost
+// the library allows: the window checks the typed text against the stored
+// hash after every key, with the cost the stored text names, and these tests
+// type a great deal.
+QString quickHash(const QString &password)
+{
+    const QByteArray bytes = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0
+        || crypto_pwhash_str_alg(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
+                                 crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN,
+                                 crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return {};
+    return QString::fromLatin1(out);
+}
+
 // Replaces the roster with the given entries, IDs 1, 2, ...
 void setRoster(const Fixture &fx, const QList<Account> &accounts)
 {
@@ -31,8 +48,10 @@ void setRoster(const Fixture &fx, const QList<Account> &accounts)
     db.exec("DELETE FROM Passwords");
     int id = 0;
     for (const Account &a : accounts) {
+        const QString stored = a.password.isEmpty() ? QString("") : quickHash(a.password);
+        QVERIFY(a.password.isEmpty() || PasswordHash::isHash(stored));
         db.exec("INSERT INTO Passwords (ID, User_Name, User_Password, User_Level) VALUES (?,?,?,?)",
-                {++id, a.name, a.password.isEmpty() ? QString("") : PasswordHash::hash(a.password), a.level});
+                {++id, a.name, stored, a.level});
     }
 }
 
