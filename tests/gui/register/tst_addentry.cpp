@@ -262,7 +262,7 @@ void TstAddEntry::pickButtons()
         keyAtOpening = key;
         return std::unique_ptr<QDialog>();
     };
-    for (const QString key : {QStringLiteral("Add_Text4"), QStringLiteral("Add_Text1")}) {
+    for (const QString &key : {QStringLiteral("Add_Text4"), QStringLiteral("Add_Text1")}) {
         env.messages.clear();
         caller = nullptr;
         QTest::mouseClick(d.findChild<QToolButton *>(key), Qt::LeftButton);

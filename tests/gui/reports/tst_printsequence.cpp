@@ -233,7 +233,7 @@ void TstPrintSequence::engineRefusals_data()
                                                         << "names a folder";
     QTest::newRow("an absolute path") << "/etc/DocumentList.rpt" << "" << "Author" << "names a folder";
     QTest::newRow("the folder above itself") << ".." << "" << "Author" << "names a folder";
-    QTest::newRow("layout with a mistake") << "DocumentBroken.rpt" << "" << "Author" << "line 5";
+    QTest::newRow("layout with a mistake") << "DocumentBroken.rpt" << "" << "Author" << "Line 5 of the report layout DocumentBroken.rpt";
 }
 
 void TstPrintSequence::engineRefusals()

@@ -523,8 +523,7 @@ void TstPrintSupervisor::listOfDefinitions()
 {
     PrintingEnv env;
     const QList<qint64> ids = env.defs.ids();
-    const qint64 far = env.defs.insert(QStringLiteral("Archive of everything"), QStringLiteral("DocumentCards.rpt"),
-                                       70000);
+    env.defs.insert(QStringLiteral("Archive of everything"), QStringLiteral("DocumentCards.rpt"), 70000);
     env.withPrinting([&](PrintSupervisor *p) {
         // Ok without a row: told, the list stays open; then a double click.
         whenModal<DefinitionListDialog>([&](DefinitionListDialog *d) {

@@ -406,9 +406,15 @@ void TestReportEngine::csvCannotRunAsFormula()
     QCOMPARE(fromTool, ReportOutput::csv(*doc));
     QList<QStringList> records;
     QVERIFY(parseCsv(fromTool, records));
+    const auto columns = doc->exportColumns();
+    qsizetype titleColumn = -1;
+    for (qsizetype k = 0; k < columns.size(); ++k)
+        if (columns[k].field == QLatin1String("Document_Title"))
+            titleColumn = k;
+    QVERIFY(titleColumn >= 0);
     QStringList titles;
     for (int i = 1; i < records.size(); ++i)
-        titles << records[i][0];
+        titles << records[i][titleColumn];
     QStringList expected;
     for (const QString &t : risky)
         expected << QLatin1Char('\'') + t;
