@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "data/db/bounddatasource.h"
 #include "fixtures/fixture.h"
+#include "fixtures/modaltestsupport.h"
 #include "gui/register/mainwindow.h"
 #include "gui/setup/datapatheditor.h"
 
@@ -203,14 +204,10 @@ void TstStartup::pathEditorRealWindowEndsTheProgram()
     bool editorSeen = false;
     msgs.onShow = [&](const Messages::Box &box) {
         if (box.text.startsWith("Warning - Network Path"))
-            QTimer::singleShot(0, [&] {
-                auto *form = qobject_cast<DataPathEditor *>(QApplication::activeModalWidget());
-                if (!form)
-                    return;
+            whenModal<DataPathEditor>([&](DataPathEditor *form) {
                 editorSeen = true;
                 QCOMPARE(form->windowTitle(), QString("Document Data Path Editor"));
                 QCOMPARE(form->pathField()->text(), fx.dataDir());
-                form->findChild<QPushButton *>(QString(), Qt::FindChildrenRecursively);
                 for (auto *b : form->findChildren<QPushButton *>())
                     if (b->text() == "&Cancel")
                         b->click();

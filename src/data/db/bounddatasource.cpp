@@ -326,6 +326,24 @@ void BoundDataSource::moveFirst() { move(&RecordSet::moveFirst); }
 void BoundDataSource::moveLast() { move(&RecordSet::moveLast); }
 void BoundDataSource::moveNext() { move(&RecordSet::moveNext); }
 void BoundDataSource::movePrevious() { move(&RecordSet::movePrevious); }
+
+bool BoundDataSource::stepNext()
+{
+    moveNext();
+    if (!eof())
+        return true;
+    movePrevious();
+    return false;
+}
+
+bool BoundDataSource::stepPrevious()
+{
+    movePrevious();
+    if (!bof())
+        return true;
+    moveNext();
+    return false;
+}
 bool BoundDataSource::findFirst(const Criteria &c) { return find(&RecordSet::findFirst, c); }
 bool BoundDataSource::findNext(const Criteria &c) { return find(&RecordSet::findNext, c); }
 bool BoundDataSource::findPrevious(const Criteria &c) { return find(&RecordSet::findPrevious, c); }

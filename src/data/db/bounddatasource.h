@@ -94,6 +94,10 @@ public:
     void moveLast();
     void moveNext();
     void movePrevious();
+    // One row on (or back); past the last (or first) row it stays on that
+    // row and returns false, for the caller to say there is no further one.
+    bool stepNext();
+    bool stepPrevious();
     bool findFirst(const Criteria &c);
     bool findNext(const Criteria &c);
     bool findPrevious(const Criteria &c);

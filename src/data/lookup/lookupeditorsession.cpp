@@ -29,20 +29,14 @@ void LookupEditorSession::last()
 
 void LookupEditorSession::next()
 {
-    m_source.moveNext();
-    if (m_source.eof()) {
-        m_source.movePrevious();
+    if (!m_source.stepNext())
         m_messages.inform(QStringLiteral("No Further Entries"), Title::information(), m_parent);
-    }
 }
 
 void LookupEditorSession::previous()
 {
-    m_source.movePrevious();
-    if (m_source.bof()) {
-        m_source.moveNext();
+    if (!m_source.stepPrevious())
         m_messages.inform(QStringLiteral("No Previous Entries"), Title::information(), m_parent);
-    }
 }
 
 bool LookupEditorSession::add()

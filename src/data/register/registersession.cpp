@@ -186,20 +186,14 @@ void RegisterSession::last()
 
 void RegisterSession::next()
 {
-    m_source.moveNext();
-    if (m_source.eof()) {
-        m_source.movePrevious();
+    if (!m_source.stepNext())
         m_messages.inform(QStringLiteral("No Further Entries"), Title::manager(), m_parent);
-    }
 }
 
 void RegisterSession::previous()
 {
-    m_source.movePrevious();
-    if (m_source.bof()) {
-        m_source.moveNext();
+    if (!m_source.stepPrevious())
         m_messages.inform(QStringLiteral("No Previous Entries"), Title::manager(), m_parent);
-    }
 }
 
 void RegisterSession::countEntries()

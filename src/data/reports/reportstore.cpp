@@ -104,22 +104,16 @@ void ReportStore::saveDefinition()
 void ReportStore::nextDefinition()
 {
     m_dropped = false;
-    m_source.moveNext();
-    if (m_source.eof()) {
-        m_source.movePrevious();
+    if (!m_source.stepNext())
         m_messages.inform(userText(m_state, QStringLiteral(" - No Further Print Entries")), Title::manager(), m_parent);
-    }
 }
 
 void ReportStore::previousDefinition()
 {
     m_dropped = false;
-    m_source.movePrevious();
-    if (m_source.bof()) {
-        m_source.moveNext();
+    if (!m_source.stepPrevious())
         m_messages.inform(userText(m_state, QStringLiteral(" - No Previous Print Entries")), Title::manager(),
                           m_parent);
-    }
 }
 
 void ReportStore::addDefinition()

@@ -255,29 +255,22 @@ void TstAddEntry::pickButtons()
     RegisterEnv env(&kThree);
     auto dialogPtr = addEntryDialog(env.w());
     AddEntryDialog &d = *dialogPtr;
-    QWidget *caller = nullptr;
-    QString keyAtOpening;
-    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c, const QString &key) {
-        caller = c;
-        keyAtOpening = key;
-        return std::unique_ptr<QDialog>();
-    };
+    WindowRequests requests(*env.windows, WindowKind::PickList);
     for (const QString &key : {QStringLiteral("Add_Text4"), QStringLiteral("Add_Text1")}) {
         env.messages.clear();
-        caller = nullptr;
+        requests.clear();
         QTest::mouseClick(d.findChild<QToolButton *>(key), Qt::LeftButton);
-        QCOMPARE(keyAtOpening, key);
-        QCOMPARE(caller, &d);
+        QCOMPARE(requests.key, key);
+        QCOMPARE(requests.caller, &d);
         QVERIFY(env.messages.shown.isEmpty());
     }
     // Alt+Down in the field opens its list too.
     for (const auto &[key, which] : {std::pair{QStringLiteral("Add_Text4"), AddEntryDialog::Type},
                                      std::pair{QStringLiteral("Add_Text1"), AddEntryDialog::Criticality}}) {
-        keyAtOpening.clear();
-        caller = nullptr;
+        requests.clear();
         QTest::keyClick(d.field(which), Qt::Key_Down, Qt::AltModifier);
-        QCOMPARE(keyAtOpening, key);
-        QCOMPARE(caller, &d);
+        QCOMPARE(requests.key, key);
+        QCOMPARE(requests.caller, &d);
     }
     QCOMPARE(d.pickTargetField(QStringLiteral("Add_Text4")), d.field(AddEntryDialog::Type));
     QCOMPARE(d.pickTargetField(QStringLiteral("Add_Text1")), d.field(AddEntryDialog::Criticality));

@@ -27,8 +27,8 @@ private slots:
     void olderDatesMendedAtOpening();
 };
 
-static bool isYellow(QLabel *l) { return l->styleSheet().contains(QLatin1String("color: yellow")); }
-static bool isWhite(QLabel *l) { return l->styleSheet().contains(QLatin1String("color: white")); }
+static bool isYellow(QLabel *l) { return textColour(l) == QColor(Qt::yellow); }
+static bool isWhite(QLabel *l) { return textColour(l) == QColor(Qt::white); }
 
 void TstLoan::statusRule_data()
 {

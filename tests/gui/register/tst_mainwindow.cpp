@@ -364,15 +364,15 @@ void TstMainWindow::pages()
     QVERIFY(showActive(&w));
     QVERIFY(!loanPageShown(w));
     QCOMPARE(QApplication::focusWidget(), w.field(QStringLiteral("Document_File_Number")));
-    QVERIFY(w.findChild<QLabel *>("DetailsTab")->styleSheet().contains(QLatin1String("bold")));
-    QVERIFY(w.findChild<QLabel *>("DetailsTab")->styleSheet().contains(QLatin1String("white")));
+    QVERIFY(isBold(w.findChild<QLabel *>("DetailsTab")));
+    QCOMPARE(textColour(w.findChild<QLabel *>("DetailsTab")), QColor(Qt::white));
 
     QTest::keyClick(&w, Qt::Key_F3);
     QVERIFY(loanPageShown(w));
     QCOMPARE(QApplication::focusWidget(), w.field(QStringLiteral("On_Loan_To_Name")));
-    QVERIFY(w.findChild<QLabel *>("LoanTab")->styleSheet().contains(QLatin1String("font-weight: bold")));
-    QVERIFY(w.findChild<QLabel *>("DetailsTab")->styleSheet().contains(QLatin1String("font-weight: normal")));
-    QVERIFY(!w.findChild<QLabel *>("DetailsTab")->styleSheet().contains(QLatin1String("color: white")));
+    QVERIFY(isBold(w.findChild<QLabel *>("LoanTab")));
+    QVERIFY(!isBold(w.findChild<QLabel *>("DetailsTab")));
+    QVERIFY(textColour(w.findChild<QLabel *>("DetailsTab")) != QColor(Qt::white));
 
     // The page stays while moving from entry to entry.
     w.nextEntry();
@@ -386,7 +386,7 @@ void TstMainWindow::pages()
     QTest::keyClick(&w, Qt::Key_F3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QVERIFY(!loanPageShown(w));
-    QVERIFY(w.findChild<QLabel *>("LoanTab")->styleSheet().contains(QLatin1String("font-weight: normal")));
+    QVERIFY(!isBold(w.findChild<QLabel *>("LoanTab")));
 }
 
 void TstMainWindow::menus()
@@ -462,34 +462,27 @@ void TstMainWindow::laterCommandsAnswer()
         {"Box_Text13", "Reviewer", "Reviewer"}, {"Box_Text20", "Issuing_Authority", "Issuing Authority"},
         {"Box_Text39", "Distribution", "Distribution"}, {"Box_Text10", "KeyWords", "Keywords"},
     };
-    QWidget *caller = nullptr;
-    QString keyAtOpening;
-    env.windows->hooks[WindowKind::PickList] = [&](MainWindow &, QWidget *c, const QString &key) {
-        caller = c;
-        keyAtOpening = key;
-        return std::unique_ptr<QDialog>();
-    };
+    WindowRequests requests(*env.windows, WindowKind::PickList);
     QSet<QString> names;
     for (const auto &[key, column, label] : picks) {
         env.messages.clear();
-        caller = nullptr;
+        requests.clear();
         QToolButton *b = w.findChild<QToolButton *>(key);
         QVERIFY2(b, qPrintable(key));
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(keyAtOpening, key);
-        QCOMPARE(caller, &w);
+        QCOMPARE(requests.key, key);
+        QCOMPARE(requests.caller, &w);
         QVERIFY(env.messages.shown.isEmpty());
         QCOMPARE(w.pickTargetField(key), w.field(column));
         QCOMPARE(b->accessibleName(), QStringLiteral("Pick %1 from the list").arg(label));
         names << b->accessibleName();
         // Alt+Down in the field does what the button (which takes no
         // focus) does, and the button says so.
-        caller = nullptr;
-        keyAtOpening.clear();
+        requests.clear();
         w.field(column)->setFocus();
         QTest::keyClick(w.field(column), Qt::Key_Down, Qt::AltModifier);
-        QCOMPARE(keyAtOpening, key);
-        QCOMPARE(caller, &w);
+        QCOMPARE(requests.key, key);
+        QCOMPARE(requests.caller, &w);
         QVERIFY2(b->toolTip().endsWith(QLatin1String("(Alt+Down)")), qPrintable(b->toolTip()));
         QVERIFY(b->accessibleDescription().contains(QLatin1String("Alt+Down")));
         QVERIFY(w.field(column)->accessibleDescription().contains(QLatin1String("Alt+Down")));

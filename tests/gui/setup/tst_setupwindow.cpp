@@ -5,6 +5,7 @@
 #include "data/settings/settingsfile.h"
 #include "data/db/database.h"
 #include "fixtures/fixture.h"
+#include "fixtures/modaltestsupport.h"
 #include "gui/setup/setupwindow.h"
 #include "gui/users/passwordeditor.h"
 
@@ -372,16 +373,10 @@ void TstSetupWindow::editPasswordsOpensTheEditor()
     w.load();
     w.show();
     QString seen;
-    QTimer poll;
-    poll.setInterval(10);
-    connect(&poll, &QTimer::timeout, [&] {
-        if (auto *editor = qobject_cast<PasswordEditor *>(QApplication::activeModalWidget())) {
-            poll.stop();
-            seen = editor->nameField(1)->text();
-            editor->cancel();
-        }
+    whenModal<PasswordEditor>([&](PasswordEditor *editor) {
+        seen = editor->nameField(1)->text();
+        editor->cancel();
     });
-    poll.start();
     QTest::mouseClick(w.editPasswordsButton(), Qt::LeftButton);
     QCOMPARE(seen, QString("Administrator"));
     QVERIFY(w.isVisible());

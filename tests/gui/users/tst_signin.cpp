@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "data/db/database.h"
 #include "fixtures/fixture.h"
+#include "fixtures/modaltestsupport.h"
 #include "gui/users/signindialog.h"
 #include "data/users/passwordhash.h"
 
@@ -62,29 +63,6 @@ RunState signInState(const Fixture &fx)
     s.CurrentLevel.clear();
     return s;
 }
-
-// Runs the action on the modal window of type W once it is up; stops
-// looking when it goes out of scope.
-class WhenModal {
-public:
-    template <class W>
-    explicit WhenModal(std::function<void(W *)> action)
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
-            // Keys reach the window only once it is the active one: on a
-            // busy machine that can take a while after it is shown.
-            if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()); w && w->isActiveWindow()) {
-                m_timer.stop();
-                action(w);
-            }
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
 
 void pick(SignInDialog &w, const QString &name, int occurrence = 0)
 {
