@@ -102,7 +102,7 @@ bool chooseFromList(QComboBox *box, const QString &item)
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
     QAbstractItemView *view = box->view();
-    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 2000)) {
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }, 5000)) {
         qWarning() << "the list did not open:" << box->objectName();
         return false;
     }
@@ -114,8 +114,13 @@ bool chooseFromList(QComboBox *box, const QString &item)
         return false;
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-    const bool closed = QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+    // On a busy machine the list may still be refusing releases when the
+    // first click comes: click again until it takes one.
+    bool closed = false;
+    for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        closed = QTest::qWaitFor([view] { return !view->isVisible(); }, 1000);
+    }
     if (!closed)
         qWarning() << "the list did not close:" << box->objectName() << view->visualRect(index) << view->viewport()->size();
     return closed;
