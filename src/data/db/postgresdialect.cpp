@@ -646,6 +646,8 @@ public:
 
 const Dialect &postgresDialect()
 {
-    static const PostgresDialect dialect;
+    // Never destroyed: a look for damage still running on another thread
+    // when the program ends uses it until the end.
+    static const PostgresDialect &dialect = *new PostgresDialect;
     return dialect;
 }

@@ -410,6 +410,8 @@ void registerTextFunctions(sqlite3 *handle)
 
 const Dialect &sqliteDialect()
 {
-    static const SqliteDialect dialect;
+    // Never destroyed: a look for damage still running on another thread
+    // when the program ends uses it until the end.
+    static const SqliteDialect &dialect = *new SqliteDialect;
     return dialect;
 }
