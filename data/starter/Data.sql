@@ -15,7 +15,7 @@ INSERT INTO Type (Data, Description, Vorne) VALUES ('Policy', '', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Procedure', '', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Record', '', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Report', '', 'Add');
-INSERT INTO Type (Data, Description, Vorne) VALUES ('Specification', '', 'Add');
+INSERT INTO Type (Data, Description, Vorne) VALUES ('Requirements', '', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Standard', '', 'Add');
 INSERT INTO Type (Data, Description, Vorne) VALUES ('Work Instruction', '', 'Add');
 INSERT INTO Criticality (Data, Description, Vorne) VALUES ('Critical', '', 'Add');
