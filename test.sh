@@ -10,11 +10,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 
+# Two tests to a processor: much of a test's time is spent waiting (on the
+# database server, on a printer's filters, on the intervals a user's clicks
+# must keep), and two to a processor keep it busy.
+jobs=$(( 2 * $(nproc) ))
+
 scripts/build.sh
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@")
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" "$@")
 
 scripts/build.sh sanitize
-(cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@")
+(cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" "$@")
 
 seconds=${PELLORY_FUZZ_SECONDS:-30}
 if [ "$seconds" -gt 0 ]; then

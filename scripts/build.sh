@@ -37,6 +37,9 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 checked=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1")
+# Every mode compiles the libraries in batches (PELLORY_UNITY): a folder
+# meant for small edits one file at a time can be configured without.
+unity=-DPELLORY_UNITY=ON
 case "$mode" in
   normal)
     dir=build
@@ -62,6 +65,6 @@ case "$mode" in
     ;;
 esac
 if [ ! -f "$dir/build.ninja" ] || [ scripts/build.sh -nt "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja "${options[@]}" "${launcher[@]}"
+  cmake -S . -B "$dir" -G Ninja "$unity" "${options[@]}" "${launcher[@]}"
 fi
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -21,11 +21,6 @@
 
 using namespace WidgetKit;
 
-namespace {
-// The longest value of any lookup table, in characters.
-constexpr int kWidestValue = 40;
-} // namespace
-
 QString LookupEditor::limitText(int maxLength)
 {
     return QString::number(maxLength) + QStringLiteral(" (Maximum Characters Allowed)");

@@ -48,6 +48,9 @@ public:
     // Next, Last, Delete.
     QList<QToolButton *> toolButtons() const { return m_tools; }
 
+    // The longest value of any lookup table, in characters.
+    static constexpr int kWidestValue = 40;
+
     static QString limitText(int maxLength);
 
 public slots:

@@ -57,9 +57,6 @@ bool isNavigationKey(const QKeyEvent *e)
     }
 }
 
-// The longest value of any lookup table, in characters.
-constexpr int kWidestValue = 40;
-
 } // namespace
 
 PickListView::PickListView(QWidget *parent) : QListView(parent)
@@ -134,7 +131,7 @@ PickListDialog::PickListDialog(RunState &state, Messages &messages, const QStrin
     lf.setPointSize(9);
     m_view->setFont(lf);
     const QFontMetrics fm(lf);
-    m_view->setMinimumWidth(fm.averageCharWidth() * (kWidestValue + 4) + 24);
+    m_view->setMinimumWidth(fm.averageCharWidth() * (LookupEditor::kWidestValue + 4) + 24);
     m_view->setFixedHeight(fm.lineSpacing() * 16 + 8);
 
     auto button = [this](Picture p, const QString &text, const QString &tip, const QString &name) {

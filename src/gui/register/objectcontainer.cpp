@@ -28,8 +28,6 @@ using StoredObjects::StoredObject;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Pellory Manager");
-
 // A page with a folded corner and the file's extension on a band coloured by
 // its kind: the picture for a type when the desktop offers none of its own.
 QPixmap drawnTypeIcon(const QString &mediaType, const QString &fileName, int size)
@@ -484,7 +482,7 @@ void ObjectContainer::openObject()
             m_messages.inform(QStringLiteral("The linked file %1 cannot be found, so it cannot be opened. "
                                              "It may have been moved, renamed or deleted.")
                                   .arg(m_object->linkPath),
-                              kTitle, this);
+                              Title::manager(), this);
             return;
         }
     } else {
@@ -493,12 +491,12 @@ void ObjectContainer::openObject()
         if (path.isEmpty()) {
             m_messages.inform(QStringLiteral("A copy of %1 could not be made for opening: %2")
                                   .arg(m_object->fileName, error),
-                              kTitle, this);
+                              Title::manager(), this);
             return;
         }
     }
     if (!m_opener || !m_opener(QUrl::fromLocalFile(path))) {
         m_messages.inform(QStringLiteral("No program could be found to open %1.").arg(QFileInfo(path).fileName()),
-                          kTitle, this);
+                          Title::manager(), this);
     }
 }

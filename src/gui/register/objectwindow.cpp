@@ -22,7 +22,6 @@ using StoredObjects::StoredObject;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Pellory Manager");
 const QString kDamaged = QStringLiteral("Error - Object File has been damaged or is corrupted");
 
 } // namespace
@@ -145,7 +144,7 @@ void ObjectWindow::reject()
             if (!m_messages.confirm(QStringLiteral("The object could not be stored with the entry. %1\n\n"
                                                    "Close this window without storing the object?")
                                         .arg(e.message()),
-                                    kTitle, this))
+                                    Title::manager(), this))
                 return;
         }
     }
@@ -189,7 +188,7 @@ std::unique_ptr<ObjectWindow> objectWindowFor(RunState &state, Messages &message
     }
     restoreNormalCursor();
     if (!found) {
-        messages.inform(reason.isEmpty() ? kDamaged : kDamaged + QStringLiteral("\n\n") + reason, kTitle, parent);
+        messages.inform(reason.isEmpty() ? kDamaged : kDamaged + QStringLiteral("\n\n") + reason, Title::manager(), parent);
         return nullptr;
     }
     auto window = std::make_unique<ObjectWindow>(state, messages, std::move(source), object, parent);

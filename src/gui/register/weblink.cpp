@@ -10,10 +10,6 @@
 
 namespace WebLink {
 
-namespace {
-const QString kTitle = QStringLiteral("Pellory Information Manager");
-}
-
 Starter systemStarter()
 {
     return [](const QString &program, const QStringList &arguments) {
@@ -94,7 +90,7 @@ void open(const RunState &state, Messages &messages, QWidget *parent, const QStr
         return;
     const QString refused = refusal(site);
     if (!refused.isEmpty()) {
-        messages.inform(refused, kTitle, parent);
+        messages.inform(refused, Title::informationManager(), parent);
         return;
     }
     std::optional<QStringList> items;
@@ -110,7 +106,7 @@ void open(const RunState &state, Messages &messages, QWidget *parent, const QStr
         restoreNormalCursor();
         messages.inform(QStringLiteral("Unable to start Web Browser at [") + browser
                             + QStringLiteral("] Use the Tools then Setup menus to locate the Web Browser.exe file"),
-                        kTitle, parent);
+                        Title::informationManager(), parent);
     }
 }
 
