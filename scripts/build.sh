@@ -21,7 +21,10 @@ mode=${1:-normal}
 # The compiler cache, where there is one: kept in the user's cache folder and
 # shared by every clone wherever it lies (paths inside the clone are hashed
 # relative to it, the working folder is left out, and the precompiled
-# headers' own time stamps and definitions do not count). The settings go
+# headers' own time stamps and definitions do not count). The hashes of
+# the files a compilation reads are kept between compilations (the inode
+# cache): each test reads a precompiled header of some 200 MB, which would
+# otherwise be read and hashed again for every one. The settings go
 # into the compiler's launcher, so a build started by cmake or ninja directly
 # caches the same way.
 launcher=()
@@ -31,7 +34,7 @@ if command -v ccache >/dev/null 2>&1; then
     user_cache=${XDG_CACHE_HOME:-$HOME/.cache}/ccache
     [ "$(ccache -k cache_dir 2>/dev/null || true)" = "$user_cache" ] || cache=("CCACHE_DIR=$user_cache")
   fi
-  cache+=("CCACHE_BASEDIR=$PWD" CCACHE_NOHASHDIR=1
+  cache+=("CCACHE_BASEDIR=$PWD" CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1
           CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
   launcher=("-DCMAKE_CXX_COMPILER_LAUNCHER=env;$(IFS=';'; echo "${cache[*]}");ccache")
 fi

@@ -3,7 +3,9 @@
 
 namespace ReportFormula {
 
-namespace {
+// The tokens of a formula. A named namespace, not an unnamed one: the
+// parser below, a friend of Formula, holds a lexer.
+namespace lexing {
 
 enum class Tok { End, String, Field, Word, LParen, RParen, Comma, Eq, Ne, Lt, Gt, Le, Ge };
 
@@ -144,7 +146,9 @@ bool isWord(const Token &t, const char *word)
     return t.kind == Tok::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+} // namespace lexing
+
+using namespace lexing;
 
 // Recursive descent over the tokens, building the node list of a Formula.
 class Parser {
