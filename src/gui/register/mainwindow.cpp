@@ -670,36 +670,32 @@ bool MainWindow::saveEntry()
     return m_guard.run([this] { m_session.save(); });
 }
 
-void MainWindow::firstEntry()
+void MainWindow::moveEntry(void (RegisterSession::*move)())
 {
     if (!m_session.entryToActOn())
         return;
     WaitCursor wait;
-    m_guard.run([this] { m_session.first(); });
+    m_guard.run([this, move] { (m_session.*move)(); });
+}
+
+void MainWindow::firstEntry()
+{
+    moveEntry(&RegisterSession::first);
 }
 
 void MainWindow::lastEntry()
 {
-    if (!m_session.entryToActOn())
-        return;
-    WaitCursor wait;
-    m_guard.run([this] { m_session.last(); });
+    moveEntry(&RegisterSession::last);
 }
 
 void MainWindow::nextEntry()
 {
-    if (!m_session.entryToActOn())
-        return;
-    WaitCursor wait;
-    m_guard.run([this] { m_session.next(); });
+    moveEntry(&RegisterSession::next);
 }
 
 void MainWindow::previousEntry()
 {
-    if (!m_session.entryToActOn())
-        return;
-    WaitCursor wait;
-    m_guard.run([this] { m_session.previous(); });
+    moveEntry(&RegisterSession::previous);
 }
 
 void MainWindow::showDetails()

@@ -134,6 +134,9 @@ private:
     // only hidden (nullptr when there is none).
     QDialog *keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind);
     void findAgain(bool forward);
+    // Moves the session to another entry: on an empty register the user is
+    // told the command needs one; a failure is reported where it stands.
+    void moveEntry(void (RegisterSession::*move)());
     void endProgram();
     void updateLoanStatus();
     // The signed-in user and level in the status bar, read out by name.

@@ -8,6 +8,7 @@
 #include "data/db/datafolder.h"
 #include "data/db/serveraddress.h"
 #include "fixtures/fixture.h"
+#include "fixtures/modaltestsupport.h"
 #include "gui/register/mainwindow.h"
 
 #include <QApplication>
@@ -19,7 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -47,29 +49,25 @@ struct PasswordAnswers {
     bool hidden = true;   // the field never shows what is typed
     QString label;
     QString fieldName;   // what a screen reader says of the password field
-    QTimer timer;
+    std::optional<WhenModal> watcher;
 
     void watch()
     {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *d = qobject_cast<ServerPasswordDialog *>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible())
-                return;
-            ++asked;
-            hidden = hidden && d->passwordField()->echoMode() == QLineEdit::Password;
-            for (QLabel *l : d->findChildren<QLabel *>())
-                label += l->text();
-            fieldName = d->passwordField()->accessibleName();
-            auto *buttons = d->findChild<QDialogButtonBox *>();
-            if (typed.isNull()) {
-                buttons->button(QDialogButtonBox::Cancel)->click();
-            } else {
-                QTest::keyClicks(d->passwordField(), typed);
-                buttons->button(QDialogButtonBox::Ok)->click();
-            }
-        });
-        timer.start();
+        watcher.emplace(std::function<void(ServerPasswordDialog *)>([this](ServerPasswordDialog *d) {
+                            ++asked;
+                            hidden = hidden && d->passwordField()->echoMode() == QLineEdit::Password;
+                            for (QLabel *l : d->findChildren<QLabel *>())
+                                label += l->text();
+                            fieldName = d->passwordField()->accessibleName();
+                            auto *buttons = d->findChild<QDialogButtonBox *>();
+                            if (typed.isNull()) {
+                                buttons->button(QDialogButtonBox::Cancel)->click();
+                            } else {
+                                QTest::keyClicks(d->passwordField(), typed);
+                                buttons->button(QDialogButtonBox::Ok)->click();
+                            }
+                        }),
+                        WhenModal::EachTime);
     }
 };
 

@@ -5,7 +5,6 @@
 #include "fixtures/fixture.h"
 #include "fixtures/reporttestsupport.h"
 #include "data/db/database.h"
-#include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportengine.h"
 #include "gui/reports/reportwindows.h"
 
@@ -13,6 +12,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -70,16 +70,18 @@ void TestPrintProgress::cancelStopsThePrint()
     QVERIFY2(pressedAt.startsWith(phase), qPrintable(QStringLiteral("the window never showed \"%1…\"").arg(phase)));
     QVERIFY(!QApplication::activeModalWidget());
 
-    // The whole report, for its number of pages.
-    ReportEngine same;
-    same.setReportFileName(layout);
-    std::unique_ptr<ReportDocument> whole = same.prepare();
-    whole->layoutAll();
-    QVERIFY(whole->pageCount() > 100);
-
-    // Printing stopped: the printer has fewer pages than the report (an
-    // aborted job may leave no readable file at all).
-    QVERIFY2(!QFileInfo::exists(pdf) || pdfPages(pdf) < whole->pageCount(), qPrintable(pressedAt));
+    // Printing stopped: the printer has fewer pages than the report, whose
+    // pages each say how many it has (an aborted job may leave no readable
+    // file at all).
+    const int printed = QFileInfo::exists(pdf) ? pdfPages(pdf) : -1;
+    if (printed > 0) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Page 1 of (\\d+)")).match(pdfText(pdf, 1));
+        QVERIFY2(m.hasMatch(), qPrintable(pdfText(pdf, 1).right(200)));
+        const int pages = m.captured(1).toInt();
+        QVERIFY(pages > 100);   // 10,000 cards, two to a row
+        QVERIFY2(printed < pages, qPrintable(pressedAt));
+    }
 }
 
 QTEST_MAIN(TestPrintProgress)

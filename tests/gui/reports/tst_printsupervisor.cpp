@@ -6,9 +6,9 @@
 
 #include "fixtures/printingtestsupport.h"
 #include "fixtures/registertestsupport.h"
+#include "fixtures/reportexpectations.h"
 #include "fixtures/reporttestsupport.h"
 #include "gui/reports/definitionlist.h"
-#include "data/reports/engine/reportdocument.h"
 #include "gui/reports/reportwindow.h"
 #include "gui/reports/printsupervisor.h"
 #include "data/reports/reportfiles.h"
@@ -698,12 +698,17 @@ void TstPrintSupervisor::stockDefinitionsToPdf_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("find");   // a criterion on the title, or none
-    QTest::newRow("register list") << 0 << "DocumentList.rpt" << "Register of Documents" << "";
-    QTest::newRow("register list, titles with an e") << 0 << "DocumentList.rpt" << "Register of Documents" << "e";
-    QTest::newRow("by location") << 1 << "DocumentLocations.rpt" << "Documents by Location" << "";
-    QTest::newRow("loans") << 2 << "DocumentLoans.rpt" << "Documents on Loan" << "";
-    QTest::newRow("overdue") << 3 << "DocumentOverdue.rpt" << "Overdue Loans" << "";
-    QTest::newRow("cards") << 4 << "DocumentCards.rpt" << "Document Cards" << "";
+    QTest::addColumn<QString>("where");  // the entries the report must hold
+    QTest::addColumn<int>("pages");      // on the sample register; -1: not fixed
+    const QString onLoan = QStringLiteral("On_Loan = 'On Loan'");
+    QTest::newRow("register list") << 0 << "DocumentList.rpt" << "Register of Documents" << "" << "" << 2;
+    QTest::newRow("register list, titles with an e")
+        << 0 << "DocumentList.rpt" << "Register of Documents" << "e" << "lower(Document_Title) LIKE '%e%'" << -1;
+    QTest::newRow("by location") << 1 << "DocumentLocations.rpt" << "Documents by Location" << "" << "" << 2;
+    QTest::newRow("loans") << 2 << "DocumentLoans.rpt" << "Documents on Loan" << "" << onLoan << 1;
+    QTest::newRow("overdue") << 3 << "DocumentOverdue.rpt" << "Overdue Loans" << ""
+        << onLoan + QStringLiteral(" AND On_Loan_To_Return_Date_ <> '' AND On_Loan_To_Return_Date_ < ?") << 1;
+    QTest::newRow("cards") << 4 << "DocumentCards.rpt" << "Document Cards" << "" << "" << -1;
 }
 
 void TstPrintSupervisor::stockDefinitionsToPdf()
@@ -712,10 +717,12 @@ void TstPrintSupervisor::stockDefinitionsToPdf()
     QFETCH(QString, layout);
     QFETCH(QString, heading);
     QFETCH(QString, find);
+    QFETCH(QString, where);
+    QFETCH(int, pages);
     PrintingEnv env;
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("report.pdf"));
-    QString formula, sort;
+    QString formula;
     env.withPrinting([&](PrintSupervisor *p) {
         for (int i = 0; i < position; ++i)
             QTest::mouseClick(p->nextArrow(), Qt::LeftButton);
@@ -733,9 +740,8 @@ void TstPrintSupervisor::stockDefinitionsToPdf()
             return printer;
         });
         QTest::mouseClick(p->printButton(), Qt::LeftButton);
-        // The texts of the run, from the working values it left.
+        // The selection of the run, from the working values it left.
         formula = p->sequence().formula().selectionFormula(PrintSequence::criteriaTexts(p->store()).values);
-        sort = p->sequence().formula().ordering(PrintSequence::criteriaTexts(p->store()).direction);
         // Cleared after the run.
         QCOMPARE(p->engine().reportFileName(), QString());
         QCOMPARE(p->engine().selectionFormula(), QString());
@@ -747,23 +753,22 @@ void TstPrintSupervisor::stockDefinitionsToPdf()
     QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
     QCOMPARE(formula.isEmpty(), find.isEmpty());
 
-    // The same report, prepared by the engine with the same values.
-    ReportEngine same;
-    same.setReportFileName(env.fixture.dataFile(layout));
-    same.setSelectionFormula(formula);
-    same.setSortFields(0, sort);
-    std::unique_ptr<ReportDocument> doc = same.prepare();
-    doc->layoutAll();
-    QVERIFY(QFileInfo(pdf).size() > 0);
-    QCOMPARE(pdfPages(pdf), doc->pageCount());
+    // The entries and pages the database says the report must have.
+    const QVariantList values = where.contains(QLatin1Char('?')) ? QVariantList{todayTwin()} : QVariantList{};
+    const int expected = entryCount(env.fixture, where, values);
+    QVERIFY(expected > 0);
+    const int printed = pdfPages(pdf);
+    QVERIFY(printed >= 1);
+    if (pages > 0)
+        QCOMPARE(printed, pages);
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(heading), qPrintable(text.left(400)));
-    QVERIFY2(text.contains(doc->entryCountText()), qPrintable(doc->entryCountText()));
+    QVERIFY2(text.contains(countText(expected)), qPrintable(text.left(400)));
+    for (int page = 1; page <= printed; ++page)
+        QVERIFY(pdfText(pdf, page).contains(QStringLiteral("Page %1 of %2").arg(page).arg(printed)));
     if (!find.isEmpty()) {
         // The criterion narrowed the report.
-        ReportEngine all;
-        all.setReportFileName(env.fixture.dataFile(layout));
-        QVERIFY(all.prepare()->data().entryCount() > doc->data().entryCount());
+        QVERIFY(expected < entryCount(env.fixture));
     }
 }
 

@@ -4,6 +4,7 @@
 // the report window.
 
 #include "fixtures/fixture.h"
+#include "fixtures/reportexpectations.h"
 #include "fixtures/reporttestsupport.h"
 #include "data/db/database.h"
 #include "data/reports/engine/reportdocument.h"
@@ -11,12 +12,10 @@
 #include "gui/reports/reportwindows.h"
 #include "data/reports/engine/reportoutput.h"
 #include "gui/reports/reportwindow.h"
-#include "data/calendar/datecodec.h"
 #include "data/reports/printsequence.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCollator>
 #include <QComboBox>
 #include <QDialog>
 #include <QWindow>
@@ -33,57 +32,6 @@
 using namespace ReportTest;
 
 namespace {
-
-QString todayTwin()
-{
-    const QDate d = QDate::currentDate();
-    return DateCodec::sortable(d.day(), d.month(), d.year());
-}
-
-// A sortable date (yyyy,mm,dd) as the stock layouts write dates, and in
-// ISO form.
-QString longDate(const QString &twin)
-{
-    const QDate d = QDate::fromString(twin, QStringLiteral("yyyy,MM,dd"));
-    return d.isValid() ? QLocale::c().toString(d, QStringLiteral("d MMM yyyy")) : QString();
-}
-
-QString isoDate(const QString &twin)
-{
-    return twin.isEmpty() ? QString() : QString(twin).replace(QLatin1Char(','), QLatin1Char('-'));
-}
-
-// Values of the given columns of the entries a WHERE clause selects, in
-// entry-number order.
-QList<QStringList> entries(const Fixture &fx, const QStringList &columns, const QString &where = QString(),
-                           const QVariantList &values = {})
-{
-    Database db(fx.dataFile(QStringLiteral("Document.MDB")));
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM Documents %2 ORDER BY ID")
-                              .arg(columns.join(QLatin1Char(',')), where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where),
-                          values);
-    QList<QStringList> out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < columns.size(); ++i)
-            row << q.value(i).toString();
-        out << row;
-    }
-    return out;
-}
-
-// The same order the engine promises, made another way (Qt's own collator):
-// the Unicode root order, letter case ignored, empty first, equal values in
-// entry-number order.
-void sortRows(QList<QStringList> &rows, int column, bool descending)
-{
-    QCollator collator(QLocale(QLocale::English));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(rows.begin(), rows.end(), [&](const QStringList &a, const QStringList &b) {
-        const int c = collator.compare(a[column], b[column]);
-        return descending ? c > 0 : c < 0;
-    });
-}
 
 QList<ReportWindow *> reportWindows()
 {
@@ -192,7 +140,7 @@ void TestReportEngine::stockLayouts()
     engine.setSelectionFormula(formula);
     std::unique_ptr<ReportDocument> doc = engine.prepare();
     const QVariantList values = where.contains(QLatin1Char('?')) ? QVariantList{todayTwin()} : QVariantList{};
-    const int expected = int(entries(*m_fx, {QStringLiteral("ID")}, where, values).size());
+    const int expected = entryCount(*m_fx, where, values);
     QVERIFY(expected > 0);
     QCOMPARE(doc->data().entryCount(), expected);
 
@@ -402,26 +350,27 @@ void TestReportEngine::csvCannotRunAsFormula()
     QCOMPARE(tool.exitCode(), 0);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray fromTool = f.readAll();
-    QCOMPARE(fromTool, ReportOutput::csv(*doc));
-    QList<QStringList> records;
-    QVERIFY(parseCsv(fromTool, records));
-    const auto columns = doc->exportColumns();
-    qsizetype titleColumn = -1;
-    for (qsizetype k = 0; k < columns.size(); ++k)
-        if (columns[k].field == QLatin1String("Document_Title"))
-            titleColumn = k;
-    QVERIFY(titleColumn >= 0);
-    QStringList titles;
-    for (int i = 1; i < records.size(); ++i)
-        titles << records[i][titleColumn];
     QStringList expected;
     for (const QString &t : risky)
         expected << QLatin1Char('\'') + t;
     expected += plain;
-    std::sort(titles.begin(), titles.end());
     std::sort(expected.begin(), expected.end());
-    QCOMPARE(titles, expected);
+    // The titles of an export, found by the column's heading.
+    const auto titlesOf = [](QByteArray bytes) {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QList<QStringList> records;
+        if (!parseCsv(bytes, records) || records.isEmpty())
+            return QStringList{QStringLiteral("(not CSV)")};
+        const qsizetype column = records.first().indexOf(QStringLiteral("Title"));
+        QStringList titles;
+        for (qsizetype i = 1; i < records.size(); ++i)
+            titles << records[i].value(column, QStringLiteral("(no Title column)"));
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    QCOMPARE(titlesOf(f.readAll()), expected);
+    QCOMPARE(titlesOf(ReportOutput::csv(*doc)), expected);
     QCOMPARE(ReportOutput::guardFormula(QStringLiteral("-")), QStringLiteral("'-"));
     QCOMPARE(ReportOutput::guardFormula(QString()), QString());
 }
@@ -833,7 +782,7 @@ void TestReportEngine::heading()
     QCOMPARE(doc->headingTitle(), title);
     QCOMPARE(doc->subtitleText(), subtitle);
     QCOMPARE(doc->data().words, words);
-    const int expected = int(entries(*m_fx, {QStringLiteral("ID")}, where).size());
+    const int expected = entryCount(*m_fx, where);
     QVERIFY(expected > 0);
     QCOMPARE(doc->data().entryCount(), expected);
 

@@ -5,8 +5,8 @@
 
 #include "data/settings/messages.h"
 #include "fixtures/fixture.h"
+#include "fixtures/reportexpectations.h"
 #include "fixtures/reporttestsupport.h"
-#include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportengine.h"
 #include "gui/reports/reportwindows.h"
 #include "gui/reports/printsupervisor.h"
@@ -45,14 +45,19 @@ void TestReportPrint::printsToTheDefaultPrinter_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("title");
-    QTest::newRow("register list") << "DocumentList.rpt" << "Register of Documents";
-    QTest::newRow("overdue loans") << "DocumentOverdue.rpt" << "Overdue Loans";
+    QTest::addColumn<QString>("where");   // the entries the report must hold
+    QTest::addColumn<int>("pages");       // on the sample register
+    QTest::newRow("register list") << "DocumentList.rpt" << "Register of Documents" << "" << 2;
+    QTest::newRow("overdue loans") << "DocumentOverdue.rpt" << "Overdue Loans"
+        << "On_Loan = 'On Loan' AND On_Loan_To_Return_Date_ <> '' AND On_Loan_To_Return_Date_ < ?" << 1;
 }
 
 void TestReportPrint::printsToTheDefaultPrinter()
 {
     QFETCH(QString, layout);
     QFETCH(QString, title);
+    QFETCH(QString, where);
+    QFETCH(int, pages);
     Fixture fx;
     const QString out = schedulerFolder + QStringLiteral("/out/job.pdf");
     QFile::remove(out);
@@ -65,22 +70,21 @@ void TestReportPrint::printsToTheDefaultPrinter()
     engine.run();
     engine.clear();
 
-    // The pages the report has, as laid out for the screen.
-    ReportEngine same;
-    same.setReportFileName(fx.dataDir() + layout);
-    same.setSortFields(0, QStringLiteral("+{Documents.Document_Title}"));
-    std::unique_ptr<ReportDocument> doc = same.prepare();
-    doc->layoutAll();
+    // The entries the database says the report holds, the first by title
+    // in the order of Qt's own collator.
+    const QVariantList values = where.contains(QLatin1Char('?')) ? QVariantList{todayTwin()} : QVariantList{};
+    QList<QStringList> rows = entries(fx, {QStringLiteral("Document_Title")}, where, values);
+    QVERIFY(!rows.isEmpty());
+    sortRows(rows, 0, false);
 
     // The scheduler writes the job once its filters are done.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0 && pdfPages(out) > 0, 60000);
-    QCOMPARE(pdfPages(out), doc->pageCount());
+    QCOMPARE(pdfPages(out), pages);
     const QString text = pdfText(out);
     QVERIFY(text.contains(title));
-    QVERIFY(text.contains(doc->entryCountText()));
-    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(doc->pageCount())));
-    const QString first = doc->data().entry(0)[doc->data().rows.indexOf(QStringLiteral("Document_Title"))];
-    QVERIFY2(text.contains(first), qPrintable(first));
+    QVERIFY2(text.contains(countText(int(rows.size()))), qPrintable(text.left(400)));
+    QVERIFY(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    QVERIFY2(text.contains(rows.first().first()), qPrintable(rows.first().first()));
 }
 
 void TestReportPrint::printSupervisorPrints()
