@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QStringListModel>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -40,6 +41,7 @@ using namespace ReportTest;
 class TstPrintSupervisor : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void opensOnFirstDefinition();
     void windowParts();
     void typingRules();
@@ -152,6 +154,13 @@ QStringList menuText(QMenuBar *bar)
 }
 
 } // namespace
+
+void TstPrintSupervisor::initTestCase()
+{
+    // A short double-click interval: an open list refuses a release for that
+    // long, and each choice from a list waits it out twice.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(150);
+}
 
 void TstPrintSupervisor::opensOnFirstDefinition()
 {
