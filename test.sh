@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Pellory and runs every test (no display needed): the suite on the
-# normal build, the suite again on the sanitizer build (AddressSanitizer and
-# UndefinedBehaviorSanitizer; any report fails its test), then each fuzz
+# normal build; the Debian package made from that same build, without
+# compiling again, and checked by lintian (any error or warning fails); the
+# suite again on the sanitizer build (AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails its test); then each fuzz
 # target briefly (any finding fails the run). Arguments go to both ctest runs.
 #
 # PELLORY_FUZZ_SECONDS sets how long each fuzz target runs (default 30; 0
@@ -17,6 +19,7 @@ jobs=$(( 2 * $(nproc) ))
 
 scripts/build.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" "$@")
+scripts/package.sh
 
 scripts/build.sh sanitize
 (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" "$@")

@@ -16,6 +16,8 @@ packages=(
   # file, the Debian package's dependencies (dpkg-shlibdeps, file), and
   # xdotool to work an installed program's windows in its test
   desktop-file-utils appstream dpkg-dev file xdotool
+  # Debian's checks of the package (scripts/package.sh)
+  lintian
   # reading Access databases for the import
   mdbtools-dev
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes, and

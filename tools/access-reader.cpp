@@ -12,6 +12,7 @@
 // Exit codes: 0 read, 1 the file cannot be read (a frame 'X' says why),
 // 2 wrong use.
 
+#include "app/commandline.h"
 #include "data/register/import/accessprotocol.h"
 
 #include <QBuffer>
@@ -254,6 +255,8 @@ int readRows(const char *path, const QString &table)
 
 int main(int argc, char *argv[])
 {
+    if (CommandLine::printedVersion(argc, argv, "pellory-access-reader"))
+        return 0;
 #if !defined(__SANITIZE_ADDRESS__)
     // A damaged file must not make this process take all the memory there is.
     rlimit limit{};

@@ -9,9 +9,11 @@
 // imported, unless --skip-bad asks for the sound rows to go in and the
 // others to be listed. --dry-run checks and writes nothing.
 //
-// Exit codes: 0 done (or, for a dry run, nothing wrong found), 1 problems
-// found or the import failed (the register is then as it was), 2 wrong use.
+// Exit codes: 0 done (or, for a dry run, nothing wrong found; with
+// --skip-bad also when rows were skipped), 1 problems found or the import
+// failed (the register is then as it was), 2 wrong use.
 
+#include "app/commandline.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/db/serveraddress.h"
@@ -33,9 +35,9 @@ using namespace Import;
 
 namespace {
 
-void usage()
+void usage(FILE *to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: pellory-import DATAFOLDER SOURCE [--table NAME] [--map FIELD=COLUMN]...\n"
                  "                      [--dry-run] [--skip-bad] [--add-to-lists] [--date-order dmy|mdy|ymd]\n"
                  "  SOURCE              a CSV file, an Access database (.mdb, .accdb) or another data folder\n"
@@ -45,7 +47,8 @@ void usage()
                  "  --dry-run           check every row and write nothing\n"
                  "  --skip-bad          import the sound rows and list the others\n"
                  "  --add-to-lists      add values the pick lists do not know to their lookup tables\n"
-                 "  --date-order ORDER  how dates like 03/05/1998 are read (found from the data if not given)\n");
+                 "  --date-order ORDER  how dates like 03/05/1998 are read (found from the data if not given)\n"
+                 "  --version           print the version and exit\n");
 }
 
 void say(const QString &text)
@@ -67,7 +70,7 @@ QString folderText(const QString &path)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList positional, maps;
@@ -84,7 +87,7 @@ int main(int argc, char *argv[])
             return true;
         };
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            usage();
+            usage(stdout);
             return 0;
         } else if (a == QLatin1String("--table")) {
             if (!value(table))
@@ -202,4 +205,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "pellory-import: %s\n", qPrintable(e.message()));
         return 1;
     }
+}
+
+int main(int argc, char *argv[])
+{
+    if (CommandLine::printedVersion(argc, argv, "pellory-import"))
+        return 0;
+    return CommandLine::runQuietly(argc, argv, run);
 }

@@ -10,8 +10,10 @@
 //   pellory-move FROM_FOLDER TO_FOLDER
 //
 // Exit codes: 0 copied and checked, 1 refused or failed (nothing is left
-// behind in the target), 2 wrong use.
+// behind in the target), 2 wrong use. Its steps and counts go to the
+// standard output; the standard error is written only when the move fails.
 
+#include "app/commandline.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/db/serveraddress.h"
@@ -24,38 +26,42 @@
 
 namespace {
 
-void usage()
+void usage(FILE *to)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: pellory-move FROM_FOLDER TO_FOLDER\n"
                  "  Copies the register of data folder FROM_FOLDER into TO_FOLDER. A folder that\n"
-                 "  holds a connection file (%s) stands for its database server.\n",
+                 "  holds a connection file (%s) stands for its database server.\n"
+                 "  --version  print the version and exit\n"
+                 "Exit codes: 0 copied and checked, 1 refused or failed, 2 wrong use.\n",
                  qPrintable(DataFolder::connectionFileName()));
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        usage();
+        usage(stdout);
         return 0;
     }
     if (args.size() != 2 || args[0].isEmpty() || args[1].isEmpty() || args[0].startsWith(QLatin1String("-"))
         || args[1].startsWith(QLatin1String("-"))) {
-        usage();
+        usage(stderr);
         return 2;
     }
     ServerLogin::setPrompt(askOnTerminal);
     const DataFolder from(QDir(args[0]).absolutePath() + QLatin1Char('/'));
     const DataFolder to(QDir(args[1]).absolutePath() + QLatin1Char('/'));
-    std::fprintf(stderr, "Close Pellory on every workstation that uses this register before moving it: saves "
-                         "made during the move are not copied.\n");
+    std::printf("Close Pellory on every workstation that uses this register before moving it: saves "
+                "made during the move are not copied.\n");
+    std::fflush(stdout);
     try {
         const QList<Transfer::TableCount> counts = Transfer::copyRegister(from, to, [](const QString &step) {
-            std::fprintf(stderr, "%s\n", qPrintable(step));
+            std::printf("%s\n", qPrintable(step));
+            std::fflush(stdout);
         });
         QString database;
         for (const Transfer::TableCount &c : counts) {
@@ -73,4 +79,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (CommandLine::printedVersion(argc, argv, "pellory-move"))
+        return 0;
+    return CommandLine::runQuietly(argc, argv, run);
 }

@@ -12,7 +12,9 @@
 // through a new file in the same folder.
 //
 // Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.
+// A run that succeeds writes nothing to the standard error.
 
+#include "app/commandline.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/reports/engine/reportdocument.h"
@@ -40,6 +42,8 @@ void usage(FILE *to)
                  "  --sort TEXT       sort field: +{Documents.Column} ascending, -{Documents.Column} descending\n"
                  "  --definition N    run report definition number N of the data folder as the Print\n"
                  "                    Supervisor does: its layout file, criteria, order and title\n"
+                 "  --quiet           print nothing when the report was made\n"
+                 "  --version         print the version and exit\n"
                  "Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.\n");
 }
 
@@ -96,7 +100,7 @@ QString setDefinition(ReportEngine &engine, const QString &folderPath, qint64 id
 
 } // namespace
 
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     // No display is needed: pages are drawn off the screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -104,7 +108,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
 
     QString source, pdf, csv, formula, sort, definition;
-    bool formulaGiven = false, sortGiven = false;
+    bool formulaGiven = false, sortGiven = false, quiet = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -119,7 +123,10 @@ int main(int argc, char *argv[])
             into = &sort, sortGiven = true;
         else if (a == QLatin1String("--definition"))
             into = &definition;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+        else if (a == QLatin1String("--quiet") || a == QLatin1String("-q")) {
+            quiet = true;
+            continue;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             usage(stdout);
             return 0;
         } else if (a.startsWith(QLatin1String("--")) || !source.isEmpty()) {
@@ -163,15 +170,24 @@ int main(int argc, char *argv[])
         std::unique_ptr<ReportDocument> doc = engine.prepare();
         if (!pdf.isEmpty()) {
             ReportOutput::writePdf(*doc, pdf, doc->headingTitle());
-            std::printf("%s: %d %s, %s\n", qPrintable(pdf), doc->pageCount(), doc->pageCount() == 1 ? "page" : "pages",
-                        qPrintable(doc->entryCountText()));
+            if (!quiet)
+                std::printf("%s: %d %s, %s\n", qPrintable(pdf), doc->pageCount(),
+                            doc->pageCount() == 1 ? "page" : "pages", qPrintable(doc->entryCountText()));
         }
         if (!csv.isEmpty()) {
             ReportOutput::writeCsv(*doc, csv);
-            std::printf("%s: %s\n", qPrintable(csv), qPrintable(doc->entryCountText()));
+            if (!quiet)
+                std::printf("%s: %s\n", qPrintable(csv), qPrintable(doc->entryCountText()));
         }
     } catch (const ReportError &e) {
         return fault(e.message());
     }
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (CommandLine::printedVersion(argc, argv, "pellory-report"))
+        return 0;
+    return CommandLine::runQuietly(argc, argv, run);
 }

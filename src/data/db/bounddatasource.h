@@ -11,7 +11,7 @@
 // without the resolver's say.
 //
 // A field is anything with a value getter and setter; binding widgets is
-// the windows' business (app/widgetbinding.h).
+// the windows' business (gui/common/widgetbinding.h).
 
 #include "data/db/database.h"
 #include "data/db/recordset.h"

@@ -1,6 +1,7 @@
 #pragma once
-// Every window the main window opens is made here, so that tests can put
-// their own in place of any of them.
+// The windows the main window opens are made here, so that tests can put
+// their own in place of any of them; only the help window and the backup's
+// progress are made where they are shown.
 
 #include <QDialog>
 #include <memory>

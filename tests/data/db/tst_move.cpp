@@ -242,7 +242,9 @@ void TstMove::writerBesideTheMove()
     QVERIFY(after > before);
     QVERIFY2(out.out.contains(QStringLiteral("as it stood when the copy of its database began")), qPrintable(out.out));
     QVERIFY2(out.out.contains(QStringLiteral("not in the copy")), qPrintable(out.out));
-    QVERIFY2(out.err.contains(QStringLiteral("Close Pellory on every workstation")), qPrintable(out.err));
+    QVERIFY2(out.out.contains(QStringLiteral("Close Pellory on every workstation")), qPrintable(out.out));
+    // A move that succeeds says nothing on the standard error (cron mails it).
+    QVERIFY2(out.err.isEmpty(), qPrintable(out.err));
     const QString moved = there.folder + QStringLiteral("Document.MDB");
     const QString first = value(moved, QStringLiteral("SELECT Author FROM Documents WHERE ID = (SELECT min(ID) FROM Documents)")).toString();
     const QString last = value(moved, QStringLiteral("SELECT Author FROM Documents WHERE ID = (SELECT max(ID) FROM Documents)")).toString();

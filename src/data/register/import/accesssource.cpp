@@ -77,21 +77,17 @@ QString readerProgram()
         if (!settings().program.isEmpty())
             return settings().program;
     }
+    // Found from the running program's own place only, never through PATH:
+    // beside it (a program folder, the build), or where an installed
+    // program keeps its helpers (<prefix>/libexec/pellory). When neither
+    // holds it, the installed place is named in the message.
     const QString name = QStringLiteral("pellory-access-reader");
-    if (QCoreApplication::instance()) {
-        // Beside the program (its build folder), or where an installed
-        // program keeps its helpers (<prefix>/libexec/pellory).
-        const QDir bin(QCoreApplication::applicationDirPath());
-        for (const QString &candidate : {bin.filePath(name), bin.filePath(QStringLiteral("../libexec/pellory/") + name)})
-            if (QFileInfo(candidate).isExecutable())
-                return QDir::cleanPath(candidate);
-    }
-#ifdef PELLORY_HELPER_DIR
-    const QString built = QDir(QStringLiteral(PELLORY_HELPER_DIR)).filePath(name);
-    if (QFileInfo(built).isExecutable())
-        return built;
-#endif
-    return name;
+    const QDir bin(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
+    const QString installed = QDir::cleanPath(bin.filePath(QStringLiteral("../libexec/pellory/") + name));
+    for (const QString &candidate : {QDir::cleanPath(bin.filePath(name)), installed})
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    return installed;
 }
 
 void setReaderProgram(const QString &path)

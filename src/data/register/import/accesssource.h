@@ -39,7 +39,7 @@ bool isAccessFile(const QString &path);
 AccessContents contents(const QString &path);
 
 // The reader program: the one set here, else pellory-access-reader beside
-// the running program, else the one built with it.
+// the running program or in <its folder>/../libexec/pellory.
 QString readerProgram();
 void setReaderProgram(const QString &path);
 
