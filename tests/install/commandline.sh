@@ -24,7 +24,8 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 #   CODE    the exit code expected
 #   STDOUT  an extended regular expression the standard output must match
 #           ('' anything, '^$' nothing)
-#   STDERR  empty: nothing may be written there; said: something must be
+#   STDERR  empty: nothing may be written there; said: something must be;
+#           else an extended regular expression it must match
 #   "untouched" before the code: the run may make no file in its home
 # A program runs with no display and no XDG_RUNTIME_DIR (as under cron), in
 # a home of its own.
@@ -50,6 +51,7 @@ check() {
   case $err in
     empty) [ ! -s "$work/err" ] || fail "$what: wrote to the standard error: $(cat "$work/err")" ;;
     said) [ -s "$work/err" ] || fail "$what: said nothing on the standard error" ;;
+    *) grep -Eq -- "$err" "$work/err" || fail "$what: the standard error does not match $err: $(cat "$work/err")" ;;
   esac
   if [ -n "$untouched" ] && [ -n "$(ls -A "$home")" ]; then
     fail "$what: made files in the home: $(cd "$home" && find . -mindepth 1 | head -n 5 | tr '\n' ' ')"
@@ -94,11 +96,16 @@ sample() {
 bin=$prefix/bin
 sample Data
 printf 'Document_Title,Author\r\nPump manual,A. Writer\r\n' >"$work/new.csv"
+# A layout with a fault on its third line, as report-layouts.md shows them.
+printf 'pellory-layout: 1\n[page]\npaper: A4\n' >"$work/Data/DocumentBad.rpt"
+layoutFault='^pellory-report: Line 3 of the report layout DocumentBad\.rpt: the section \[page\] has no key "paper"'
+
 
 #     code stdout                                  stderr program           arguments
 check 0    'list\.pdf: [0-9]+ pages?, [0-9]+ entr'  empty  "$bin/pellory-report" "$work/Data/DocumentList.rpt" --pdf "$work/list.pdf"
 check 0    '^$'                                     empty  "$bin/pellory-report" "$work/Data" --definition 4 --pdf "$work/overdue.pdf" --csv "$work/overdue.csv" --quiet
 check 1    '^$'                                     said   "$bin/pellory-report" "$work/Data/NoSuch.rpt" --pdf "$work/none.pdf"
+check 1    '^$'                            "$layoutFault"  "$bin/pellory-report" "$work/Data/DocumentBad.rpt" --pdf "$work/none.pdf"
 check 1    '^$'                                     said   "$bin/pellory-report" "$work/Data" --definition 99 --pdf "$work/none.pdf"
 check 1    '^$'                                     said   "$bin/pellory-report" "$work/Data/DocumentList.rpt" --pdf "$work/Data/Document.MDB"
 check 2    '^$'                                     said   "$bin/pellory-report" "$work/Data" --definition four --pdf "$work/none.pdf"
@@ -113,6 +120,10 @@ check 2    '^$'                                     said   "$bin/pellory-import"
 check 2    '^$'                                     said   "$bin/pellory-import" "$work/Data" "$work/new.csv" --map NoSuchField=Author
 [ -s "$work/list.pdf" ] && [ -s "$work/overdue.pdf" ] && [ -s "$work/overdue.csv" ] || fail "a report wrote no file"
 [ ! -e "$work/none.pdf" ] || fail "a failed report left a file"
+# A definition's report carries its title in the PDF's own title.
+title=$(sqlite3 "$work/Data/Prt_Head.mdb" 'select Report_Title from Report_Selections where ID = 4')
+[ -n "$title" ] && [ "$(pdfinfo "$work/overdue.pdf" | sed -n 's/^Title: *//p')" = "$title" ] \
+  || fail "the PDF of definition 4 is not titled \"$title\": $(pdfinfo "$work/overdue.pdf" | grep ^Title)"
 [ "$(sqlite3 "$work/Data/Document.MDB" "select count(*) from Documents where Document_Title = 'Pump manual'")" = 1 ] \
   || fail "the import did not add the entry once"
 

@@ -110,6 +110,8 @@ PrintSupervisor::PrintSupervisor(RunState &state, Messages &messages, QWidget *p
       m_engineTarget(std::make_unique<EngineTarget>(m_engine)), m_target(m_engineTarget.get())
 {
     setObjectName(QStringLiteral("Printing"));
+    // Every page's footer names who printed it.
+    m_engine.setPrintedBy(state.CurrentUser);
     setWindowTitle(QStringLiteral("Print Supervisor"));
     // No close box, no minimize or maximize buttons; its edges resize it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -783,15 +783,17 @@ void TstPrintSupervisor::stockDefinitionsToPdf()
 
 void TstPrintSupervisor::reportWindowOnScreen()
 {
-    // "Screen": a report window the engine owns, titled by the file name,
-    // which stays open after the Print Supervisor closes.
+    // "Screen": a report window the engine owns, titled by the report
+    // definition's title, which stays open after the Print Supervisor
+    // closes.
     PrintingEnv env;
     QPointer<ReportWindow> shown;
     env.withPrinting([&](PrintSupervisor *p) {
         QTest::mouseClick(p->printButton(), Qt::LeftButton);
         shown = p->engine().lastWindow();
         QVERIFY(shown);
-        QCOMPARE(shown->windowTitle(), QStringLiteral("DocumentList.rpt Report"));
+        QCOMPARE(shown->windowTitle(), p->titleField()->toPlainText().simplified());
+        QVERIFY(!shown->windowTitle().isEmpty());
         QCOMPARE(p->engine().reportFileName(), QString());
         // Saved as a file, it is offered in the Documents folder under the
         // definition's title.

@@ -52,6 +52,7 @@ private slots:
     void stockLayouts_data();
     void stockLayouts();
     void groupsAndPages();
+    void pluralsAndPrintedBy();
     void sortOrder_data();
     void sortOrder();
     void csvMatchesDatabase();
@@ -193,9 +194,50 @@ void TestReportEngine::groupsAndPages()
         QStringList lines = pdfText(pdf, p).split(QLatin1Char('\n'));
         lines.removeIf([](const QString &l) { return l.trimmed().isEmpty(); });
         QVERIFY(lines.size() > 3);
-        const QString lastBody = lines.at(lines.size() - 2);   // above the page footer
+        const QString lastBody = lines.at(lines.size() - 3);   // above the page footer's two lines
         QVERIFY2(!lastBody.contains(QStringLiteral("Location:")), qPrintable(lastBody));
     }
+}
+
+void TestReportEngine::pluralsAndPrintedBy()
+{
+    // A group of one entry says "1 document", the others "N documents";
+    // every page's foot says when the report was printed and by whom.
+    Database(m_fx->dataFile(QStringLiteral("Document.MDB")))
+        .exec(QStringLiteral("INSERT INTO Documents (Document_Title, Location_Building) VALUES ('Lone entry', 'Annex 9')"));
+    QFile stock(m_fx->dataFile(QStringLiteral("DocumentLocations.rpt")));
+    QVERIFY(stock.open(QIODevice::ReadOnly));
+    QByteArray text = stock.readAll();
+    QVERIFY(text.contains("footer: {count} entries at this location"));
+    text.replace("footer: {count} entries at this location", "footer: {count} {document|documents} at {value}");
+    writeLayout(QStringLiteral("DocumentPlural.rpt"), text);
+
+    WindowedReportEngine engine;
+    engine.setReportFileName(m_fx->dataFile(QStringLiteral("DocumentPlural.rpt")));
+    engine.setPrintedBy(QStringLiteral("Mary Jones"));
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    const ReportData &data = doc->data();
+    int ones = 0;
+    for (int g = 0; g < data.groupStarts.size(); ++g) {
+        const int n = data.groupSize(g);
+        const QString where = data.entry(data.groupStarts[g])[data.groupColumn];
+        ones += n == 1;
+        QCOMPARE(doc->groupFooterText(g), n == 1 ? QStringLiteral("1 document at %1").arg(where)
+                                                 : QStringLiteral("%1 documents at %2").arg(n).arg(where));
+    }
+    QVERIFY(ones > 0 && ones < data.groupStarts.size());
+
+    const QString pdf = m_out.filePath(QStringLiteral("plural.pdf"));
+    ReportOutput::writePdf(*doc, pdf, doc->headingTitle());
+    QVERIFY(doc->pageCount() > 1);
+    const QString printed = QStringLiteral("Printed %1 by Mary Jones").arg(longDate(todayTwin()));
+    for (int p = 1; p <= doc->pageCount(); ++p)
+        QVERIFY2(pdfText(pdf, p).contains(printed), qPrintable(pdfText(pdf, p).right(300)));
+
+    // Nobody signed in: the date alone.
+    engine.setPrintedBy(QString());
+    doc = engine.prepare();
+    QCOMPARE(doc->printedText(), QStringLiteral("Printed %1").arg(longDate(todayTwin())));
 }
 
 void TestReportEngine::sortOrder_data()
@@ -588,7 +630,8 @@ void TestReportEngine::reportWindow()
     QPointer<ReportWindow> window = engine.lastWindow();
     QVERIFY(window);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), QStringLiteral("DocumentList.rpt Report"));
+    // Named after the report's own title, not the caller's file name.
+    QCOMPARE(window->windowTitle(), QStringLiteral("Register of Documents"));
     QTRY_VERIFY(window->document().isComplete());
 
     auto *pageBox = window->findChild<QSpinBox *>(QStringLiteral("PageNumber"));

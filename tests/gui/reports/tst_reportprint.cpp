@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QPrinter>
@@ -90,9 +91,12 @@ void TestReportPrint::printsToTheDefaultPrinter()
 void TestReportPrint::printSupervisorPrints()
 {
     // A stored definition sent to the printer from the Print Supervisor
-    // reaches the default queue through the whole print sequence.
+    // reaches the default queue through the whole print sequence, named by
+    // the definition's title, with the print date and the signed-in user at
+    // the foot of every page.
     Fixture fx;
     RunState state = fx.state();
+    state.CurrentUser = QStringLiteral("Mary Jones");
     ScriptedMessages messages;
     const QString out = schedulerFolder + QStringLiteral("/out/job.pdf");
     QFile::remove(out);
@@ -103,6 +107,8 @@ void TestReportPrint::printSupervisorPrints()
     QVERIFY(QTest::qWaitForWindowExposed(&printing));
     QTest::mouseClick(printing.nextArrow(), Qt::LeftButton);
     QCOMPARE(printing.reportField()->text(), QStringLiteral("DocumentLocations.rpt"));
+    const QString title = printing.titleField()->toPlainText().simplified();
+    QVERIFY(!title.isEmpty());
     printing.outputList()->setCurrentIndex(printing.outputList()->findText(QStringLiteral("Printer")));
     QTest::mouseClick(printing.printButton(), Qt::LeftButton);
     QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(QLatin1Char('|'))));
@@ -110,6 +116,11 @@ void TestReportPrint::printSupervisorPrints()
 
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() > 0 && pdfPages(out) > 0, 60000);
     QVERIFY(pdfText(out).contains(QStringLiteral("Documents by Location")));
+    QVERIFY(pdfText(out, 1).contains(title));
+    QCOMPARE(pdfTitle(out), title);
+    const QString printed = QStringLiteral("Printed %1 by Mary Jones").arg(longDate(todayTwin()));
+    for (int p = 1; p <= pdfPages(out); ++p)
+        QVERIFY2(pdfText(out, p).contains(printed), qPrintable(pdfText(out, p).right(300)));
     printing.closeWindow();
 }
 

@@ -213,8 +213,11 @@ private:
             if (close < 0)
                 break;
             const QString name = v.mid(open + 1, close - open - 1);
-            if (!placeholders || (name != QLatin1String("value") && name != QLatin1String("count")))
-                fail(placeholders ? QStringLiteral("\"{%1}\" is not known; a group text may hold {value} and {count}").arg(name)
+            // {one|many}: the word for a group of one entry, and for others.
+            const bool plural = name.count(QLatin1Char('|')) == 1 && !name.contains(QLatin1Char('{'));
+            if (!placeholders || (name != QLatin1String("value") && name != QLatin1String("count") && !plural))
+                fail(placeholders ? QStringLiteral("\"{%1}\" is not known; a group text may hold {value}, {count} "
+                                                   "and {one|many}").arg(name)
                                   : QStringLiteral("\"{%1}\" is not known here; this text is shown as written").arg(name));
         }
         return v;

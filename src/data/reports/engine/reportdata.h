@@ -17,6 +17,7 @@ struct ReportData {
     QVector<int> groupStarts;    // positions in order where a group begins
     QString organisation;        // organisation name for the report header
     QDate printDate;
+    QString printedBy;           // who printed it (the signed-in user), or empty
     QString heading;             // a definition's title to head the report with, or empty
     QString words;               // the selection and the order in words
     int idColumn = -1;           // value index of the entry number, or -1

@@ -3,6 +3,7 @@
 #include "data/calendar/datecodec.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -197,6 +198,12 @@ QString ReportDocument::printDateText() const
     return QStringLiteral("Printed ") + ReportFormat::date(DateCodec::sortable(d.day(), d.month(), d.year()), m_layout.dateForm);
 }
 
+QString ReportDocument::printedText() const
+{
+    const QString by = oneLine(m_data.printedBy.trimmed());
+    return by.isEmpty() ? printDateText() : printDateText() + QStringLiteral(" by ") + by;
+}
+
 QString ReportDocument::entryCountText() const
 {
     const int n = m_data.entryCount();
@@ -216,6 +223,9 @@ namespace {
 
 QString fillIn(QString text, const QString &value, int count)
 {
+    // {one|many} first, so that a value holding braces is left alone.
+    static const QRegularExpression plural(QStringLiteral("\\{([^{}|]*)\\|([^{}|]*)\\}"));
+    text.replace(plural, count == 1 ? QStringLiteral("\\1") : QStringLiteral("\\2"));
     text.replace(QLatin1String("{value}"), value.trimmed().isEmpty() ? QStringLiteral("(none)") : ReportDocument::oneLine(value));
     text.replace(QLatin1String("{count}"), QString::number(count));
     return text;

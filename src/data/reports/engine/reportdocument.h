@@ -85,6 +85,9 @@ public:
     QString headingTitle() const;      // a definition's title, or the layout's
     QString subtitleText() const;      // the layout's title under a definition's, and the subtitle
     QString printDateText() const;
+    // The footer's second line: "Printed 14 Dec 2026 by Mary Jones", or
+    // without "by ..." when nobody signed in.
+    QString printedText() const;
     QString entryCountText() const;
     QString pageNumberText(int page) const;
     QString groupHeaderText(int group, bool continued) const;

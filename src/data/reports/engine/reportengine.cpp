@@ -57,6 +57,7 @@ std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
     if (layout.showOrganisation)
         data.organisation = RegisterSource::organisationName(beside.path(Catalog::DatabaseId::Users));
     data.heading = m_reportTitle;
+    data.printedBy = m_printedBy;
     // Fields filled by picks (the people of Distribution) read as lists of
     // the names of their lookup table.
     QStringList shown;
@@ -87,7 +88,12 @@ void ReportEngine::run()
         throw ReportError(m_destination == Printer
                               ? QStringLiteral("Printing needs the program's windows; write a PDF file instead.")
                               : QStringLiteral("A report window needs the program's windows; write a PDF file instead."));
-    const QString title = m_windowTitle.isEmpty() ? doc->layout().title : m_windowTitle;
+    // The window, the print job and a PDF saved from the window carry the
+    // report's own title (the definition's, or the layout's); the caller's
+    // window title only stands in for a report without one.
+    QString title = doc->headingTitle();
+    if (title.trimmed().isEmpty())
+        title = m_windowTitle;
     if (m_destination == Printer)
         m_presenter->print(*doc, title);
     else

@@ -59,6 +59,10 @@ public:
     // own); empty text: the layout's title.
     void setReportTitle(const QString &title) { m_reportTitle = title; }
     QString reportTitle() const { return m_reportTitle; }
+    // Who prints: the signed-in user, named in every page's footer; empty
+    // when nobody signed in. Kept by clear().
+    void setPrintedBy(const QString &name) { m_printedBy = name; }
+    QString printedBy() const { return m_printedBy; }
 
     // Setting the action 1 runs the report now (any other value does
     // nothing). Throws ReportError.
@@ -88,5 +92,6 @@ private:
     int m_destination = Window;
     QString m_windowTitle;
     QString m_reportTitle;
+    QString m_printedBy;
     ReportPresenter *m_presenter = nullptr;
 };

@@ -40,7 +40,9 @@ struct ReportGeometry {
         ascent = fm.ascent();
         pad = lineSpacing * 0.22;
         runningHeader = fonts.metrics(ReportFonts::Small).lineSpacing() + reportMm(3);
-        footer = fonts.metrics(ReportFonts::Small).lineSpacing() + reportMm(3);
+        // A second line with the print date (and who printed) when the
+        // layout shows the date.
+        footer = fonts.metrics(ReportFonts::Small).lineSpacing() * (layout.showPrintDate ? 2 : 1) + reportMm(3);
     }
 
     // Where the entries of a page may begin, and where they must end.

@@ -101,7 +101,8 @@ void ReportPainter::paintFrame(QPainter &p, int page) const
         const double y = m_g.body.top() + small.lineSpacing() + reportMm(1);
         p.drawLine(QPointF(m_g.body.left(), y), QPointF(m_g.body.right(), y));
     }
-    // Page footer: entry count, the layout's text and the page number.
+    // Page footer: entry count, the layout's text and the page number; under
+    // them the print date and who printed.
     const double lineY = m_g.bodyBottom() + reportMm(1.5);
     p.setPen(QPen(rule, reportMm(0.2)));
     p.drawLine(QPointF(m_g.body.left(), lineY), QPointF(m_g.body.right(), lineY));
@@ -113,6 +114,9 @@ void ReportPainter::paintFrame(QPainter &p, int page) const
     drawCell(p, m_layout.footerText, ReportFonts::Small, m_g.body.left() + third, third, baseline, Qt::AlignHCenter);
     if (m_layout.showPageNumbers)
         drawCell(p, m_doc.pageNumberText(page), ReportFonts::Small, m_g.body.left() + 2 * third, third, baseline, Qt::AlignRight);
+    if (m_layout.showPrintDate)
+        drawCell(p, m_doc.printedText(), ReportFonts::Small, m_g.body.left(), m_g.body.width(),
+                 baseline + small.lineSpacing(), Qt::AlignLeft);
 }
 
 void ReportPainter::paintReportHeader(QPainter &p, const Block &b) const
