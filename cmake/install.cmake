@@ -68,6 +68,8 @@ add_custom_command(
 add_custom_target(changelog ALL DEPENDS ${PELLORY_CHANGELOG})
 install(FILES README.md docs/report-layouts.md docs/glossary.md debian/copyright ${PELLORY_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian is told about the package (see scripts/package.sh).
+install(FILES debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pellory)
 
 # The Debian package: pellory_<version>_amd64.deb. Libraries the programs
 # link are found by dpkg-shlibdeps; what Qt loads at run time (the SQLite

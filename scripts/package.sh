@@ -22,10 +22,14 @@ rm -f "$out"/pellory_*.deb
 cpack --config build/CPackConfig.cmake -B "$out" >"$out/cpack.log" || { cat "$out/cpack.log" >&2; exit 1; }
 deb=$(ls "$out"/pellory_*_amd64.deb)
 
+# The one warning that is overridden (debian/lintian-overrides, installed
+# in /usr/share/lintian/overrides/pellory): initial-upload-closes-no-bugs,
+# as the package is not uploaded to Debian and no bug asks for it.
 # Informational tags that stay, and why:
-#   no-upstream-changelog   the project is its own upstream; its history is
-#                           debian/changelog, installed as changelog.Debian.gz
-#   desktop-entry-lacks-main-category and the like do not arise: the menu
-#   entry is checked by desktop-file-validate in the tests.
+#   package-contains-documentation-outside-usr-share-doc  the help pages in
+#       /usr/share/pellory/DocumentHelp are the program's own data: its Help
+#       window reads them from there, beside the other files it needs
+#   binary-has-unneeded-section  the .comment section (the compiler's name)
+#       that CPack's strip leaves; harmless, a few bytes a program
 lintian --info --display-info --fail-on error,warning "$deb"
 echo "$deb"
