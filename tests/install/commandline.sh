@@ -82,6 +82,12 @@ for name in "${programs[@]}"; do
   fi
   grep -q "<binary>$name</binary>" "$metainfo" || fail "the AppStream file does not provide $name"
 done
+# The documents the manual pages name are installed.
+for page in "$prefix"/share/man/man1/*.1.gz; do
+  for doc in $(zcat "$page" | sed 's/\\-/-/g' | grep -o '/usr/share/doc/pellory/[A-Za-z0-9._-]*' | sort -u); do
+    [ -f "$prefix/${doc#/usr/}" ] || fail "$(basename "$page") names $doc, which is not installed"
+  done
+done
 # And nothing is provided that is not installed.
 for name in $(sed -n 's:.*<binary>\(.*\)</binary>.*:\1:p' "$metainfo"); do
   [ -x "$prefix/bin/$name" ] || fail "the AppStream file provides $name, which is not installed"
