@@ -89,6 +89,10 @@ QString CsvSource::separatorName(QChar c)
 
 CsvSource::CsvSource(const QString &path) : m_path(path)
 {
+    if (const QFileInfo info(path); info.exists() && !info.isFile())
+        throw DbError(QStringLiteral("%1 is not a regular file (a device, a pipe, a socket or a folder), so it is not "
+                                     "read as a CSV file.")
+                          .arg(QDir::toNativeSeparators(path)));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
@@ -160,6 +164,9 @@ bool CsvSource::next(SourceRow &row)
     row.values.reserve(n);
     for (qsizetype i = 0; i < n; ++i)
         row.values.append(i < fields.size() ? QVariant(fields[i]) : QVariant());
+    row.extra.clear();
+    for (qsizetype i = n; i < fields.size(); ++i)
+        row.extra.append(fields[i]);
     if (row.fault.isEmpty()) {
         qsizetype extra = 0;
         for (qsizetype i = n; i < fields.size(); ++i)
