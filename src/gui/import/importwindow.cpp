@@ -588,6 +588,7 @@ void ImportWindow::workFinished()
     m_outcome = m_pending;
     if (m_outcome.status == Outcome::Status::DatesUndecided) {
         showOutcome();
+        setStatus(QStringLiteral("Day first or month first?"));
         if (askOrder())
             start(m_writing);
         return;

@@ -33,6 +33,7 @@ private slots:
     void initTestCase();
     void csvHardCases_data();
     void csvHardCases();
+    void csvReadInPieces();
     void dates_data();
     void dates();
     void dateOrderFoundFromData();
@@ -224,6 +225,39 @@ void TstImport::csvHardCases()
     // The entries got new numbers, one after the other.
     QCOMPARE(out.lastNumber - out.firstNumber, 7);
     QCOMPARE(stored(folder, QStringLiteral("Twin form"), QStringLiteral("ID")), QString::number(out.firstNumber + 5));
+}
+
+void TstImport::csvReadInPieces()
+{
+    // A file of several pieces, read a piece at a time: records, quoted line
+    // breaks, doubled quotes and CR LF line ends cut anywhere by the piece
+    // boundaries come out whole; reading again from the start gives the
+    // same rows.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pieces.csv"));
+    QByteArray text = "\xEF\xBB\xBFTitle;Note\r\n";
+    const int rows = 200000;
+    for (int i = 0; i < rows; ++i)
+        text += "Entry " + QByteArray::number(i) + ";\"line one\r\nline \"\"" + QByteArray::number(i % 97) + "\"\" ü\"\r\n";
+    writeFile(path, text);
+    QVERIFY(text.size() > 9 * 1024 * 1024);
+    CsvSource source(path);
+    QCOMPARE(source.separator(), QLatin1Char(';'));
+    for (int pass = 0; pass < 2; ++pass) {
+        SourceRow row;
+        int n = 0;
+        while (source.next(row)) {
+            if (row.values[0].toString() != QStringLiteral("Entry %1").arg(n)
+                || row.values[1].toString() != QStringLiteral("line one\nline \"%1\" ü").arg(n % 97) || !row.fault.isEmpty()
+                || row.number != 2 + 2 * qint64(n))
+                QFAIL(qPrintable(QStringLiteral("row %1 read as %2 | %3 | %4").arg(n).arg(row.values[0].toString(),
+                                                                                     row.values[1].toString(), row.fault)));
+            ++n;
+        }
+        QCOMPARE(n, rows);
+        QCOMPARE(source.progress(), 1.0);
+        source.rewind();
+    }
 }
 
 void TstImport::dates_data()

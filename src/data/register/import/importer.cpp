@@ -207,15 +207,12 @@ QStringList Outcome::summary() const
     }
     }
     if (!duplicates.isEmpty()) {
-        const QString what = plural(duplicates.size(), row, rows);
-        if (duplicatesAdded)
-            out << QStringLiteral("Duplicates: %1 repeat an entry or an earlier row, and %2.")
-                       .arg(what, status == Status::Imported ? QStringLiteral("were added as asked")
-                                                              : QStringLiteral("are to be added as asked"));
-        else
-            out << QStringLiteral("Duplicates: %1 repeat an entry or an earlier row, and %2.")
-                       .arg(what, status == Status::Imported ? QStringLiteral("were left out")
-                                                              : QStringLiteral("are to be left out"));
+        const bool one = duplicates.size() == 1;
+        const bool done = status == Status::Imported;
+        out << QStringLiteral("Duplicates: %1 %2 an entry or an earlier row, and %3.")
+                   .arg(plural(duplicates.size(), row, rows), one ? QStringLiteral("repeats") : QStringLiteral("repeat"),
+                        duplicatesAdded ? (done ? QStringLiteral("were added as asked") : QStringLiteral("are to be added as asked"))
+                                        : (done ? QStringLiteral("were left out") : QStringLiteral("are to be left out")));
     }
     if (!cuts.isEmpty())
         out << QStringLiteral("Cut to their field's length: %1.")
