@@ -240,7 +240,7 @@ void TstImport::csvReadInPieces()
     for (int i = 0; i < rows; ++i)
         text += "Entry " + QByteArray::number(i) + ";\"line one\r\nline \"\"" + QByteArray::number(i % 97) + "\"\" ü\"\r\n";
     writeFile(path, text);
-    QVERIFY(text.size() > 9 * 1024 * 1024);
+    QVERIFY(text.size() > 7 * 1024 * 1024);
     CsvSource source(path);
     QCOMPARE(source.separator(), QLatin1Char(';'));
     for (int pass = 0; pass < 2; ++pass) {

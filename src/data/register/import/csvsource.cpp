@@ -146,8 +146,11 @@ bool CsvSource::readMore()
             m_encoding = Encoding::Utf16;
             skip = 2;
         } else {
-            QStringDecoder probe(QStringConverter::Utf8);
-            probe.decode(bytes);
+            // The piece may end inside a character: its last bytes are left
+            // out of the look unless the file ends there.
+            QStringDecoder probe(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            [[maybe_unused]] const QString sample =
+                probe.decode(m_file.atEnd() ? QByteArrayView(bytes) : QByteArrayView(bytes).chopped(qMin<qsizetype>(3, bytes.size())));
             m_encoding = probe.hasError() ? Encoding::Windows1252 : Encoding::Utf8;
         }
         if (m_encoding == Encoding::Utf16)
@@ -159,7 +162,7 @@ bool CsvSource::readMore()
         bytes.remove(0, skip);
     }
     if (m_decoder)
-        m_text += m_decoder->decode(bytes);
+        m_text += QString(m_decoder->decode(bytes));
     else
         m_text += fromWindows1252(bytes);
     if (m_file.atEnd())
