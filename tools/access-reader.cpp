@@ -234,8 +234,14 @@ int readRows(const char *path, const QString &table)
                 continue;
             size_t size = 0;
             void *bytes = mdb_ole_read_full(db.mdb, c, &size);
+            // An object that is not sent is told of by a text in its place,
+            // so that its row is not taken as one without an object.
             if (bytes && size > 0 && size <= kMostObjectBytes)
                 values[int(i)] = QByteArray(static_cast<const char *>(bytes), qsizetype(size));
+            else if (bytes && size > kMostObjectBytes)
+                values[int(i)] = QStringLiteral("it is larger (%1 MiB) than the register takes").arg(size >> 20);
+            else
+                values[int(i)] = QStringLiteral("the file does not give its bytes");
             free(bytes);
         }
         send(Row, [&](QDataStream &s) { s << values; });

@@ -102,6 +102,8 @@ sample() {
 bin=$prefix/bin
 sample Data
 printf 'Document_Title,Author\r\nPump manual,A. Writer\r\n' >"$work/new.csv"
+printf 'Document_Title,Issued\r\nValve drawing,03/04/2019\r\n' >"$work/ambiguous.csv"
+printf 'Document_Title,Author\r\nGasket list,B. Writer\r\n,No title\r\n' >"$work/onebad.csv"
 # A layout with a fault on its third line, as report-layouts.md shows them.
 printf 'pellory-layout: 1\n[page]\npaper: A4\n' >"$work/Data/DocumentBad.rpt"
 layoutFault='^pellory-report: Line 3 of the report layout DocumentBad\.rpt: the section \[page\] has no key "paper"'
@@ -124,6 +126,10 @@ check 0    ''                                       empty  "$bin/pellory-import"
 check 1    '^$'                                     said   "$bin/pellory-import" "$work/NoFolder" "$work/new.csv"
 check 2    '^$'                                     said   "$bin/pellory-import" "$work/Data"
 check 2    '^$'                                     said   "$bin/pellory-import" "$work/Data" "$work/new.csv" --map NoSuchField=Author
+check 2    ''                                       said   "$bin/pellory-import" "$work/Data" "$work/ambiguous.csv"
+check 0    ''                                       empty  "$bin/pellory-import" "$work/Data" "$work/ambiguous.csv" --date-order dmy
+check 1    ''                                       ''     "$bin/pellory-import" "$work/Data" "$work/onebad.csv"
+check 3    ''                                       ''     "$bin/pellory-import" "$work/Data" "$work/onebad.csv" --skip-bad
 [ -s "$work/list.pdf" ] && [ -s "$work/overdue.pdf" ] && [ -s "$work/overdue.csv" ] || fail "a report wrote no file"
 [ ! -e "$work/none.pdf" ] || fail "a failed report left a file"
 # A definition's report carries its title in the PDF's own title.

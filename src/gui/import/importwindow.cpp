@@ -1,16 +1,22 @@
 #include "gui/import/importwindow.h"
+#include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/register/import/accesssource.h"
 #include "data/register/import/csvsource.h"
 #include "data/register/import/pellorysource.h"
+#include "data/register/import/sourcefile.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
 #include "gui/common/markerpicker.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -19,6 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -110,19 +117,35 @@ ImportWindow::ImportWindow(RunState &state, Messages &messages, QWidget *parent)
         m_dateOrder->addItem(DateReader::orderName(o));
     m_dateOrder->setAccessibleName(QStringLiteral("Order of dates like 03/05/1998"));
     orderLabel->setBuddy(m_dateOrder);
+    m_dateReason = new QLabel(this);
+    m_dateReason->setTextFormat(Qt::PlainText);
     m_skipBad = new QCheckBox(QStringLiteral("Import the sound rows and s&kip the others"), this);
     m_addToLists = new QCheckBox(QStringLiteral("Add new values to the pick &lists"), this);
+    m_cutLong = new QCheckBox(QStringLiteral("C&ut values too long for their field (each cut listed)"), this);
+    auto *duplicatesLabel = new QLabel(QStringLiteral("Rows already in the register or re&peated:"), this);
+    m_duplicates = new QComboBox(this);
+    m_duplicates->addItem(QStringLiteral("leave them out"));
+    m_duplicates->addItem(QStringLiteral("add them all the same"));
+    m_duplicates->setAccessibleName(QStringLiteral("Rows already in the register or repeated"));
+    m_duplicates->setToolTip(QStringLiteral("A row is a duplicate when an entry of the register, or an earlier row, "
+                                            "has the same file number and title"));
+    duplicatesLabel->setBuddy(m_duplicates);
     connect(m_dateOrder, &QComboBox::currentIndexChanged, this, [this] {
         updatePreviews();
     });
-    auto *optionRow = new QHBoxLayout;
-    optionRow->addWidget(orderLabel);
-    optionRow->addWidget(m_dateOrder);
-    optionRow->addSpacing(16);
-    optionRow->addWidget(m_skipBad);
-    optionRow->addSpacing(16);
-    optionRow->addWidget(m_addToLists);
-    optionRow->addStretch(1);
+    auto *optionGrid = new QGridLayout;
+    auto *orderRow = new QHBoxLayout;
+    orderRow->addWidget(m_dateOrder);
+    orderRow->addWidget(m_dateReason, 1);
+    optionGrid->addWidget(orderLabel, 0, 0);
+    optionGrid->addLayout(orderRow, 0, 1, 1, 2);
+    optionGrid->addWidget(duplicatesLabel, 1, 0);
+    optionGrid->addWidget(m_duplicates, 1, 1, Qt::AlignLeft);
+    optionGrid->addWidget(m_skipBad, 2, 0);
+    optionGrid->addWidget(m_cutLong, 2, 1);
+    optionGrid->addWidget(m_addToLists, 2, 2);
+    optionGrid->setColumnStretch(2, 1);
+    auto *optionRow = optionGrid;
 
     // What the last check or import found.
     auto *results = new QSplitter(Qt::Horizontal, this);
@@ -192,6 +215,46 @@ ImportWindow::ImportWindow(RunState &state, Messages &messages, QWidget *parent)
                            "Access databases (*.mdb *.accdb);;All files (*)"));
     };
     pickFolder = [this] { return pickMarkerFolder(this); };
+    askDateOrder = [this](const QStringList &examples) -> std::optional<DateOrder> {
+        QDialog ask(this);
+        ask.setObjectName(QStringLiteral("DateOrder"));
+        ask.setWindowTitle(QStringLiteral("Order of the Dates"));
+        auto *text = new QLabel(QStringLiteral("Dates such as %1 can be read day first or month first, and nothing "
+                                               "in the source decides which. How are they written?")
+                                    .arg(examples.join(QStringLiteral(", "))),
+                                &ask);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        // The first example read both ways.
+        QString dayFirst = QStringLiteral("&Day first (day/month/year)");
+        QString monthFirst = QStringLiteral("&Month first (month/day/year)");
+        if (!examples.isEmpty()) {
+            const QString value = examples.first().section(QLatin1Char(' '), 0, 0);
+            const auto d = DateReader(DateOrder::DayMonthYear).read(value);
+            const auto m = DateReader(DateOrder::MonthDayYear).read(value);
+            const QLocale c = QLocale::c();
+            if (d)
+                dayFirst += QStringLiteral(": %1 is %2 %3 %4").arg(value).arg(d->day).arg(c.monthName(d->month)).arg(d->year);
+            if (m)
+                monthFirst += QStringLiteral(": %1 is %2 %3 %4").arg(value).arg(m->day).arg(c.monthName(m->month)).arg(m->year);
+        }
+        auto *day = new QRadioButton(dayFirst, &ask);
+        auto *month = new QRadioButton(monthFirst, &ask);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        for (QRadioButton *r : {day, month})
+            connect(r, &QRadioButton::toggled, buttons, [buttons] { buttons->button(QDialogButtonBox::Ok)->setEnabled(true); });
+        connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+        auto *layout = new QVBoxLayout(&ask);
+        layout->addWidget(text);
+        layout->addWidget(day);
+        layout->addWidget(month);
+        layout->addWidget(buttons);
+        if (ask.exec() != QDialog::Accepted || (!day->isChecked() && !month->isChecked()))
+            return std::nullopt;
+        return day->isChecked() ? DateOrder::DayMonthYear : DateOrder::MonthDayYear;
+    };
     pickSaveFile = [this](const QString &suggested) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save the Skipped Rows"), suggested,
                                             QStringLiteral("CSV files (*.csv)"));
@@ -265,8 +328,15 @@ void ImportWindow::chooseFolder()
 bool ImportWindow::openFile(const QString &path)
 {
     m_sourceField->setText(QDir::toNativeSeparators(path));
-    m_sourceFolder = QFileInfo(path).absolutePath();
-    if (!Access::isAccessFile(path)) {
+    m_sourcePath = path;
+    SourceKind kind = SourceKind::Csv;
+    if (!m_guard.run([&] { kind = sourceKind(path); })) {
+        setSource(nullptr);
+        return false;
+    }
+    if (kind == SourceKind::Register)
+        return openFolder(path);
+    if (kind == SourceKind::Csv) {
         m_accessFile.clear();
         m_tableLabel->hide();
         m_tables->hide();
@@ -303,16 +373,25 @@ void ImportWindow::chooseTable(const QString &table)
 bool ImportWindow::openFolder(const QString &path)
 {
     m_sourceField->setText(QDir::toNativeSeparators(path));
-    m_sourceFolder = path;
+    m_sourcePath = path;
     m_accessFile.clear();
     m_tableLabel->hide();
     m_tables->hide();
-    return setSource([path] { return std::make_unique<PelloryRegisterSource>(DataFolder(path)); });
+    const DataFolder target = m_state.dataFolder();
+    return setSource([path, target] {
+        auto source = openSource(path);
+        if (source->isRegisterOf(target))
+            throw DbError(QStringLiteral("%1 is the register entries are to be imported into: a register is not "
+                                         "imported into itself.")
+                              .arg(source->name()));
+        return source;
+    });
 }
 
 bool ImportWindow::setSource(std::function<std::unique_ptr<Source>()> make)
 {
     m_make = nullptr;
+    m_done = false;
     m_columns.clear();
     m_firstRows.clear();
     m_mapping = Mapping();
@@ -339,6 +418,15 @@ bool ImportWindow::setSource(std::function<std::unique_ptr<Source>()> make)
         m_mapping = Mapping::byName(m_columns);
         if (m_mapping.isEmpty())
             info += QStringLiteral(" No column is named like a field: choose a column for each field to be filled.");
+        QStringList synonyms;
+        for (const Field *f : m_mapping.bySynonym())
+            synonyms << QStringLiteral("%1 for %2").arg(m_columns.value(m_mapping.column(f->name())).name, f->shownName());
+        if (!synonyms.isEmpty())
+            info += QStringLiteral(" Taken by their common headings (check them below): %1.")
+                        .arg(synonyms.join(QStringLiteral(", ")));
+        if (!m_mapping.hasRequired())
+            info += QStringLiteral(" No column gives the %1, which every entry needs: choose it below.")
+                        .arg(shownFieldName(Catalog::Col::title()));
         m_sourceInfo->setText(info);
     } else {
         m_columns.clear();
@@ -375,21 +463,40 @@ void ImportWindow::columnChosen(const QString &field, int index)
 
 void ImportWindow::updatePreviews()
 {
-    DateReader dates(kOrders[qMax(0, m_dateOrder->currentIndex())]);
+    // The order the last check found for the whole source says more than
+    // the first rows do.
+    const DateOrder chosen = kOrders[qMax(0, m_dateOrder->currentIndex())];
+    const bool decided = chosen == DateOrder::Found && !m_outcome.dateDeciding.isEmpty();
+    DateReader dates(decided ? m_outcome.dateOrder : chosen);
     for (const QVariantList &row : m_firstRows) {
         for (const Field *f : m_mapping.mapped()) {
             if (f->kind == Field::Kind::Date)
                 dates.learn(row.value(m_mapping.column(f->name())));
         }
     }
+    if (decided)
+        m_dateReason->setText(QStringLiteral("Read as %1: %2 can be read no other way.")
+                                  .arg(DateReader::orderName(m_outcome.dateOrder), m_outcome.dateReason()));
+    else if (chosen == DateOrder::Found && dates.undecided())
+        m_dateReason->setText(QStringLiteral("Day first or month first? Nothing in the first rows decides it."));
+    else
+        m_dateReason->clear();
+    m_dateOrder->setAccessibleDescription(m_dateReason->text());
     for (const Field &f : fields()) {
         QLabel *preview = m_previews.value(f.name());
         QComboBox *choice = m_choices.value(f.name());
         const int column = m_mapping.column(f.name());
         QStringList shown;
         if (column >= 0) {
-            for (const QVariantList &row : m_firstRows)
-                shown << previewText(convertValue(f, row.value(column), dates, m_columns.value(column).name), f);
+            for (const QVariantList &row : m_firstRows) {
+                const QVariant &v = row.value(column);
+                DateReader one(dates.chosen());
+                one.learn(v);
+                if (f.kind == Field::Kind::Date && dates.chosen() == DateOrder::Found && one.undecided())
+                    shown << QStringLiteral("%1 (day or month first?)").arg(v.toString());
+                else
+                    shown << previewText(convertValue(f, v, dates, m_columns.value(column).name, m_cutLong->isChecked()), f);
+            }
         }
         preview->setText(shown.join(QStringLiteral("  |  ")));
         preview->setToolTip(shown.join(QLatin1Char('\n')));
@@ -408,6 +515,8 @@ Options ImportWindow::options() const
     o.dateOrder = kOrders[qMax(0, m_dateOrder->currentIndex())];
     o.skipBad = m_skipBad->isChecked();
     o.addToLists = m_addToLists->isChecked();
+    o.cutLong = m_cutLong->isChecked();
+    o.duplicates = m_duplicates->currentIndex() == 1 ? Duplicates::Add : Duplicates::Skip;
     return o;
 }
 
@@ -423,8 +532,15 @@ void ImportWindow::runImport()
 
 void ImportWindow::start(bool write)
 {
-    if (!m_make || isWorking())
+    if (!m_make || isWorking() || m_done)
         return;
+    if (!m_mapping.hasRequired()) {
+        m_messages.inform(QStringLiteral("No column of the source gives the %1, which every entry needs: choose the "
+                                         "column that holds the titles.")
+                              .arg(shownFieldName(Catalog::Col::title())),
+                          Title::manager(), this);
+        return;
+    }
     if (m_mapping.isEmpty()) {
         m_messages.inform(QStringLiteral("No field has a column of the source yet: choose the column of each field "
                                          "to be filled."),
@@ -470,11 +586,40 @@ void ImportWindow::workFinished()
         return;
     }
     m_outcome = m_pending;
+    if (m_outcome.status == Outcome::Status::DatesUndecided) {
+        showOutcome();
+        setStatus(QStringLiteral("Day first or month first?"));
+        if (askOrder())
+            start(m_writing);
+        return;
+    }
+    if (m_writing && m_outcome.status == Outcome::Status::Imported)
+        m_done = true;
     showOutcome();
     if (m_outcome.status == Outcome::Status::Imported && m_outcome.imported > 0 && imported)
         imported();
     if (m_writing)
         m_messages.inform(m_outcome.summary().join(QLatin1Char('\n')), Title::manager(), this);
+    if (m_done) {
+        setWorking(false);
+        setStatus(QStringLiteral("Imported. Choose another source for a new import."));
+        m_fileButton->setFocus();
+    }
+}
+
+bool ImportWindow::askOrder()
+{
+    QStringList examples;
+    for (const auto &[text, at] : m_outcome.dateExamples)
+        examples << QStringLiteral("%1 (%2 %3)").arg(text, m_outcome.rowWord).arg(at);
+    const std::optional<DateOrder> order = askDateOrder ? askDateOrder(examples) : std::nullopt;
+    if (!order) {
+        setStatus(QStringLiteral("Choose the order of the dates."));
+        m_dateOrder->setFocus();
+        return false;
+    }
+    m_dateOrder->setCurrentIndex(int(std::find(std::begin(kOrders), std::end(kOrders), *order) - std::begin(kOrders)));
+    return true;
 }
 
 void ImportWindow::showOutcome()
@@ -493,6 +638,12 @@ void ImportWindow::showOutcome()
     if (o.problems.size() > kListedProblems)
         m_problems->addItem(QStringLiteral("... and %1 more: Save Skipped Rows writes them all.")
                                 .arg(o.problems.size() - kListedProblems));
+    for (qsizetype i = 0; i < o.duplicates.size() && i < kListedProblems; ++i)
+        m_problems->addItem(QStringLiteral("Duplicate, %1: %2")
+                                .arg(o.duplicatesAdded ? QStringLiteral("added") : QStringLiteral("left out"),
+                                     o.duplicateText(o.duplicates[i])));
+    for (qsizetype i = 0; i < o.cuts.size() && i < kListedProblems; ++i)
+        m_problems->addItem(QStringLiteral("Cut: %1").arg(o.problemText(o.cuts[i])));
     for (auto it = perField.constBegin(); it != perField.constEnd(); ++it) {
         if (QLabel *mark = m_problemMarks.value(it.key())) {
             mark->setText(it.value() == 1 ? QStringLiteral("1 problem") : QStringLiteral("%1 problems").arg(it.value()));
@@ -506,7 +657,7 @@ void ImportWindow::showOutcome()
 void ImportWindow::setWorking(bool working)
 {
     m_working = working;
-    const bool ready = bool(m_make) && !working;
+    const bool ready = bool(m_make) && !working && !m_done;
     m_fileButton->setEnabled(!working);
     m_folderButton->setEnabled(!working);
     m_tables->setEnabled(!working);
@@ -514,6 +665,8 @@ void ImportWindow::setWorking(bool working)
     m_dateOrder->setEnabled(!working);
     m_skipBad->setEnabled(!working);
     m_addToLists->setEnabled(!working);
+    m_cutLong->setEnabled(!working);
+    m_duplicates->setEnabled(!working);
     m_checkButton->setEnabled(ready);
     m_importButton->setEnabled(ready);
     m_saveButton->setEnabled(!working && !m_outcome.badRows.isEmpty());
@@ -560,8 +713,12 @@ void ImportWindow::saveSkipped()
 {
     if (m_outcome.badRows.isEmpty())
         return;
-    const QString suggested = QDir(m_sourceFolder.isEmpty() ? QDir::homePath() : m_sourceFolder)
-                                  .filePath(QStringLiteral("skipped rows.csv"));
+    // Offered in the user's documents folder: the source's own folder may be
+    // one that cannot be written (a CD, a colleague's share).
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty() || !QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    const QString suggested = QDir(documents).filePath(Importer::badRowsFileName(m_sourcePath));
     const QString path = pickSaveFile ? pickSaveFile(suggested) : QString();
     if (path.isEmpty())
         return;

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QHash>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class Messages;
@@ -38,6 +39,10 @@ public:
     std::function<QString()> pickFile;
     std::function<QString()> pickFolder;
     std::function<QString(const QString &suggested)> pickSaveFile;
+    // Asks the order of dates that the data leaves open (day first or month
+    // first), showing examples from the source; nothing when the user
+    // declines.
+    std::function<std::optional<Import::DateOrder>(const QStringList &examples)> askDateOrder;
     // Runs after entries have been imported (the main window reads the
     // register again).
     std::function<void()> imported;
@@ -59,6 +64,12 @@ public:
     QComboBox *dateOrderList() const { return m_dateOrder; }
     QCheckBox *skipBadBox() const { return m_skipBad; }
     QCheckBox *addToListsBox() const { return m_addToLists; }
+    QCheckBox *cutLongBox() const { return m_cutLong; }
+    QComboBox *duplicatesList() const { return m_duplicates; }
+    QLabel *dateReasonLabel() const { return m_dateReason; }
+    QLabel *sourceInfoLabel() const { return m_sourceInfo; }
+    // The source has been imported: a new import needs a new source.
+    bool isDone() const { return m_done; }
     QListWidget *problemList() const { return m_problems; }
     QPlainTextEdit *summaryView() const { return m_summary; }
     QProgressBar *progressBar() const { return m_progress; }
@@ -97,6 +108,7 @@ private:
     void showOutcome();
     void setWorking(bool working);
     void setStatus(const QString &text);
+    bool askOrder();
 
     RunState &m_state;
     Messages &m_messages;
@@ -104,12 +116,13 @@ private:
     ImportTask m_task;
     bool m_working = false;
     bool m_writing = false;
+    bool m_done = false;
     Import::Outcome m_outcome;
     Import::Outcome m_pending;      // written by the work, taken when it is over
 
     std::function<std::unique_ptr<Import::Source>()> m_make;
     QString m_accessFile;
-    QString m_sourceFolder;         // the folder the source lies in (for the saved rows)
+    QString m_sourcePath;           // the file or folder read (names the saved rows)
     QList<Import::SourceColumn> m_columns;
     QList<QVariantList> m_firstRows;
     Import::Mapping m_mapping;
@@ -127,6 +140,9 @@ private:
     QComboBox *m_dateOrder = nullptr;
     QCheckBox *m_skipBad = nullptr;
     QCheckBox *m_addToLists = nullptr;
+    QCheckBox *m_cutLong = nullptr;
+    QComboBox *m_duplicates = nullptr;
+    QLabel *m_dateReason = nullptr;
     QListWidget *m_problems = nullptr;
     QPlainTextEdit *m_summary = nullptr;
     QProgressBar *m_progress = nullptr;

@@ -12,9 +12,14 @@
 #include "data/register/import/pellorysource.h"
 #include "data/register/storedobject.h"
 #include "data/settings/runstate.h"
+#include "data/register/import/sourcefile.h"
 #include "fixtures/fixture.h"
+#include "fixtures/savingworkstation.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -28,11 +33,19 @@ private slots:
     void initTestCase();
     void csvHardCases_data();
     void csvHardCases();
+    void csvReadInPieces();
     void dates_data();
     void dates();
     void dateOrderFoundFromData();
     void nameMatching_data();
     void nameMatching();
+    void sourceFiles_data();
+    void sourceFiles();
+    void objectsAccountedFor();
+    void notSources_data();
+    void notSources();
+    void skippedRowsReadBack();
+    void colleagueSavesThroughout();
     void refusedImportChangesNothing();
     void skipBadRows();
     void cancelledImportChangesNothing();
@@ -214,6 +227,39 @@ void TstImport::csvHardCases()
     QCOMPARE(stored(folder, QStringLiteral("Twin form"), QStringLiteral("ID")), QString::number(out.firstNumber + 5));
 }
 
+void TstImport::csvReadInPieces()
+{
+    // A file of several pieces, read a piece at a time: records, quoted line
+    // breaks, doubled quotes and CR LF line ends cut anywhere by the piece
+    // boundaries come out whole; reading again from the start gives the
+    // same rows.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pieces.csv"));
+    QByteArray text = "\xEF\xBB\xBFTitle;Note\r\n";
+    const int rows = 200000;
+    for (int i = 0; i < rows; ++i)
+        text += "Entry " + QByteArray::number(i) + ";\"line one\r\nline \"\"" + QByteArray::number(i % 97) + "\"\" ü\"\r\n";
+    writeFile(path, text);
+    QVERIFY(text.size() > 7 * 1024 * 1024);
+    CsvSource source(path);
+    QCOMPARE(source.separator(), QLatin1Char(';'));
+    for (int pass = 0; pass < 2; ++pass) {
+        SourceRow row;
+        int n = 0;
+        while (source.next(row)) {
+            if (row.values[0].toString() != QStringLiteral("Entry %1").arg(n)
+                || row.values[1].toString() != QStringLiteral("line one\nline \"%1\" ü").arg(n % 97) || !row.fault.isEmpty()
+                || row.number != 2 + 2 * qint64(n))
+                QFAIL(qPrintable(QStringLiteral("row %1 read as %2 | %3 | %4").arg(n).arg(row.values[0].toString(),
+                                                                                     row.values[1].toString(), row.fault)));
+            ++n;
+        }
+        QCOMPARE(n, rows);
+        QCOMPARE(source.progress(), 1.0);
+        source.rewind();
+    }
+}
+
 void TstImport::dates_data()
 {
     QTest::addColumn<QString>("text");
@@ -270,15 +316,19 @@ void TstImport::dateOrderFoundFromData()
     DateReader reader;
     for (const char *t : {"01/02/2001", "03/04/2001"})
         reader.learn(QString::fromLatin1(t));
-    QCOMPARE(reader.order(), DateReader::localeOrder());   // nothing decides yet
-    reader.learn(QStringLiteral("12/31/2001"));
+    QVERIFY(reader.undecided());   // nothing decides yet
+    reader.learn(QStringLiteral("12/31/2001"), 9);
     QCOMPARE(reader.order(), DateOrder::MonthDayYear);
+    QVERIFY(!reader.undecided());
+    QCOMPARE(reader.deciding(), QStringLiteral("12/31/2001"));
+    QCOMPARE(reader.decidingRow(), 9);
     QVERIFY(!reader.disagreeing());
     QCOMPARE(DateCodec::sortable(reader.read(QStringLiteral("01/02/2001"))->day, 1, 2001), QStringLiteral("2001,01,02"));
     reader.learn(QStringLiteral("31/12/2001"));
     reader.learn(QStringLiteral("30/12/2001"));
     QCOMPARE(reader.order(), DateOrder::DayMonthYear);   // the more common order
     QVERIFY(reader.disagreeing());
+    QVERIFY(reader.undecided());   // but both are in the data: the user is asked
     QVERIFY(!reader.read(QStringLiteral("12/31/2001")));
 }
 
@@ -297,7 +347,10 @@ void TstImport::nameMatching_data()
     QTest::newRow("one column for one field") << QStringList{"Author", "author"} << QStringList{"Author", ""};
     QTest::newRow("columns the register keeps itself")
         << QStringList{"ID", "Vorne", "On_Loan", "Title_Key", "Title", "Issued"}
-        << QStringList{"", "", "", "", "", "Date_Issue"};
+        << QStringList{"", "", "", "", "Document_Title", "Date_Issue"};
+    QTest::newRow("common headings")
+        << QStringList{"Doc No.", "Type", "Date issued", "File Number", "Document Type"}
+        << QStringList{"Document_File_Number", "", "Date_Issue", "", "Document_Type"};
     QTest::newRow("the older program's loan columns")
         << QStringList{"On_Loan_To_Name", "On_Loan_To_Return_Date", "OLE_Picture"}
         << QStringList{"On_Loan_To_Name", "On_Loan_To_Return_Date", "OLE_Picture"};
@@ -319,6 +372,272 @@ void TstImport::nameMatching()
         }
         QCOMPARE(taker, fields[i]);
     }
+}
+
+void TstImport::sourceFiles_data()
+{
+    // Each file goes through openSource, the mapping by name and the import
+    // service. Options: "dmy"/"mdy" (the order of dates), "skip-bad",
+    // "cut", "add-duplicates". "%T" and "%F" in the text stand for the title
+    // and file number of an entry the register holds.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QStringList>("said");   // lines of the problems, duplicates, cuts or summary
+    const int imported = int(Outcome::Status::Imported), refused = int(Outcome::Status::Refused),
+              undecided = int(Outcome::Status::DatesUndecided);
+    QTest::newRow("headings by common names, a Windows export")
+        << QByteArray("Title;Doc No.;Type;Date issued\r\nAnnual Report;F-1;Manual;2021-01-05\r\n") << QStringList{}
+        << imported << 1 << QStringList{"Imported: 1 new entry"};
+    QTest::newRow("empty and control-character titles")
+        << QByteArray("Title,Author\n   ,a\nnul") + '\0' + "here,b\n" + '\0' + "start,c\n\v\f,d\nSound,e\n" << QStringList{}
+        << refused << 0
+        << QStringList{"line 2, Document Title: empty, and every entry needs one",
+                       "line 3, Document Title: the control character U+0000 (NUL) at character 4, which no field holds",
+                       "line 4, Document Title: the control character U+0000 (NUL) at character 1",
+                       "line 5, Document Title: the control character U+000B (vertical tab) at character 1",
+                       "Nothing was imported: 4 rows with problems (4 problems)"};
+    QTest::newRow("a row of two problems counts once")
+        << QByteArray("Title,Author\nOk,a\n\v,") + QByteArray(36, 'x') + "\n" << QStringList{"skip-bad"} << imported << 1
+        << QStringList{"line 3, Author: too long: 36 characters, at most 35", "Skipped: 1 row with problems."};
+    QTest::newRow("a control character in another field")
+        << QByteArray("Title,Revision\nA,1\x0c\n") << QStringList{} << refused << 0
+        << QStringList{"line 2, Revision: the control character U+000C (form feed) at character 2"};
+    QTest::newRow("ambiguous dates are asked")
+        << QByteArray("Title,Issued\nA,03/04/2019\nB,05/06/2020\n") << QStringList{} << undecided << 0
+        << QStringList{"dates such as 03/04/2019 on line 2, 05/06/2020 on line 3 can be read day first or month first"};
+    QTest::newRow("ambiguous dates, month first chosen")
+        << QByteArray("Title,Issued\nA,03/04/2019\nB,05/06/2020\n") << QStringList{"mdy"} << imported << 2
+        << QStringList{"Imported: 2 new entries"};
+    QTest::newRow("dates the data decides")
+        << QByteArray("Title,Issued\nA,03/04/2019\nB,\nC,\nD,\nE,\nF,31/12/2021\n") << QStringList{} << imported << 6
+        << QStringList{"Dates such as 03/05/1998 were read as day/month/year: 31/12/2021 on line 7 can be read no other way."};
+    QTest::newRow("dates of both orders are asked")
+        << QByteArray("Title,Issued\nA,13/04/2019\nB,04/13/2019\n") << QStringList{} << undecided << 0
+        << QStringList{"the data holds dates of both orders: 13/04/2019 on line 2 and 04/13/2019 on line 3"};
+    QTest::newRow("duplicates left out")
+        << QByteArray("Title,File Number\nNew,N1\n%T,%F\n new ,n1\nOther,N1\n") << QStringList{} << imported << 2
+        << QStringList{"line 3: the same file number and title as entry ",
+                       "line 4: the same file number and title as line 2 (\"new\")",
+                       "Duplicates: 2 rows repeat an entry or an earlier row, and were left out."};
+    QTest::newRow("duplicates added")
+        << QByteArray("Title,File Number\nNew,N1\n%T,%F\nNew,N1\n") << QStringList{"add-duplicates"} << imported << 3
+        << QStringList{"Duplicates: 2 rows repeat an entry or an earlier row, and were added as asked."};
+    const QByteArray longTitle = "Title,Revision\n" + QByteArray(151, 'T') + ",123456\nShort,1\n";
+    QTest::newRow("over-long values refused") << longTitle << QStringList{} << refused << 0
+                                              << QStringList{"line 2, Document Title: too long: 151 characters, at most 150",
+                                                             "line 2, Revision: too long: 6 characters, at most 5"};
+    QTest::newRow("over-long values cut as asked")
+        << longTitle << QStringList{"cut"} << imported << 2
+        << QStringList{"line 2, Document Title: cut from 151 to 150 characters",
+                       "line 2, Revision: cut from 6 to 5 characters", "Cut to their field's length: 2 values."};
+}
+
+void TstImport::sourceFiles()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(int, added);
+    QFETCH(QStringList, said);
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    QString title, fileNumber;
+    qint64 entry = 0;
+    {
+        const auto db = folder.open(Catalog::DatabaseId::Register);
+        QSqlQuery q = db->exec(QStringLiteral("SELECT ID, Document_Title, Document_File_Number FROM Documents "
+                                              "WHERE Document_File_Number <> '' ORDER BY ID"));
+        QVERIFY(q.next());
+        entry = q.value(0).toLongLong();
+        title = q.value(1).toString();
+        fileNumber = q.value(2).toString();
+    }
+    text.replace("%T", title.toUpper().toUtf8()).replace("%F", fileNumber.toUtf8());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    writeFile(path, text);
+
+    Options o;
+    o.dateOrder = options.contains(QStringLiteral("dmy"))   ? DateOrder::DayMonthYear
+                  : options.contains(QStringLiteral("mdy")) ? DateOrder::MonthDayYear
+                                                            : DateOrder::Found;
+    o.skipBad = options.contains(QStringLiteral("skip-bad"));
+    o.cutLong = options.contains(QStringLiteral("cut"));
+    o.duplicates = options.contains(QStringLiteral("add-duplicates")) ? Duplicates::Add : Duplicates::Skip;
+    const std::unique_ptr<Source> source = openSource(path);
+    Importer importer(*source, Mapping::byName(source->columns()), o);
+    const Outcome out = importer.run(stateOf(fx));
+    QStringList lines = out.summary();
+    for (const Problem &p : out.problems)
+        lines << out.problemText(p);
+    for (const Problem &p : out.cuts)
+        lines << out.problemText(p);
+    for (const Duplicate &d : out.duplicates)
+        lines << out.duplicateText(d);
+    const QString all = lines.join(QLatin1Char('\n'));
+    QCOMPARE(int(out.status), status);
+    for (const QString &line : said)
+        QVERIFY2(all.contains(line), qPrintable(all));
+    QCOMPARE(count(folder), before + added);
+    if (QTest::currentDataTag() == QByteArray("headings by common names, a Windows export")) {
+        QCOMPARE(stored(folder, QStringLiteral("Annual Report"), QStringLiteral("Document_File_Number")),
+                 QStringLiteral("F-1"));
+        QCOMPARE(stored(folder, QStringLiteral("Annual Report"), QStringLiteral("Document_Type")), QStringLiteral("Manual"));
+        QCOMPARE(stored(folder, QStringLiteral("Annual Report"), QStringLiteral("Date_Issue_")), QStringLiteral("2021,01,05"));
+    } else if (QTest::currentDataTag() == QByteArray("ambiguous dates, month first chosen")) {
+        QCOMPARE(stored(folder, QStringLiteral("A"), QStringLiteral("Date_Issue_")), QStringLiteral("2019,03,04"));
+    } else if (QTest::currentDataTag() == QByteArray("dates the data decides")) {
+        QCOMPARE(stored(folder, QStringLiteral("A"), QStringLiteral("Date_Issue_")), QStringLiteral("2019,04,03"));
+    } else if (QTest::currentDataTag() == QByteArray("duplicates left out")) {
+        QVERIFY(all.contains(QStringLiteral("as entry %1 of the register").arg(entry)));
+    } else if (QTest::currentDataTag() == QByteArray("over-long values cut as asked")) {
+        QCOMPARE(stored(folder, QString(150, QLatin1Char('T')), QStringLiteral("Revision")), QStringLiteral("12345"));
+    }
+}
+
+void TstImport::objectsAccountedFor()
+{
+    // An object the source could not give (the Access reader says why in
+    // its place) is a problem of its row; with skipBad the row is listed.
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    MemorySource source(QStringLiteral("the table Items"),
+                        {{QStringLiteral("Document_Title")}, {QStringLiteral("OLE_Picture"), ValueKind::Object}},
+                        {{QStringLiteral("No object"), QVariant()},
+                         {QStringLiteral("Too large"), QStringLiteral("it is larger (130 MiB) than the register takes")},
+                         {QStringLiteral("Unreadable"), QByteArray("\x15\x1c garbage")}});
+    Options o;
+    o.skipBad = true;
+    const Outcome out = Importer(source, Mapping::byName(source.columns()), o).run(stateOf(fx));
+    QCOMPARE(out.imported, 1);
+    QCOMPARE(out.skipped, 2);
+    QCOMPARE(out.problemText(out.problems.value(0)),
+             QStringLiteral("row 2, Object (picture, sound or file): an object Pellory cannot read: it is larger "
+                            "(130 MiB) than the register takes"));
+    QVERIFY(out.problemText(out.problems.value(1)).startsWith(QStringLiteral("row 3, Object (picture, sound or file): an object Pellory cannot read")));
+    QCOMPARE(count(folder), before + 1);
+}
+
+void TstImport::notSources_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a device") << "/dev/zero" << "not a regular file";
+    QTest::newRow("a pipe") << "fifo" << "not a regular file";
+    QTest::newRow("a folder that is no data folder") << "folder" << "is not a Pellory data folder";
+    QTest::newRow("an Access file with a zeroed header") << "zeroed.mdb" << "is a damaged Access database";
+    QTest::newRow("the register itself") << "itself" << "not imported into itself";
+}
+
+void TstImport::notSources()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, says);
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    QTemporaryDir dir;
+    QString path = source.startsWith(QLatin1Char('/')) ? source : dir.filePath(source);
+    if (source == QLatin1String("fifo")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+    } else if (source == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(source));
+    } else if (source == QLatin1String("zeroed.mdb")) {
+        QFile whole(fixturePath(QStringLiteral("nwind.mdb")));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        QByteArray bytes = whole.readAll();
+        bytes.replace(0, 2048, QByteArray(2048, '\0'));
+        writeFile(path, bytes);
+    } else if (source == QLatin1String("itself")) {
+        path = fx.dataDir();
+    }
+    try {
+        const std::unique_ptr<Source> s = openSource(path);
+        Importer(*s, Mapping::byName(s->columns())).run(stateOf(fx));
+        QFAIL("the source was taken");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+    }
+    QCOMPARE(count(folder), before);
+}
+
+void TstImport::skippedRowsReadBack()
+{
+    // Values a spreadsheet would run, a row with more values than columns,
+    // a line break and quotes: Python's csv module reads back every value.
+    DataFixture fx;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    writeFile(path, "Title,Issued\n=HYPERLINK(\"x\"),soon\n\"two\nlines, \"\"quoted\"\"\",31/02/2001,extra,@more\nGood,\n");
+    const std::unique_ptr<Source> source = openSource(path);
+    Options o;
+    o.skipBad = true;
+    o.dateOrder = DateOrder::DayMonthYear;
+    const Outcome out = Importer(*source, Mapping::byName(source->columns()), o).run(stateOf(fx));
+    QCOMPARE(out.imported, 1);
+    QCOMPARE(out.skipped, 2);
+    const QString saved = dir.filePath(Importer::badRowsFileName(path));
+    QVERIFY(saved.endsWith(QLatin1String("skipped rows of list.csv")));
+    Importer::writeBadRows(saved, source->columns(), out);
+    QProcess py;
+    py.start(QStringLiteral("python3"),
+             {QStringLiteral("-c"), QStringLiteral("import csv,sys,json\n"
+                                                   "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                                   "    print(json.dumps(list(csv.reader(f))))"),
+              saved});
+    QVERIFY(py.waitForFinished(30000));
+    QCOMPARE(py.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 3);
+    auto row = [&](int i) {
+        QStringList out;
+        for (const QJsonValue &v : rows[i].toArray())
+            out << v.toString();
+        return out;
+    };
+    QCOMPARE(row(0), (QStringList{"Title", "Issued", "Column 3", "Column 4", "Line", "Problems"}));
+    QCOMPARE(row(1).mid(0, 5), (QStringList{"'=HYPERLINK(\"x\")", "soon", "", "", "2"}));
+    QVERIFY(row(1)[5].startsWith(QStringLiteral("Issued: not a date")));
+    QCOMPARE(row(2).mid(0, 5), (QStringList{"two\nlines, \"quoted\"", "31/02/2001", "extra", "'@more", "3"}));
+}
+
+void TstImport::colleagueSavesThroughout()
+{
+    // Another workstation saves every 50 ms while 100,000 rows are read,
+    // checked and written: none of its saves fails.
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const qint64 before = count(folder);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.csv"));
+    {
+        QByteArray text = "Title;Doc No.;Type;Issued\r\n";
+        for (int i = 0; i < 100000; ++i)
+            text += QStringLiteral("Entry %1;F-%1;Manual;%2/03/2020\r\n").arg(i).arg(i % 28 + 1, 2, 10, QLatin1Char('0')).toUtf8();
+        writeFile(path, text);
+    }
+    SavingWorkstation writer(folder.path(Catalog::DatabaseId::Register), 50, [](Database &db, int n) {
+        db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                {QStringLiteral("Save %1").arg(n)});
+    });
+    QTRY_VERIFY(writer.saves > 2);
+    const std::unique_ptr<Source> source = openSource(path);
+    Options o;
+    o.dateOrder = DateOrder::DayMonthYear;
+    const int savedBefore = writer.saves;
+    const Outcome out = Importer(*source, Mapping::byName(source->columns()), o).run(stateOf(fx));
+    const int savedDuring = writer.saves - savedBefore;
+    QTRY_VERIFY(writer.saves > savedBefore + savedDuring);
+    writer.stop();
+    QCOMPARE(out.status, Outcome::Status::Imported);
+    QCOMPARE(out.imported, 100000);
+    QCOMPARE(count(folder), before + 100000);
+    QVERIFY(savedDuring > 0);
+    QCOMPARE(writer.failures.load(), 0);
 }
 
 namespace {
@@ -483,6 +802,7 @@ void TstImport::pickListValues()
     QCOMPARE(count(folder, Catalog::DatabaseId::Lookup, QStringLiteral("Type")), types);
 
     options.addToLists = true;
+    options.duplicates = Duplicates::Add;   // the same rows again
     Importer adding(source, Mapping::byName(source.columns()), options);
     QVERIFY(adding.run(stateOf(fx)).listValuesAdded);
     QCOMPARE(count(folder, Catalog::DatabaseId::Lookup, QStringLiteral("Type")), types + 1);
@@ -646,7 +966,15 @@ void TstImport::anotherRegister()
     PelloryRegisterSource registerSource(source);
     const Mapping m = Mapping::byName(registerSource.columns());
     QCOMPARE(m.mapped().size(), fields().size());
-    const Outcome out = Importer(registerSource, m).run(stateOf(to));
+    // Both registers hold the same sample entries: every row is a duplicate,
+    // left out unless asked otherwise.
+    const Outcome skipped = Importer(registerSource, m).run(stateOf(to));
+    QCOMPARE(skipped.imported, 0);
+    QCOMPARE(skipped.duplicates.size(), count(source));
+    QCOMPARE(count(target), before);
+    Options add;
+    add.duplicates = Duplicates::Add;
+    const Outcome out = Importer(registerSource, m, add).run(stateOf(to));
     QCOMPARE(out.status, Outcome::Status::Imported);
     QCOMPARE(out.imported, count(source));
     QCOMPARE(count(target), before + count(source));
@@ -676,7 +1004,18 @@ void TstImport::commandLine_data()
     QTest::newRow("import") << QStringList{} << "good" << 0 << 2 << "Imported: 2 new entries";
     QTest::newRow("dry run") << QStringList{"--dry-run"} << "good" << 0 << 0 << "this was a check";
     QTest::newRow("problems") << QStringList{"--date-order", "dmy"} << "bad" << 1 << 0 << "line 4, Issued: not a date";
-    QTest::newRow("skip bad") << QStringList{"--skip-bad", "--date-order", "dmy"} << "bad" << 0 << 2 << "Skipped: 3 rows";
+    QTest::newRow("skip bad") << QStringList{"--skip-bad", "--date-order", "dmy"} << "bad" << 3 << 2 << "Skipped: 3 rows";
+    QTest::newRow("ambiguous dates") << QStringList{} << "ambiguous" << 2 << 0 << "--date-order";
+    QTest::newRow("ambiguous dates, order given") << QStringList{"--date-order", "mdy"} << "ambiguous" << 0 << 2
+                                                  << "Imported: 2 new entries";
+    QTest::newRow("repeated rows left out") << QStringList{"--date-order", "dmy"} << "repeated" << 0 << 2
+                                            << "Duplicates: 1 row repeat";
+    QTest::newRow("repeated rows added") << QStringList{"--date-order", "dmy", "--duplicates", "add"} << "repeated" << 0
+                                         << 3 << "were added as asked";
+    QTest::newRow("no title column") << QStringList{"--map", "Document Title="} << "good" << 2 << 0
+                                     << "which every entry needs";
+    QTest::newRow("a device") << QStringList{} << "/dev/zero" << 1 << 0 << "not a regular file";
+    QTest::newRow("the register itself") << QStringList{} << "itself" << 1 << 0 << "not imported into itself";
     QTest::newRow("mapped by hand") << QStringList{"--map", "Author=Kind", "--map", "Document_Type="} << "good" << 0 << 2
                                     << "Author";
     QTest::newRow("access table") << QStringList{"--table", "Shippers", "--map", "Document Title=CompanyName"}
@@ -703,10 +1042,18 @@ void TstImport::commandLine()
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.csv"));
     writeFile(good, "Document Title;Document Type;Kind\nFirst;Manual;Report\nSecond;Report;Manual\n");
-    QString path = source == QLatin1String("good")    ? good
-                   : source == QLatin1String("bad")   ? problemCsv(dir)
-                   : source == QLatin1String("nwind") ? fixturePath(QStringLiteral("nwind.mdb"))
-                                                      : dir.filePath(source);
+    const QString ambiguous = dir.filePath(QStringLiteral("ambiguous.csv"));
+    writeFile(ambiguous, "Title;Issued\nFirst;03/04/2019\nSecond;05/06/2020\n");
+    const QString repeated = dir.filePath(QStringLiteral("repeated.csv"));
+    writeFile(repeated, "Title;File No\nFirst;F1\nSecond;F2\n first ;F1\n");
+    QString path = source == QLatin1String("good")        ? good
+                   : source == QLatin1String("bad")       ? problemCsv(dir)
+                   : source == QLatin1String("ambiguous") ? ambiguous
+                   : source == QLatin1String("repeated")  ? repeated
+                   : source == QLatin1String("itself")    ? fx.dataDir()
+                   : source == QLatin1String("nwind")     ? fixturePath(QStringLiteral("nwind.mdb"))
+                   : source.startsWith(QLatin1Char('/'))  ? source
+                                                          : dir.filePath(source);
     QStringList args{fx.dataDir(), path};
     if (arguments == QStringList{QStringLiteral("-")})
         args = QStringList{fx.dataDir()};

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace Import;
@@ -108,6 +110,8 @@ private slots:
     void checkThenImportSoundRows();
     void refusedAndCancelledLeaveRegister();
     void accessTableList();
+    void newOfficeList();
+    void datesDecidedByTheData();
     void keyboardAndNames();
 };
 
@@ -172,15 +176,13 @@ void TstImportWindow::checkThenImportSoundRows()
     env.window.pickFile = [path] { return path; };
     QTest::mouseClick(env.window.fileButton(), Qt::LeftButton);
 
-    // "Issued" is a label; "Title" and "Writer" name no field, so the user
-    // chooses them.
+    // "Issued" is a label, "Title" a common heading of the title; "Writer"
+    // names no field, so the user chooses it.
     QComboBox *title = env.window.columnChoice(QStringLiteral("Document_Title"));
     QComboBox *author = env.window.columnChoice(QStringLiteral("Author"));
     QCOMPARE(env.window.columnChoice(QStringLiteral("Date_Issue"))->currentText(), QStringLiteral("Issued"));
-    QCOMPARE(title->currentText(), QStringLiteral("(none)"));
-    title->setFocus();
-    QTest::keyClick(title, Qt::Key_Down);   // the first column: Title
     QCOMPARE(title->currentText(), QStringLiteral("Title"));
+    QVERIFY(env.window.sourceInfoLabel()->text().contains(QStringLiteral("Title for Document Title")));
     author->setFocus();
     QTest::keyClick(author, Qt::Key_Down);
     QTest::keyClick(author, Qt::Key_Down);
@@ -212,16 +214,100 @@ void TstImportWindow::checkThenImportSoundRows()
     QVERIFY(env.messages.lastText().contains(QStringLiteral("Added to the pick lists: Author: Ann, Cy; Type: Newtype.")));
     QCOMPARE(env.window.progressBar()->value(), env.window.progressBar()->maximum());
 
-    // The skipped row goes to a CSV file of the user's choosing.
+    // The same import is not offered again: a new one needs a new source.
+    QVERIFY(env.window.isDone());
+    QVERIFY(!env.window.importButton()->isEnabled());
+    QVERIFY(env.window.fileButton()->isEnabled());
+    QTest::keyClick(&env.window, Qt::Key_I, Qt::AltModifier);
+    QCOMPARE(storedCount(env.fixture), before + 2);
+
+    // The skipped row goes to a CSV file of the user's choosing, offered in
+    // the documents folder.
     const QString saved = env.dir.filePath(QStringLiteral("skipped.csv"));
-    env.window.pickSaveFile = [saved](const QString &suggested) {
-        return suggested.endsWith(QStringLiteral("skipped rows.csv")) ? saved : QString();
+    QString offered;
+    env.window.pickSaveFile = [saved, &offered](const QString &suggested) {
+        offered = suggested;
+        return saved;
     };
     QVERIFY(env.window.saveSkippedButton()->isEnabled());
     QTest::mouseClick(env.window.saveSkippedButton(), Qt::LeftButton);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(offered, QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath())
+                          .filePath(QStringLiteral("skipped rows of entries.csv")));
     QFile f(saved);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("\r\nBeta Notes,Bob,not yet,Manual,3,")));
+}
+
+void TstImportWindow::newOfficeList()
+{
+    // A list as a new office keeps it: semicolons, Windows line ends, its
+    // own headings, dates such as 03/04/2019 that only the clerk can
+    // read, a row twice.
+    WindowEnv env;
+    const int before = storedCount(env.fixture);
+    const QString path = writeCsv(env.dir, "Title;Doc No.;Type;Date issued\r\n"
+                                           "Fire Safety Plan;F-101;Plan;03/04/2019\r\n"
+                                           "Boiler Manual;F-102;Manual;05/06/2020\r\n"
+                                           "Fire Safety Plan;F-101;Plan;03/04/2019\r\n");
+    QVERIFY(env.window.openFile(path));
+    QCOMPARE(env.window.columnChoice(QStringLiteral("Document_File_Number"))->currentText(), QStringLiteral("Doc No."));
+    QCOMPARE(env.window.columnChoice(QStringLiteral("Document_Type"))->currentText(), QStringLiteral("Type"));
+    QCOMPARE(env.window.columnChoice(QStringLiteral("Date_Issue"))->currentText(), QStringLiteral("Date issued"));
+    QVERIFY(env.window.previewLabel(QStringLiteral("Date_Issue"))->text().contains(QStringLiteral("day or month first?")));
+
+    // The import asks for the order, with the file's own dates; declining
+    // writes nothing.
+    QStringList asked;
+    std::optional<DateOrder> answer;
+    env.window.askDateOrder = [&](const QStringList &examples) {
+        asked = examples;
+        return answer;
+    };
+    QTest::mouseClick(env.window.importButton(), Qt::LeftButton);
+    env.waitDone();
+    QCOMPARE(asked, (QStringList{"03/04/2019 (line 2)", "05/06/2020 (line 3)"}));
+    QCOMPARE(storedCount(env.fixture), before);
+    QVERIFY(env.window.importButton()->isEnabled());
+
+    answer = DateOrder::MonthDayYear;
+    QTest::mouseClick(env.window.importButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(env.window.isDone(), 20000);
+    QCOMPARE(env.window.dateOrderList()->currentText(), QStringLiteral("month/day/year"));
+    QCOMPARE(storedCount(env.fixture), before + 2);
+    QCOMPARE(storedValue(env.fixture, QStringLiteral("Fire Safety Plan"), QStringLiteral("Date_Issue_")),
+             QStringLiteral("2019,03,04"));
+    QCOMPARE(storedValue(env.fixture, QStringLiteral("Boiler Manual"), QStringLiteral("Document_File_Number")),
+             QStringLiteral("F-102"));
+    const QStringList listed = [&] {
+        QStringList out;
+        for (int i = 0; i < env.window.problemList()->count(); ++i)
+            out << env.window.problemList()->item(i)->text();
+        return out;
+    }();
+    QCOMPARE(listed, (QStringList{"Duplicate, left out: line 4: the same file number and title as line 2 "
+                                  "(\"Fire Safety Plan\")"}));
+    QVERIFY(env.messages.lastText().contains(QStringLiteral("Duplicates: 1 row repeat")));
+}
+
+void TstImportWindow::datesDecidedByTheData()
+{
+    WindowEnv env;
+    const QString path = writeCsv(env.dir, "Title,Issued\nA,03/04/2019\nB,05/06/2020\nC,\nD,\nE,\nF,31/12/2021\n");
+    QVERIFY(env.window.openFile(path));
+    QTest::mouseClick(env.window.checkButton(), Qt::LeftButton);
+    env.waitDone();
+    QCOMPARE(env.window.dateReasonLabel()->text(),
+             QStringLiteral("Read as day/month/year: 31/12/2021 on line 7 can be read no other way."));
+    QCOMPARE(env.window.previewLabel(QStringLiteral("Date_Issue"))->text(),
+             QStringLiteral("03,Apr,2019  |  05,Jun,2020  |  "));
+    // Without a title column nothing is read.
+    QComboBox *title = env.window.columnChoice(QStringLiteral("Document_Title"));
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Home);
+    QTest::mouseClick(env.window.importButton(), Qt::LeftButton);
+    QVERIFY(env.messages.lastText().contains(QStringLiteral("which every entry needs")));
+    QVERIFY(!env.window.isWorking());
 }
 
 void TstImportWindow::refusedAndCancelledLeaveRegister()
@@ -269,7 +355,9 @@ void TstImportWindow::accessTableList()
     for (int i = 0; i < employees; ++i)
         QTest::keyClick(tables, Qt::Key_Down);
     QCOMPARE(tables->currentText(), QStringLiteral("Employees"));
-    // Columns named like fields take them ("Title" names none; "Notes" neither).
+    // Columns named like fields take them ("Title" as a common heading of
+    // the title; "Notes" names none).
+    QCOMPARE(env.window.columnChoice(QStringLiteral("Document_Title"))->currentText(), QStringLiteral("Title"));
     QComboBox *picture = env.window.columnChoice(QStringLiteral("OLE_Picture"));
     QCOMPARE(picture->currentText(), QStringLiteral("(none)"));
     QCOMPARE(picture->findText(QStringLiteral("Photo")), 15);

@@ -9,13 +9,19 @@
 
 #include "data/register/import/importsource.h"
 
+#include <QFile>
+#include <QStringDecoder>
+#include <optional>
+
 namespace Import {
 
 class CsvSource : public Source {
 public:
     enum class Encoding { Utf8, Utf16, Windows1252 };
 
-    // Reads the file. Throws DbError when it cannot be read.
+    // Opens the file and reads its first line. Throws DbError when it cannot
+    // be read. The records are read as they are asked for, a piece of the
+    // file at a time, so that a file of any size takes little memory.
     explicit CsvSource(const QString &path);
 
     QString name() const override;
@@ -37,20 +43,31 @@ public:
 
 private:
     struct Cursor {
-        qsizetype pos = 0;
+        qsizetype pos = 0;   // in the text read so far and not yet passed
         qint64 line = 1;
     };
-    // Reads one record at the cursor; false at the end of the text. Lines
-    // that hold nothing are passed over.
-    bool readRecord(Cursor &c, QChar separator, QStringList &fields, qint64 &firstLine, QString &fault) const;
-    QChar findSeparator(const Cursor &start) const;
+    enum class Read { Record, End };
+    // Reads one record at the cursor, reading more of the file while the
+    // record is not whole; End at the end of the text. Lines that hold
+    // nothing are passed over.
+    Read readRecord(Cursor &c, QChar separator, QStringList &fields, qint64 &firstLine, QString &fault);
+    QChar findSeparator(Cursor start);
+    // Reads the next piece of the file into the text; false at its end.
+    bool readMore();
+    // Starts reading from the beginning of the file, up to the first record
+    // after the header; returns the header's values.
+    QStringList start();
 
     QString m_path;
-    QString m_text;
+    QFile m_file;
+    qint64 m_size = 0;
+    QString m_text;            // decoded text from the cursor on
+    bool m_atEnd = false;      // the whole file is in m_text
     Encoding m_encoding = Encoding::Utf8;
+    std::optional<QStringDecoder> m_decoder;   // for UTF-8 and UTF-16
+    bool m_firstPiece = true;
     QChar m_separator = QLatin1Char(',');
     QList<SourceColumn> m_columns;
-    Cursor m_body;      // the first record after the header
     Cursor m_cursor;
 };
 

@@ -2,6 +2,7 @@
 #include "data/calendar/datecodec.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -85,7 +86,7 @@ DateOrder DateReader::localeOrder()
     return (m >= 0 && (d < 0 || m < d)) ? DateOrder::MonthDayYear : DateOrder::DayMonthYear;
 }
 
-void DateReader::learn(const QVariant &value)
+void DateReader::learn(const QVariant &value, qint64 row)
 {
     if (m_chosen != DateOrder::Found || value.typeId() != QMetaType::QString)
         return;
@@ -98,18 +99,39 @@ void DateReader::learn(const QVariant &value)
         return;
     const int a = m.captured(1).toInt();
     const int b = m.captured(3).toInt();
-    if (a > 12 && b <= 12)
-        ++m_dayFirst;
-    else if (b > 12 && a <= 12)
-        ++m_monthFirst;
+    if (a > 12 && b <= 12) {
+        if (m_dayFirst++ == 0) {
+            m_firstDayFirst = text;
+            m_firstDayFirstRow = row;
+        }
+    } else if (b > 12 && a <= 12) {
+        if (m_monthFirst++ == 0) {
+            m_firstMonthFirst = text;
+            m_firstMonthFirstRow = row;
+        }
+    } else if (a >= 1 && b >= 1 && a != b) {
+        ++m_open;
+        const bool listed = std::any_of(m_ambiguous.cbegin(), m_ambiguous.cend(),
+                                        [&](const QPair<QString, qint64> &a) { return a.first == text; });
+        if (m_ambiguous.size() < 3 && !listed)
+            m_ambiguous.append({text, row});
+    }
+    const bool monthFirst = m_monthFirst > m_dayFirst;
+    m_deciding = monthFirst ? m_firstMonthFirst : m_firstDayFirst;
+    m_decidingRow = monthFirst ? m_firstMonthFirstRow : m_firstDayFirstRow;
+}
+
+bool DateReader::undecided() const
+{
+    if (m_chosen != DateOrder::Found)
+        return false;
+    return disagreeing() || (m_open > 0 && m_dayFirst == 0 && m_monthFirst == 0);
 }
 
 DateOrder DateReader::order() const
 {
     if (m_chosen != DateOrder::Found)
         return m_chosen;
-    if (m_dayFirst == 0 && m_monthFirst == 0)
-        return localeOrder();
     return m_monthFirst > m_dayFirst ? DateOrder::MonthDayYear : DateOrder::DayMonthYear;
 }
 

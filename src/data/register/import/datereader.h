@@ -5,6 +5,8 @@
 // time after the date being ignored, and the dates of an Access table.
 // Years have four digits: a two-digit year names no century.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -28,15 +30,32 @@ public:
 
     explicit DateReader(DateOrder order = DateOrder::Found) : m_chosen(order) {}
 
-    // Notes which order a value shows, for an order found from the data.
-    void learn(const QVariant &value);
+    // Notes which order a value shows, for an order found from the data;
+    // row is where the value stands in the source.
+    void learn(const QVariant &value, qint64 row = 0);
     // The order dates like 03/05/1998 are read in: the chosen one, else the
     // one the learnt values show (the more common one when they disagree),
-    // else the order of the system's own short dates.
+    // else day first (which then reads only dates that cannot be read
+    // otherwise: see undecided).
     DateOrder order() const;
     DateOrder chosen() const { return m_chosen; }
     // The learnt values pointed both ways.
     bool disagreeing() const { return m_dayFirst > 0 && m_monthFirst > 0; }
+    // No order was chosen and the learnt values leave dates such as
+    // 03/05/1998 open: nothing decides, or the values point both ways. Such
+    // dates are never guessed: the user is asked.
+    bool undecided() const;
+    // A value that could be read only one way, where it stands: the first
+    // such value of the order found ("31/12/2021" and its row). Empty when
+    // the order was chosen or nothing decided it.
+    QString deciding() const { return m_deciding; }
+    qint64 decidingRow() const { return m_decidingRow; }
+    // Up to three values that read both ways, and their rows.
+    QList<QPair<QString, qint64>> ambiguous() const { return m_ambiguous; }
+    // The first value only day first reads, and the first only month first
+    // reads (with their rows): both are set when the values disagree.
+    QPair<QString, qint64> firstDayFirst() const { return {m_firstDayFirst, m_firstDayFirstRow}; }
+    QPair<QString, qint64> firstMonthFirst() const { return {m_firstMonthFirst, m_firstMonthFirstRow}; }
 
     // The date a value stands for; nothing (and the reason, when asked for)
     // for a value that is no date. The empty text is no date either: the
@@ -56,6 +75,10 @@ private:
     DateOrder m_chosen;
     qint64 m_dayFirst = 0;     // values only day/month/year can read (13/05/1998)
     qint64 m_monthFirst = 0;   // values only month/day/year can read (05/13/1998)
+    qint64 m_open = 0;         // values both can read, differently (03/05/1998)
+    QString m_deciding, m_firstDayFirst, m_firstMonthFirst;
+    qint64 m_decidingRow = 0, m_firstDayFirstRow = 0, m_firstMonthFirstRow = 0;
+    QList<QPair<QString, qint64>> m_ambiguous;
 };
 
 } // namespace Import

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+class DataFolder;
+
 namespace Import {
 
 // What a column holds, as the source declares it.
@@ -33,6 +35,9 @@ struct SourceRow {
     // One value for each column: QString, a number, bool, QDate or
     // QByteArray; a null QVariant where the source holds nothing.
     QVariantList values;
+    // Values the row holds beyond the named columns (a text file's record
+    // with more values than its first line names).
+    QVariantList extra;
     // Set when the row could not be read whole: why. Its values are what
     // could be read.
     QString fault;
@@ -57,6 +62,8 @@ public:
     virtual bool next(SourceRow &row) = 0;
     // How far the reading has got, from 0 to 1; negative when not known.
     virtual double progress() const { return -1; }
+    // Whether the source is the register of that data folder itself.
+    virtual bool isRegisterOf(const DataFolder &) const { return false; }
 };
 
 // Rows held in memory: a table another part of the program has read, or a

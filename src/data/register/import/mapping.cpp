@@ -91,6 +91,79 @@ QString normalisedName(const QString &name)
     return out;
 }
 
+const QList<HeadingSynonym> &headingSynonyms()
+{
+    // Reduced as normalisedName reduces a heading; the README's table of
+    // common headings lists the same.
+    static const QList<HeadingSynonym> all = {
+        {"Title", "Document_Title"},
+        {"Doc Title", "Document_Title"},
+        {"Name of Document", "Document_Title"},
+        {"Type", "Document_Type"},
+        {"Doc Type", "Document_Type"},
+        {"Kind of Document", "Document_Type"},
+        {"Doc No", "Document_File_Number"},
+        {"Doc Number", "Document_File_Number"},
+        {"Document No", "Document_File_Number"},
+        {"Document Number", "Document_File_Number"},
+        {"File No", "Document_File_Number"},
+        {"File Number", "Document_File_Number"},
+        {"File Ref", "Document_File_Number"},
+        {"Ref No", "Database_Reference_Number"},
+        {"Reference", "Database_Reference_Number"},
+        {"Reference Number", "Database_Reference_Number"},
+        {"Criticality", "Document_Criticality"},
+        {"ISBN", "Document_Code_ISBN"},
+        {"Code", "Document_Code_ISBN"},
+        {"Document Code", "Document_Code_ISBN"},
+        {"URL", "WebSite"},
+        {"Web Address", "WebSite"},
+        {"Edition", "Issue_Edition"},
+        {"Rev", "Revision"},
+        {"Date", "Date_Issue"},
+        {"Date Issued", "Date_Issue"},
+        {"Issue Date", "Date_Issue"},
+        {"Date of Issue", "Date_Issue"},
+        {"Building", "Location_Building"},
+        {"Office", "Office_Department"},
+        {"Department", "Office_Department"},
+        {"Dept", "Office_Department"},
+        {"Work Station", "Work_Station_File"},
+        {"Description", "Document_Description"},
+        {"Summary", "Document_Contents_Summary"},
+        {"Contents", "Document_Contents_Summary"},
+        {"Comments", "Reviewer_Comments"},
+        {"Authority", "Issuing_Authority"},
+        {"Issued By", "Issuing_Authority"},
+        {"Projects", "Project_Applicability"},
+        {"Key Words", "KeyWords"},
+        {"Tags", "KeyWords"},
+        {"Borrower", "On_Loan_To_Name"},
+        {"Loaned To", "On_Loan_To_Name"},
+        {"Date Loaned", "On_Loan_To_Date"},
+        {"Loan Date", "On_Loan_To_Date"},
+        {"Due Date", "On_Loan_To_Return_Date"},
+        {"Date Due", "On_Loan_To_Return_Date"},
+    };
+    return all;
+}
+
+const Field *fieldOfSynonym(const QString &heading)
+{
+    const QString n = normalisedName(heading);
+    if (n.isEmpty())
+        return nullptr;
+    for (const HeadingSynonym &s : headingSynonyms()) {
+        if (normalisedName(QString::fromLatin1(s.heading)) != n)
+            continue;
+        for (const Field &f : fields()) {
+            if (f.name() == QLatin1String(s.field))
+                return &f;
+        }
+    }
+    return nullptr;
+}
+
 const Field *findField(const QString &nameOrLabel)
 {
     for (const Field &f : fields()) {
@@ -109,7 +182,9 @@ const Field *findField(const QString &nameOrLabel)
             ++count;
         }
     }
-    return count == 1 ? found : nullptr;
+    if (count == 1)
+        return found;
+    return fieldOfSynonym(nameOrLabel);
 }
 
 Mapping Mapping::byName(const QList<SourceColumn> &columns)
@@ -148,11 +223,32 @@ Mapping Mapping::byName(const QList<SourceColumn> &columns)
             }
         }
     }
+    // Common headings last, so that a field's own name or label wins.
+    for (int i = 0; i < columns.size(); ++i) {
+        if (taken[i])
+            continue;
+        const Field *f = fieldOfSynonym(columns[i].name);
+        if (f && !m.m_columns.contains(f->name())) {
+            m.m_columns.insert(f->name(), i);
+            m.m_bySynonym.append(f);
+            taken[i] = true;
+        }
+    }
     return m;
+}
+
+bool Mapping::hasRequired() const
+{
+    for (const Field &f : fields()) {
+        if (f.required && !m_columns.contains(f.name()))
+            return false;
+    }
+    return true;
 }
 
 void Mapping::set(const QString &field, int column)
 {
+    m_bySynonym.removeIf([&](const Field *f) { return f->name() == field; });
     if (column < 0)
         m_columns.remove(field);
     else

@@ -1,8 +1,8 @@
 #pragma once
 // Which register field takes which column of a source. Every field may take
-// one column; at the start each field takes the column named like the field
-// or its label (letter case, blanks and punctuation ignored), and the user
-// may change each.
+// one column; at the start each field takes the column named like the field,
+// its label or one of the common headings of headingSynonyms() (letter case,
+// blanks and punctuation ignored), and the user may change each.
 
 #include "data/register/import/importsource.h"
 
@@ -52,6 +52,16 @@ QString shownFieldName(const QString &name);
 // Number" and "doc_file_number" become "docfilenumber".
 QString normalisedName(const QString &name);
 
+// Headings other lists commonly give a field ("Title", "Doc No.", "Date
+// issued"), each with the field's column name. The README lists them.
+struct HeadingSynonym {
+    const char *heading;
+    const char *field;
+};
+const QList<HeadingSynonym> &headingSynonyms();
+// The field a common heading names, or nullptr.
+const Field *fieldOfSynonym(const QString &heading);
+
 class Mapping {
 public:
     Mapping() = default;
@@ -69,6 +79,11 @@ public:
     // Fields that take a column, in the order of fields().
     QList<const Field *> mapped() const;
     bool isEmpty() const { return m_columns.isEmpty(); }
+    // Whether every field that every entry needs (the title) takes a column.
+    bool hasRequired() const;
+    // The fields that took their column by a common heading, not by their
+    // own name or label.
+    QList<const Field *> bySynonym() const { return m_bySynonym; }
 
     // The column of a source that "--map FIELD=COLUMN" names: its exact
     // name, else the same name in other letter case, else the one name that
@@ -77,6 +92,7 @@ public:
 
 private:
     QHash<QString, int> m_columns;   // by field name
+    QList<const Field *> m_bySynonym;
 };
 
 } // namespace Import

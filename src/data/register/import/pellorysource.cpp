@@ -5,6 +5,7 @@
 #include "data/db/query.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace Import {
 
@@ -69,6 +70,22 @@ bool PelloryRegisterSource::next(SourceRow &row)
     row.number = ++m_read;
     row.fault.clear();
     return true;
+}
+
+QString PelloryRegisterSource::registerIdentity(const DataFolder &folder)
+{
+    if (folder.onServer()) {
+        const ServerAddress a = ServerAddress::read(folder.connectionFilePath());
+        return QStringLiteral("%1:%2/%3/%4").arg(a.host.toLower()).arg(a.port).arg(a.database,
+                                                                                 ServerAddress::schemaOf(Catalog::DatabaseId::Register));
+    }
+    const QFileInfo file(folder.path(Catalog::DatabaseId::Register));
+    return file.exists() ? file.canonicalFilePath() : file.absoluteFilePath();
+}
+
+bool PelloryRegisterSource::isRegisterOf(const DataFolder &folder) const
+{
+    return registerIdentity(folder) == registerIdentity(m_folder);
 }
 
 double PelloryRegisterSource::progress() const

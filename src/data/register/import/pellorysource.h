@@ -24,6 +24,11 @@ public:
     void rewind() override;
     bool next(SourceRow &row) override;
     double progress() const override;
+    bool isRegisterOf(const DataFolder &folder) const override;
+
+    // What names a folder's register wherever it lies: its file, or its
+    // schema of a server database.
+    static QString registerIdentity(const DataFolder &folder);
 
 private:
     DataFolder m_folder;

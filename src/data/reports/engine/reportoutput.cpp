@@ -1,6 +1,7 @@
 #include "data/reports/engine/reportoutput.h"
 #include "data/reports/engine/reporterror.h"
 #include "data/db/catalog.h"
+#include "data/db/csvwriter.h"
 #include "data/db/datafolder.h"
 
 #include <QFile>
@@ -12,18 +13,6 @@
 namespace ReportOutput {
 
 namespace {
-
-QByteArray csvField(const QString &value)
-{
-    QByteArray v = value.toUtf8();
-    if (v.isEmpty())
-        return v;
-    if (v.contains(',') || v.contains('"') || v.contains('\n') || v.contains('\r')) {
-        v.replace("\"", "\"\"");
-        return '"' + v + '"';
-    }
-    return v;
-}
 
 // Values of the register's whole-number columns are the program's own
 // numbers, never a formula.
@@ -37,13 +26,7 @@ bool isNumberColumn(const QString &field)
 
 QString guardFormula(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
-    const QChar first = text.front();
-    if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
-        || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
-        return QLatin1Char('\'') + text;
-    return text;
+    return Csv::guardFormula(text);
 }
 
 void checkOutputFile(const QString &path)
@@ -97,35 +80,37 @@ void writePdf(ReportDocument &doc, const QString &path, const QString &title, co
 QByteArray csv(const ReportDocument &doc)
 {
     const auto columns = doc.exportColumns();
-    // A byte-order mark first, so that spreadsheets read the text as UTF-8.
-    QByteArray out("\xEF\xBB\xBF");
-    QByteArrayList fields;
-    QVector<bool> numbers;
+    Csv::Writer out;
+    QStringList fields;
+    QList<bool> numbers;
     for (const auto &c : columns) {
-        fields << csvField(guardFormula(c.heading));
+        fields << c.heading;
         numbers << isNumberColumn(c.field);
     }
-    out += fields.join(',') + "\r\n";
+    out.add(fields);
     const ReportData &data = doc.data();
     for (int i = 0; i < data.entryCount(); ++i) {
         fields.clear();
-        for (qsizetype k = 0; k < columns.size(); ++k) {
-            const QString text = doc.exportText(i, columns[k]);
-            fields << csvField(numbers[k] ? text : guardFormula(text));
-        }
-        out += fields.join(',') + "\r\n";
+        for (qsizetype k = 0; k < columns.size(); ++k)
+            fields << doc.exportText(i, columns[k]);
+        out.add(fields, numbers);
     }
-    return out;
+    return out.bytes();
 }
 
 void writeCsv(const ReportDocument &doc, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("The CSV file %1 cannot be written: %2").arg(path, file.errorString()));
-    const QByteArray bytes = csv(doc);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("The CSV file %1 cannot be written: %2").arg(path, file.errorString()));
+    const QString failure = [&] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return file.errorString();
+        const QByteArray bytes = csv(doc);
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            return file.errorString();
+        return QString();
+    }();
+    if (!failure.isEmpty())
+        throw ReportError(QStringLiteral("The CSV file %1 cannot be written: %2").arg(path, failure));
 }
 
 bool paintPages(ReportDocument &doc, QPagedPaintDevice &device, QPainter &painter, double scale,

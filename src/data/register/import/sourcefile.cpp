@@ -1,0 +1,71 @@
+#include "data/register/import/sourcefile.h"
+#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/register/import/accesssource.h"
+#include "data/register/import/csvsource.h"
+#include "data/register/import/pellorysource.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Import {
+
+namespace {
+
+bool namedAsAccess(const QFileInfo &file)
+{
+    const QString suffix = file.suffix().toLower();
+    return suffix == QLatin1String("mdb") || suffix == QLatin1String("accdb") || suffix == QLatin1String("mde")
+        || suffix == QLatin1String("accde");
+}
+
+QString dataFolderText(const QString &path)
+{
+    QString f = QDir(path).absolutePath();
+    return f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
+}
+
+} // namespace
+
+SourceKind sourceKind(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo file(path);
+    if (!file.exists())
+        throw DbError(QStringLiteral("The file %1 cannot be read: it does not exist.").arg(shown));
+    if (file.isDir()) {
+        if (!DataFolder(dataFolderText(path)).hasMarker())
+            throw DbError(QStringLiteral("The folder %1 is not a Pellory data folder (its marker %2 is missing); a "
+                                         "source is a file, or the data folder of another register.")
+                              .arg(shown, DataFolder::markerName()));
+        return SourceKind::Register;
+    }
+    // A device, a pipe or a socket never ends, or blocks: only a regular
+    // file is read.
+    if (!file.isFile())
+        throw DbError(QStringLiteral("%1 is not a regular file (a device, a pipe or a socket), so entries cannot be "
+                                     "imported from it.")
+                          .arg(shown));
+    if (Access::isAccessFile(path))
+        return SourceKind::Access;
+    if (namedAsAccess(file))
+        throw DbError(QStringLiteral("The file %1 is a damaged Access database: its first page does not hold the "
+                                     "header of an Access database, so it cannot be read.")
+                          .arg(shown));
+    return SourceKind::Csv;
+}
+
+std::unique_ptr<Source> openSource(const QString &path, const QString &table)
+{
+    switch (sourceKind(path)) {
+    case SourceKind::Register:
+        return std::make_unique<PelloryRegisterSource>(DataFolder(dataFolderText(path)));
+    case SourceKind::Access:
+        return std::make_unique<AccessSource>(path, table);
+    case SourceKind::Csv:
+        break;
+    }
+    return std::make_unique<CsvSource>(path);
+}
+
+} // namespace Import
