@@ -338,7 +338,7 @@ void TstFirstRun::newRegister()
     QCOMPARE(run.state.CurrentLevel, QString());   // passwords on by default
     // Punctuation, a letter of another script and a length past the old
     // twenty: the password is what was typed.
-    const QString password = QStringLiteral("Tide!Pass#9-long-password-xyz \u00C5\u00E9\u20AC(1234)");
+    const QString password = QStringLiteral("Tide!Pass#9-long-password-xyz \u00C5\u00E9\u20AC(12345)");
     QCOMPARE(password.size(), 40);
     FirstRun first(run.state, run.messages, run.where.sampleDir());
     Script script;

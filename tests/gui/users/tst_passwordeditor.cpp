@@ -245,7 +245,7 @@ void TstPasswordEditor::updateWritesAllFifteenAsHashes()
     QTest::keyClicks(w.passwordField(6), "Open Sesame 1");
     w.levelList(6)->setCurrentIndex(1);
     // A new password for Roro, punctuated and forty characters long.
-    const QString roro = QStringLiteral("Tide!Pass#9-long-password-xyz \u00C5\u00E9(12345)");
+    const QString roro = QStringLiteral("Tide!Pass#9-long-password-xyz \u00C5\u00E9(123456)");
     QCOMPARE(roro.size(), 40);
     typeText(w.passwordField(2), roro);
     QTest::keyClicks(w.passwordField(12), "any-thing!");    // rows 11-15 take anything
