@@ -222,6 +222,7 @@ void SetupWindow::load()
     } catch (const DbError &) {
         // The organisation's details below report the unreadable file.
     }
+    m_registerUsePasswords = m_shownUsePasswords;
     m_usePasswords->clear();
     m_usePasswords->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
     m_usePasswords->setCurrentIndex(m_usePasswords->findText(m_shownUsePasswords));
@@ -322,11 +323,11 @@ bool SetupWindow::saveDetails()
 
 bool SetupWindow::saveRegisterSignIn(const QString &usePasswords)
 {
-    if (usePasswords == m_shownUsePasswords)
+    if (usePasswords == m_registerUsePasswords)
         return true;
     try {
         SignInRule::setRegisterRequires(m_state.dataFolder(), usePasswords == QLatin1String("Yes"));
-        m_shownUsePasswords = usePasswords;
+        m_registerUsePasswords = usePasswords;
         return true;
     } catch (const DbError &e) {
         restoreNormalCursor();
@@ -341,9 +342,10 @@ bool SetupWindow::saveRegisterSignIn(const QString &usePasswords)
 bool SetupWindow::saveSettings(bool *restartNeeded)
 {
     *restartNeeded = false;
-    const QString usePasswords = m_usePasswords->currentIndex() >= 0 ? m_usePasswords->currentText()
-                                                                      : m_state.UsePasswords;
-    if (!saveRegisterSignIn(usePasswords))
+    // A switch left as shown keeps this workstation's own value in user.dat.
+    const QString picked = m_usePasswords->currentIndex() >= 0 ? m_usePasswords->currentText() : m_shownUsePasswords;
+    const QString usePasswords = picked == m_shownUsePasswords ? m_state.UsePasswords : picked;
+    if (!saveRegisterSignIn(picked))
         return false;
     const bool folderChanged = m_folder->text() != m_state.DataPath;
     const QString dataPath = folderChanged ? m_folder->text() : m_state.DataPath;

@@ -84,4 +84,5 @@ private:
     // The switch as the window opened with it; the register's own setting
     // changes only when the user picks another value.
     QString m_shownUsePasswords;
+    QString m_registerUsePasswords;   // as last written to the register
 };

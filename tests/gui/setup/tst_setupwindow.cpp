@@ -182,6 +182,7 @@ void TstSetupWindow::usePasswordsKeptWithTheRegister()
         QVERIFY(note->text().contains("kept with the register"));
         w.saveUserUpdates();
         QVERIFY(SignInRule::registerRequires(folder));
+        QCOMPARE(*SettingsFile::read(fx.programFile("user.dat"), 2), QStringList({"Pellory", "No"}));
     }
     {
         // Picking "No" switches the register's requirement off.
