@@ -68,9 +68,13 @@ bool FirstRun::openSample()
             return false;
         }
     }
-    const QString file = m_state.settingsFile(QStringLiteral("Document.dat"));
+    // The sample is the user's own copy to try things on: it opens without
+    // a sign-in, as the user chose it.
+    const QString usePasswords = QStringLiteral("No");
     QString error;
-    if (!SettingsFile::write(file, {text}, &error)) {
+    if (!SettingsFile::writeAll({{m_state.settingsFile(QStringLiteral("Document.dat")), {text}},
+                                 {m_state.settingsFile(QStringLiteral("user.dat")), {m_state.UserDatFirstItem, usePasswords}}},
+                                &error)) {
         m_messages.inform(QStringLiteral("The settings folder %1 cannot be written (%2), so the sample register "
                                          "cannot be named as the data folder.")
                               .arg(QDir::toNativeSeparators(m_state.settingsFolder()), error),
@@ -78,5 +82,7 @@ bool FirstRun::openSample()
         return false;
     }
     m_state.DataPath = text;
+    m_state.UsePasswords = usePasswords;
+    m_state.CurrentLevel = QStringLiteral("Administrator");
     return true;
 }

@@ -60,6 +60,8 @@ bool SettingsLocation::prepare(QString *message) const
         return refuse(QStringLiteral("a file of that name is in the way"));
     if (!QDir().mkpath(m_userDir))
         return refuse(QStringLiteral("the folder cannot be made"));
+    // The user's own: other users of the machine have no business there.
+    QFile::setPermissions(m_userDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!QFileInfo(m_userDir).isWritable())
         return refuse(QStringLiteral("the folder is not writable"));
     for (const auto &[name, items] : StarterData::defaultSettings()) {

@@ -26,7 +26,9 @@ void writeProgramFolder(const QString &programDir, const QString &dataDir,
 void writeShareFolder(const QString &shareDir);
 
 // The settings files every program folder starts with, but Document.dat.
-QList<QPair<QString, QStringList>> defaultSettings(const QString &usePasswords = QStringLiteral("No"));
+// A new user of an installed program starts with use-passwords "Yes": no
+// register opens at the Administrator's level by a default nobody chose.
+QList<QPair<QString, QStringList>> defaultSettings(const QString &usePasswords = QStringLiteral("Yes"));
 
 // Writes the header picture.
 bool writeHeaderPicture(const QString &path);

@@ -4,6 +4,8 @@
 #include "data/db/paths.h"
 #include "data/settings/runstate.h"
 #include "data/settings/settingsfile.h"
+#include "data/users/signinrule.h"
+#include "data/db/database.h"
 #include "gui/setup/datapatheditor.h"
 #include "gui/users/signindialog.h"
 
@@ -108,9 +110,29 @@ Startup::Result Startup::splashStep()
         showPathEditor();
         return Result::EndProgram;
     }
-    if (m_state.UsePasswords == QLatin1String("Yes") && !signIn())
+    if (signInRequired() && !signIn())
         return Result::EndProgram;
     return Result::Continue;
+}
+
+bool Startup::signInRequired()
+{
+    if (m_state.UsePasswords == QLatin1String("Yes"))
+        return true;
+    bool required = siteRequiresSignIn;
+    if (!required) {
+        try {
+            required = SignInRule::registerRequires(m_state.dataFolder());
+        } catch (const DbError &) {
+            // Whether the register requires it cannot be told: ask, and the
+            // sign-in window says that the roster cannot be opened.
+            required = true;
+        }
+    }
+    // A workstation's "No" grants no level where a sign-in is required.
+    if (required)
+        m_state.CurrentLevel.clear();
+    return required;
 }
 
 Startup::Result Startup::run()

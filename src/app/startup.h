@@ -37,6 +37,8 @@ public:
     // How an older folder's databases are read (its Access files, unless a
     // test gives its own).
     ConversionDialog::Databases olderDatabases;
+    // The site requires a sign-in for every register.
+    bool siteRequiresSignIn = false;
     // Milliseconds the splash window stays before its step runs.
     static constexpr int SplashDelay = 3000;
     int splashDelay = SplashDelay;
@@ -56,6 +58,9 @@ private:
     // DataPath becomes the folder; false when it holds no marker.
     bool useDataFolder(const QString &folder);
     bool useConvertedFolder();
+    // Whether this run asks for a sign-in: the workstation, the site or the
+    // register asks for it.
+    bool signInRequired();
     RunState &m_state;
     Messages &m_messages;
     QWidget *m_parent;

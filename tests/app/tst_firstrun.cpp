@@ -11,8 +11,11 @@
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "data/settings/settingsfile.h"
+#include "data/users/passwordhash.h"
 #include "data/users/roster.h"
+#include "data/users/signinrule.h"
 #include "fixtures/fixture.h"
+#include "fixtures/typing.h"
 #include "gui/register/mainwindow.h"
 #include "gui/setup/datapatheditor.h"
 #include "gui/welcome/newregisterdialog.h"
@@ -121,7 +124,7 @@ void type(QDialog &d, const QString &accessibleName, const QString &text)
     QLineEdit *e = fieldNamed(d, accessibleName);
     QVERIFY2(e, qPrintable(accessibleName));
     e->clear();
-    QTest::keyClicks(e, text);
+    typeText(e, text);
 }
 
 } // namespace
@@ -138,6 +141,8 @@ private slots:
     void welcomeClosedEndsTheRun();
     void sampleRegister();
     void newRegister();
+    void siteRequiresSignIn_data();
+    void siteRequiresSignIn();
     void existingFolder();
 };
 
@@ -176,13 +181,18 @@ void TstFirstRun::defaultsWrittenOnce()
     QFile::remove(run.dir.filePath(QStringLiteral("usr/share/pellory/auto.dat")));
     run.prepare();
     QCOMPARE(items(run.settings(QStringLiteral("WebB.dat")), 1), QStringList{QStringLiteral("/opt/web")});
+    // A new user signs in wherever the register has an account: no default
+    // makes anyone Administrator.
     QCOMPARE(items(run.settings(QStringLiteral("user.dat")), 2),
-             (QStringList{QStringLiteral("Pellory"), QStringLiteral("No")}));
+             (QStringList{QStringLiteral("Pellory"), QStringLiteral("Yes")}));
+    // The settings folder is the user's alone.
+    QCOMPARE(QFile::permissions(run.where.settingsDir()) & 0x0077, QFileDevice::Permissions());
     // One the share folder lacks comes from the program's own defaults.
     QCOMPARE(items(run.settings(QStringLiteral("auto.dat")), 1), QStringList{QStringLiteral("False")});
     QVERIFY(!QFile::exists(run.settings(QStringLiteral("Document.dat"))));
     QVERIFY(QFile::permissions(run.settings(QStringLiteral("WebB.dat"))) & QFile::WriteOwner);
-    QCOMPARE(run.state.UsePasswords, QStringLiteral("No"));
+    QCOMPARE(run.state.UsePasswords, QStringLiteral("Yes"));
+    QCOMPARE(run.state.CurrentLevel, QString());
     QVERIFY(run.messages.shown.isEmpty());
 
     // A user's own settings are never written over.
@@ -255,6 +265,7 @@ void TstFirstRun::dataFolderNamed()
         return true;
     };
     startup.showPathEditor = [&] { edited = true; };
+    startup.signIn = [] { return true; };   // a new user signs in (see newRegister)
     const Startup::Result r = startup.run();
     QCOMPARE(welcomed, outcome == QLatin1String("welcome"));
     QCOMPARE(edited, outcome == QLatin1String("editor"));
@@ -302,6 +313,11 @@ void TstFirstRun::sampleRegister()
         QVERIFY(first.run());
         QCOMPARE(run.state.DataPath, copy);
         QCOMPARE(items(run.settings(QStringLiteral("Document.dat")), 1), QStringList{copy});
+        // The sample, chosen by the user, opens without a sign-in as before.
+        QCOMPARE(items(run.settings(QStringLiteral("user.dat")), 2),
+                 (QStringList{QStringLiteral("Pellory"), QStringLiteral("No")}));
+        QCOMPARE(run.state.CurrentLevel, QStringLiteral("Administrator"));
+        QVERIFY(!SignInRule::registerRequires(DataFolder(copy)));
         const auto db = DataFolder(copy).open(Catalog::DatabaseId::Register);
         if (pass == 0) {
             // Worked in; the next choice of the sample opens it as it was left.
@@ -319,7 +335,11 @@ void TstFirstRun::newRegister()
 {
     UserRun run;
     run.prepare();
-    QCOMPARE(run.state.CurrentLevel, QStringLiteral("Administrator"));   // passwords off by default
+    QCOMPARE(run.state.CurrentLevel, QString());   // passwords on by default
+    // Punctuation, a letter of another script and a length past the old
+    // twenty: the password is what was typed.
+    const QString password = QStringLiteral("Tide!Pass#9-long-password-xyz \u00C5\u00E9\u20AC(12345)");
+    QCOMPARE(password.size(), 40);
     FirstRun first(run.state, run.messages, run.where.sampleDir());
     Script script;
     script.steps.push_back([](QDialog &d) { click(d, QStringLiteral("Start a New Register")); });
@@ -332,8 +352,8 @@ void TstFirstRun::newRegister()
         QVERIFY(folder);
         QCOMPARE(folder->text(), run.home + QStringLiteral("/Pellory/Data"));   // offered
         type(d, QStringLiteral("Organisation"), QStringLiteral("Northgate Works"));
-        type(d, QStringLiteral("Administrator password"), QStringLiteral("Sesame 12"));
-        type(d, QStringLiteral("Repeat password"), QStringLiteral("Sesame 12"));
+        type(d, QStringLiteral("Administrator password"), password);
+        type(d, QStringLiteral("Repeat password"), password);
         QTest::keyClick(fieldNamed(d, QStringLiteral("Repeat password")), Qt::Key_Return);   // Create is the default
     });
     script.attach(first);
@@ -352,6 +372,60 @@ void TstFirstRun::newRegister()
     QCOMPARE(run.state.DataPath, folder);
     QCOMPARE(run.state.UsePasswords, QStringLiteral("Yes"));
     QCOMPARE(run.state.CurrentLevel, QString());
+    const QList<Roster::Account> accounts = Roster::accounts(DataFolder(folder));
+    QVERIFY(PasswordHash::verify(accounts.first().passwordHash, password));
+    QVERIFY(!PasswordHash::verify(accounts.first().passwordHash, password.left(20)));
+
+    // Another user of the register whose own settings say "No" (copied
+    // before the register was made, or written by hand) still signs in.
+    SettingsFile::write(run.settings(QStringLiteral("user.dat")), {QStringLiteral("Pellory"), QStringLiteral("No")});
+    RunState other;
+    run.where.apply(other);
+    Startup startup(other, run.messages);
+    bool asked = false;
+    startup.signIn = [&] { asked = true; return false; };
+    startup.showSplash = false;
+    QCOMPARE(startup.run(), Startup::Result::EndProgram);
+    QVERIFY(asked);
+    QCOMPARE(other.CurrentLevel, QString());
+}
+
+void TstFirstRun::siteRequiresSignIn_data()
+{
+    QTest::addColumn<QByteArray>("site");   // the site's user.dat; empty: none
+    QTest::addColumn<bool>("required");
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("Yes") << QByteArray("\"Pellory\",\"Yes\"\r\n") << true;
+    QTest::newRow("No") << QByteArray("\"Pellory\",\"No\"\r\n") << false;
+    QTest::newRow("one item") << QByteArray("\"Yes\"\r\n") << false;
+}
+
+void TstFirstRun::siteRequiresSignIn()
+{
+    QFETCH(QByteArray, site);
+    QFETCH(bool, required);
+    Fixture office;   // an older register: it does not require a sign-in itself
+    UserRun run;
+    run.prepare();
+    SettingsFile::write(run.settings(QStringLiteral("user.dat")), {QStringLiteral("Pellory"), QStringLiteral("No")});
+    SettingsFile::write(run.settings(QStringLiteral("Document.dat")), {office.dataDir()});
+    QDir().mkpath(run.site);
+    if (!site.isEmpty()) {
+        QFile f(run.site + QStringLiteral("/user.dat"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(site);
+    }
+    QCOMPARE(SignInRule::siteRequires(run.where.siteDir()), required);
+    RunState state;
+    run.where.apply(state);
+    Startup startup(state, run.messages);
+    startup.siteRequiresSignIn = SignInRule::siteRequires(run.where.siteDir());
+    bool asked = false;
+    startup.signIn = [&] { asked = true; return true; };
+    startup.showSplash = false;
+    QCOMPARE(startup.run(), Startup::Result::Continue);
+    QCOMPARE(asked, required);
+    QCOMPARE(state.CurrentLevel, required ? QString() : QStringLiteral("Administrator"));
 }
 
 void TstFirstRun::existingFolder()

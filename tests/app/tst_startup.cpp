@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include "data/settings/settingsfile.h"
 #include "app/startup.h"
+#include "data/users/signinrule.h"
 #include "data/db/bounddatasource.h"
 #include "fixtures/fixture.h"
 #include "fixtures/modaltestsupport.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -67,6 +69,7 @@ private slots:
     void emptyRegisterOpens();
     void exitAndCloseSaveTheEntry();
     void dailyBackupAtStart();
+    void readableFilesToldOnce();
 };
 
 void TstStartup::userSettings_data()
@@ -117,12 +120,21 @@ void TstStartup::dataFolderAndSignIn_data()
     QTest::addColumn<bool>("signInAsked");
     QTest::addColumn<bool>("editorShown");
     QTest::addColumn<bool>("continues");
-    QTest::newRow("No: straight on") << "No" << "" << true << false << false << true;
-    QTest::newRow("Yes: signed in") << "Yes" << "" << true << true << false << true;
-    QTest::newRow("Yes: sign-in ends the program") << "Yes" << "" << false << true << false << false;
-    QTest::newRow("other text: no sign-in") << "yes" << "" << true << false << false << true;
-    QTest::newRow("missing Document.dat") << "No" << "Document.dat" << true << false << true << false;
-    QTest::newRow("folder without marker") << "Yes" << "marker" << true << false << true << false;
+    QTest::addColumn<QString>("requiredBy");    // "", "register", "site", "register off"
+    QTest::newRow("No: straight on") << "No" << "" << true << false << false << true << "";
+    QTest::newRow("Yes: signed in") << "Yes" << "" << true << true << false << true << "";
+    QTest::newRow("Yes: sign-in ends the program") << "Yes" << "" << false << true << false << false << "";
+    QTest::newRow("other text: no sign-in") << "yes" << "" << true << false << false << true << "";
+    QTest::newRow("missing Document.dat") << "No" << "Document.dat" << true << false << true << false << "";
+    QTest::newRow("folder without marker") << "Yes" << "marker" << true << false << true << false << "";
+    // The register's own switch holds on every workstation; the
+    // workstation's "No" cannot turn it off.
+    QTest::newRow("No, the register requires it") << "No" << "" << true << true << false << true << "register";
+    QTest::newRow("No, the register requires it: ends") << "No" << "" << false << true << false << false << "register";
+    QTest::newRow("other text, the register requires it") << "yes" << "" << true << true << false << true << "register";
+    QTest::newRow("No, the site requires it") << "No" << "" << true << true << false << true << "site";
+    QTest::newRow("Yes, the register switched off") << "Yes" << "" << true << true << false << true << "register off";
+    QTest::newRow("No, the register switched off") << "No" << "" << true << false << false << true << "register off";
 }
 
 void TstStartup::dataFolderAndSignIn()
@@ -133,7 +145,10 @@ void TstStartup::dataFolderAndSignIn()
     QFETCH(bool, signInAsked);
     QFETCH(bool, editorShown);
     QFETCH(bool, continues);
+    QFETCH(QString, requiredBy);
     Fixture fx(StarterData::Content::Sample, usePasswords);
+    if (requiredBy.startsWith("register"))
+        SignInRule::setRegisterRequires(DataFolder(fx.dataDir()), requiredBy == "register");
     if (breakWhat == "Document.dat")
         QFile::remove(fx.programFile("Document.dat"));
     if (breakWhat == "marker")
@@ -145,8 +160,13 @@ void TstStartup::dataFolderAndSignIn()
     startup.signIn = [&] { asked = true; return signInSucceeds; };
     startup.showPathEditor = [&] { shown = true; };
     startup.showSplash = false;
+    startup.siteRequiresSignIn = requiredBy == "site";
     const Startup::Result r = startup.run();
     QCOMPARE(asked, signInAsked);
+    // A run that asks for a sign-in has no level before it: a refused or
+    // skipped sign-in leaves every gate shut.
+    if (signInAsked)
+        QCOMPARE(s.CurrentLevel, QString());
     QCOMPARE(shown, editorShown);
     QCOMPARE(r == Startup::Result::Continue, continues);
     if (breakWhat != "Document.dat")
@@ -408,6 +428,62 @@ void TstStartup::dailyBackupAtStart()
     startAt(day.addSecs(25 * 3600));
     QCOMPARE(Backup::list(folder), (QStringList{QStringLiteral("2031-01-01 00.00.00"), QStringLiteral("2026-05-05 09.30.00"),
                                                 QStringLiteral("2026-05-04 08.30.00")}));
+}
+
+void TstStartup::readableFilesToldOnce()
+{
+    Fixture fx;
+    if (DataFixture::onServer())
+        QSKIP("a register on a server has no files to read");
+    // A folder every user may reach, with files every user may read.
+    const QString dir = QDir::cleanPath(fx.dataDir());
+    QList<QPair<QString, QFile::Permissions>> opened;   // put back at the end
+    auto restore = qScopeGuard([&] {
+        for (const auto &[folder, before] : opened)
+            QFile::setPermissions(folder, before);
+    });
+    const QString temp = QDir::cleanPath(QDir::tempPath());
+    for (QString d = dir; d.startsWith(temp) && d.size() >= temp.size(); d = QFileInfo(d).absolutePath()) {
+        if (!(QFile::permissions(d) & QFile::ExeOther)) {
+            opened.append({d, QFile::permissions(d)});
+            QVERIFY(QFile::setPermissions(d, QFile::permissions(d) | QFile::ExeOther | QFile::ReadOther));
+        }
+        if (d == temp)
+            break;
+    }
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(fx.dataFile("User.mdb"), readable));
+    QVERIFY(QFile::setPermissions(fx.dataFile("Data.MDB"), readable));
+    QVERIFY(QFile::setPermissions(fx.dataFile("Document.MDB"), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(fx.dataFile("Prt_Head.mdb"), QFile::ReadOwner | QFile::WriteOwner));
+    RunState s = fx.state();
+    ScriptedMessages msgs;
+    // Not to a user who cannot mend it.
+    s.CurrentLevel = "Edit Delete";
+    warnReadableRegisterFiles(s, msgs, nullptr);
+    QVERIFY(msgs.shown.isEmpty());
+    // An Administrator is told, with the files and the command.
+    s.CurrentLevel = "Administrator";
+    warnReadableRegisterFiles(s, msgs, nullptr);
+    QCOMPARE(msgs.shown.size(), 1);
+    const QString text = msgs.lastText();
+    QVERIFY2(text.contains(fx.dataFile("User.mdb")) && text.contains(fx.dataFile("Data.MDB"))
+                 && !text.contains(fx.dataFile("Document.MDB")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("chmod o-rwx '%1' '%2'").arg(dir, fx.dataFile("Data.MDB"))), qPrintable(text));
+    // Once: the register remembers it was said.
+    warnReadableRegisterFiles(s, msgs, nullptr);
+    QCOMPARE(msgs.shown.size(), 1);
+    // A folder others cannot enter keeps the files out of their reach.
+    Fixture closed;
+    QVERIFY(QFile::setPermissions(QDir::cleanPath(closed.dataDir()),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(closed.dataFile("User.mdb"), readable));
+    RunState c = closed.state();
+    c.CurrentLevel = "Administrator";
+    msgs.clear();
+    warnReadableRegisterFiles(c, msgs, nullptr);
+    QVERIFY(msgs.shown.isEmpty());
 }
 
 QTEST_MAIN(TstStartup)

@@ -78,4 +78,11 @@ data=$home/Pellory/Data
 [ "$(sqlite3 "$data/User.mdb" "select User_Name, User_Level, substr(User_Password, 1, 10) from Passwords where ID = 1")" \
   = 'Administrator|Administrator|$argon2id$' ] || fail "the Administrator's entry"
 [ "$(sqlite3 "$data/User.mdb" 'select User_Name from User')" = 'Northgate Works' ] || fail "the organisation"
+# The register is its owner's and its group's alone, and asks everyone to sign in.
+for f in "$data" "$data"/*; do
+  [ $(( 0$(stat -c %a "$f") & 7 )) = 0 ] || fail "$f is open to other users: $(stat -c %a "$f")"
+done
+[ $(( 0$(stat -c %a "$config") & 077 )) = 0 ] || fail "the settings folder is open to others"
+[ "$(sqlite3 "$data/User.mdb" "select setting_value from register_settings where setting = 'sign_in_required'")" = Yes ] \
+  || fail "the new register does not require sign-in"
 echo "installed and started"

@@ -78,8 +78,8 @@ LOOKUP(Keywords, 18)
 const Column kPasswords[] = {
     {"ID", T::Integer, 0, "Number"},
     {"User_Name", T::Text, 35, "User Name"},
-    // Typed up to 20 characters; stored as a hash.
-    {"User_Password", T::Text, 20, "Password", false, false},
+    // Typed up to 128 characters of any script; stored as a hash.
+    {"User_Password", T::Text, 128, "Password", false, false},
     {"User_Level", T::Text, 0, "Level"},
 };
 

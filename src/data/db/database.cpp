@@ -236,16 +236,26 @@ void Database::openServer()
     if (!a.sslmode.isEmpty())
         options += QStringLiteral(";sslmode=") + a.sslmode;
     m_db.setConnectOptions(options);
-    if (const auto known = ServerLogin::password(a))
+    const auto known = ServerLogin::password(a);
+    if (known)
         m_db.setPassword(*known);
     bool open = m_db.open();
-    if (!open && m_db.lastError().databaseText().contains(QLatin1String("no password supplied"))) {
-        // Neither the password file nor the environment has it: asked for
-        // once a run.
-        if (const auto given = ServerLogin::ask(a)) {
-            m_db.setPassword(*given);
-            open = m_db.open();
-        }
+    // A password that neither the password file nor the environment holds
+    // is asked for, and asked again when the server refuses it: a typing
+    // slip does not end the run. The one accepted serves the whole run.
+    if (!open && known && ServerLogin::wantsPassword(m_db.lastError().databaseText()))
+        ServerLogin::refused(a);   // changed on the server meanwhile
+    for (int tries = 1; !open && tries <= ServerLogin::Tries && ServerLogin::wantsPassword(m_db.lastError().databaseText());
+         ++tries) {
+        const auto given = ServerLogin::ask(a);
+        if (!given)
+            break;
+        m_db.setPassword(*given);
+        open = m_db.open();
+        if (open)
+            ServerLogin::accepted(a, *given);
+        else
+            ServerLogin::refused(a, tries == ServerLogin::Tries);
     }
     if (!open) {
         const QString msg = serverOpenError(a, m_db.lastError());

@@ -117,8 +117,8 @@ namespace {
 struct Store {
     QMutex mutex;
     Prompt prompt;
-    QHash<QString, QString> passwords;   // by user@server
-    QSet<QString> asked;
+    QHash<QString, QString> passwords;   // accepted, by user@server
+    QSet<QString> declined;
 };
 
 Store &store()
@@ -149,30 +149,49 @@ std::optional<QString> password(const ServerAddress &address)
     return *it;
 }
 
+bool wantsPassword(const QString &serverText)
+{
+    const QString t = serverText.toLower();
+    return t.contains(QLatin1String("no password supplied")) || t.contains(QLatin1String("password authentication failed"));
+}
+
 std::optional<QString> ask(const ServerAddress &address)
 {
     Prompt prompt;
+    const QString key = keyOf(address);
     {
         QMutexLocker lock(&store().mutex);
-        const QString key = keyOf(address);
-        if (store().asked.contains(key) || !store().prompt)
+        if (store().declined.contains(key) || !store().prompt)
             return std::nullopt;
-        store().asked.insert(key);
         prompt = store().prompt;
     }
     const std::optional<QString> answer = prompt(address.label(), address.user);
-    if (answer) {
+    if (!answer) {
         QMutexLocker lock(&store().mutex);
-        store().passwords.insert(keyOf(address), *answer);
+        store().declined.insert(key);
     }
     return answer;
+}
+
+void accepted(const ServerAddress &address, const QString &password)
+{
+    QMutexLocker lock(&store().mutex);
+    store().passwords.insert(keyOf(address), password);
+}
+
+void refused(const ServerAddress &address, bool final)
+{
+    QMutexLocker lock(&store().mutex);
+    store().passwords.remove(keyOf(address));
+    if (final)
+        store().declined.insert(keyOf(address));
 }
 
 void forget()
 {
     QMutexLocker lock(&store().mutex);
     store().passwords.clear();
-    store().asked.clear();
+    store().declined.clear();
 }
 
 } // namespace ServerLogin

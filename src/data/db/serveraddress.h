@@ -6,7 +6,8 @@
 // The password is never kept in the connection file. The server's client
 // library finds it in the standard password file (~/.pgpass, or the file
 // PGPASSFILE names) or in PGPASSWORD; failing those, the program asks for it
-// once (see ServerLogin) and keeps it in memory for the run.
+// (see ServerLogin), again when the server refuses it, and keeps the one
+// accepted in memory for the run.
 
 #include "data/db/catalog.h"
 
@@ -43,11 +44,24 @@ namespace ServerLogin {
 using Prompt = std::function<std::optional<QString>(const QString &server, const QString &user)>;
 void setPrompt(Prompt prompt);
 
-// The password given for this run, if one was asked for.
+// How many times a password is asked for at one opening before the
+// server's refusal stands.
+constexpr int Tries = 3;
+
+// Whether the server's answer to a login asks for a password: none was
+// given, or the one given was refused.
+bool wantsPassword(const QString &serverText);
+
+// The password the server accepted in this run, if one was asked for.
 std::optional<QString> password(const ServerAddress &address);
-// Asks for the password once a run for each server and user; returns the
-// answer, or nothing when it was asked before or declined.
+// Asks for the password; returns the answer, or nothing when there is no
+// way to ask or when the user has declined, or the server has refused
+// Tries passwords in a row (then it is not asked again in this run).
 std::optional<QString> ask(const ServerAddress &address);
+// The server accepted the password: kept for the other connections of the
+// run. Refused: forgotten; final: the last of the tries.
+void accepted(const ServerAddress &address, const QString &password);
+void refused(const ServerAddress &address, bool final = false);
 // Forgets what was asked (tests).
 void forget();
 

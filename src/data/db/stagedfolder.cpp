@@ -1,4 +1,5 @@
 #include "data/db/stagedfolder.h"
+#include "data/db/privatefiles.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 
@@ -119,16 +120,18 @@ StagedFolder::StagedFolder(const QString &target)
         }
     }
 
+    for (const QString &p : std::as_const(m_madeParents))
+        PrivateFiles::protectFolder(p);
     removeAbandoned(workParent, kAbandonedAfter, info.fileName());
-    // Made with the usual permissions (not a private temporary folder's):
-    // a data folder is shared.
+    // Made for the owner and the folder's group (see PrivateFiles): a data
+    // folder is shared through its group.
     for (int attempt = 0; attempt < 20 && m_work.isEmpty(); ++attempt) {
         const QString name = QStringLiteral(".%1.new-%2-%3-%4")
                                  .arg(info.fileName(), hostName())
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QString::number(QRandomGenerator::global()->generate(), 36));
         const QString candidate = QDir(workParent).filePath(name);
-        if (QDir().mkdir(candidate))
+        if (QDir().mkdir(candidate) && PrivateFiles::protectFolder(candidate))
             m_work = candidate;
     }
     if (m_work.isEmpty()) {
@@ -149,6 +152,7 @@ StagedFolder::~StagedFolder()
 
 void StagedFolder::commit()
 {
+    PrivateFiles::protectTree(m_work);
     for (const QFileInfo &f : QDir(m_work).entryInfoList(QDir::Files | QDir::Hidden))
         sync(f.filePath(), false);
     sync(m_work, true);

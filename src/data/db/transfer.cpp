@@ -1,4 +1,6 @@
 #include "data/db/transfer.h"
+#include "data/db/privatefiles.h"
+#include "data/db/registersettings.h"
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
@@ -341,7 +343,7 @@ void copyFolderFiles(const DataFolder &from, const DataFolder &to, const QString
         if (QFileInfo::exists(to.filePath(name)))
             return;
         const QString dst = QDir(into).filePath(name);
-        if (!QFile::copy(src, dst))
+        if (!QFile::copy(src, dst) || !PrivateFiles::protectFile(dst))
             throw DbError(QStringLiteral("The file %1 cannot be written.").arg(dst));
     };
     const QFileInfoList layouts = QDir(from.text()).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files);
@@ -451,6 +453,9 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                     dst->dialect().setLastNumber(*dst, p.target, number);
                     counts.append({Catalog::fileName(id), p.source, rows});
                 }
+                // The register's own settings (sign-in) go with the roster.
+                if (id == Catalog::DatabaseId::Users)
+                    RegisterSettings::copyAll(src, *dst);
             });
             for (const TablePlan &p : plans) {
                 if (stop && stop())

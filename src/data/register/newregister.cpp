@@ -7,6 +7,7 @@
 #include "data/db/transfer.h"
 #include "data/users/levels.h"
 #include "data/users/roster.h"
+#include "data/users/signinrule.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -82,8 +83,8 @@ Problem problem(const Details &d)
                                      .arg(Roster::passwordLimit())};
     if (!Roster::isPasswordText(d.password))
         return {Field::Password,
-                QStringLiteral("The Administrator's password may hold only letters A to Z, digits and spaces: "
-                               "no other character can be typed when signing in.")};
+                QStringLiteral("The Administrator's password holds a control character, which cannot be typed "
+                               "when signing in. Type the password again.")};
 
     const QString folder = absoluteFolder(d.folder);
     const QFileInfo info(folder);
@@ -130,6 +131,8 @@ void layOut(const QString &dir, const Details &d)
             edits.append({QString(), std::nullopt, QString()});
     }
     Roster::save(folder, roster.entries, edits);
+    // Everyone who opens the register signs in, on every workstation.
+    SignInRule::setRegisterRequires(folder, true);
     StarterData::writeFolderFiles(dir);
 }
 

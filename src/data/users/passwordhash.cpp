@@ -14,11 +14,22 @@ bool ready()
 
 } // namespace
 
+namespace {
+
+// One form for one typed text: a letter with an accent arrives as one
+// character from one keyboard and as two from another.
+QByteArray typedBytes(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C).toUtf8();
+}
+
+} // namespace
+
 QString hash(const QString &password)
 {
     if (!ready())
         return {};
-    const QByteArray bytes = password.toUtf8();
+    const QByteArray bytes = typedBytes(password);
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
                           OpsLimit, MemLimitKiB * 1024) != 0)
@@ -39,7 +50,7 @@ bool verify(const QString &stored, const QString &typed)
     if (!isHash(stored) || !ready())
         return false;
     const QByteArray s = stored.toLatin1();
-    const QByteArray bytes = typed.toUtf8();
+    const QByteArray bytes = typedBytes(typed);
     return crypto_pwhash_str_verify(s.constData(), bytes.constData(),
                                     static_cast<unsigned long long>(bytes.size())) == 0;
 }

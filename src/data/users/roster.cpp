@@ -33,15 +33,15 @@ int passwordLimit()
     return Catalog::limit(kPasswords, QStringLiteral("User_Password"));
 }
 
-bool isPasswordCharacter(QChar c)
+bool isPasswordCharacter(char32_t c)
 {
-    const char16_t u = c.unicode();
-    return u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    return QChar::isPrint(c);
 }
 
 bool isPasswordText(const QString &text)
 {
-    return std::all_of(text.cbegin(), text.cend(), isPasswordCharacter);
+    const QList<uint> points = text.toUcs4();
+    return std::all_of(points.cbegin(), points.cend(), [](uint c) { return isPasswordCharacter(char32_t(c)); });
 }
 
 QList<Account> accounts(const DataFolder &folder)

@@ -19,10 +19,10 @@ constexpr int EditorRows = 15;
 int nameLimit();
 int passwordLimit();
 
-// What can be typed into the sign-in window's password field: a space, an
-// ASCII digit or an ASCII letter. A password of anything else could never
-// be typed there.
-bool isPasswordCharacter(QChar c);
+// What a password may hold: every printable character (letters of any
+// script, digits, punctuation, symbols, spaces), but no control or format
+// character, which no one can type again at sign-in.
+bool isPasswordCharacter(char32_t c);
 bool isPasswordText(const QString &text);
 
 // An account one can sign in with: an entry with a name and a level.

@@ -9,6 +9,8 @@
 #include "data/settings/organisation.h"
 #include "gui/common/markerpicker.h"
 #include "gui/users/passwordeditor.h"
+#include "data/users/signinrule.h"
+#include "data/db/database.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -188,6 +190,14 @@ QWidget *SetupWindow::buildSetUpPage()
     useRow->addWidget(editLabel);
     useRow->addStretch(1);
     layout->addLayout(useRow);
+    auto *where = new QLabel(QStringLiteral("Use Passwords is kept with the register itself: \"Yes\" asks everyone "
+                                            "who opens it to sign in, on every workstation, whatever that "
+                                            "workstation's own settings say. With \"No\", only a workstation "
+                                            "set to \"Yes\" asks."),
+                             page);
+    where->setObjectName(QStringLiteral("usePasswordsNote"));
+    where->setWordWrap(true);
+    layout->addWidget(where);
     layout->addStretch(1);
     return page;
 }
@@ -203,11 +213,20 @@ QLineEdit *SetupWindow::detailField(const QString &column) const
 
 void SetupWindow::load()
 {
-    // 1. The switch: "Yes" or "No", shown as it is even if it is neither.
+    // 1. The switch: "Yes" or "No", shown as it is even if it is neither;
+    // "Yes" whenever the register requires a sign-in.
+    m_shownUsePasswords = m_state.UsePasswords;
+    try {
+        if (SignInRule::registerRequires(m_state.dataFolder()))
+            m_shownUsePasswords = QStringLiteral("Yes");
+    } catch (const DbError &) {
+        // The organisation's details below report the unreadable file.
+    }
+    m_registerUsePasswords = m_shownUsePasswords;
     m_usePasswords->clear();
     m_usePasswords->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
-    m_usePasswords->setCurrentIndex(m_usePasswords->findText(m_state.UsePasswords));
-    m_usePasswords->setPlaceholderText(m_state.UsePasswords);
+    m_usePasswords->setCurrentIndex(m_usePasswords->findText(m_shownUsePasswords));
+    m_usePasswords->setPlaceholderText(m_shownUsePasswords);
 
     // 2. The organisation's details: the first row of table User.
     QString problem;
@@ -302,11 +321,32 @@ bool SetupWindow::saveDetails()
     }
 }
 
+bool SetupWindow::saveRegisterSignIn(const QString &usePasswords)
+{
+    if (usePasswords == m_registerUsePasswords)
+        return true;
+    try {
+        SignInRule::setRegisterRequires(m_state.dataFolder(), usePasswords == QLatin1String("Yes"));
+        m_registerUsePasswords = usePasswords;
+        return true;
+    } catch (const DbError &e) {
+        restoreNormalCursor();
+        return !m_messages.confirm(QStringLiteral("Use Passwords could not be saved with the register: %1\n\n"
+                                                  "Choose OK to try again, or Cancel to go on without "
+                                                  "changing it.")
+                                       .arg(e.message()),
+                                   Title::tessaly(), this);
+    }
+}
+
 bool SetupWindow::saveSettings(bool *restartNeeded)
 {
     *restartNeeded = false;
-    const QString usePasswords = m_usePasswords->currentIndex() >= 0 ? m_usePasswords->currentText()
-                                                                      : m_state.UsePasswords;
+    // A switch left as shown keeps this workstation's own value in user.dat.
+    const QString picked = m_usePasswords->currentIndex() >= 0 ? m_usePasswords->currentText() : m_shownUsePasswords;
+    const QString usePasswords = picked == m_shownUsePasswords ? m_state.UsePasswords : picked;
+    if (!saveRegisterSignIn(picked))
+        return false;
     const bool folderChanged = m_folder->text() != m_state.DataPath;
     const QString dataPath = folderChanged ? m_folder->text() : m_state.DataPath;
     QString error;

@@ -62,6 +62,7 @@ private:
     void warnNetwork();
     bool saveDetails();
     bool saveSettings(bool *restartNeeded);
+    bool saveRegisterSignIn(const QString &usePasswords);
 
     RunState &m_state;
     Messages &m_messages;
@@ -80,4 +81,8 @@ private:
     QToolButton *m_browserBrowse = nullptr;
     QPushButton *m_editPasswords = nullptr;
     bool m_detailsOpen = false;
+    // The switch as the window opened with it; the register's own setting
+    // changes only when the user picks another value.
+    QString m_shownUsePasswords;
+    QString m_registerUsePasswords;   // as last written to the register
 };

@@ -83,12 +83,15 @@ void PasswordEditor::buildWindow()
         row.name->setAccessibleName(QStringLiteral("Name, ") + entry);
 
         row.password = new QLineEdit(this);
-        row.password->setMaxLength(Roster::passwordLimit());
+        // No length cut: a password that is too long is refused with a
+        // message on Update, never shortened in silence.
         row.password->setMinimumWidth(170);
         row.password->setEchoMode(QLineEdit::Password);
         row.password->setAccessibleName(QStringLiteral("Password, ") + entry);
         if (n <= FilteredRows)
             PasswordKeys::Filter::install(row.password);
+        else
+            row.password->setValidator(PasswordKeys::validator(row.password));
 
         row.level = new QComboBox(this);
         row.level->setMinimumWidth(140);
@@ -239,6 +242,18 @@ void PasswordEditor::updatePasswords()
         m_messages.inform(userText(m_state, QStringLiteral(" - A name is required on entry number 01")),
                           Dovrel, this);
         return;
+    }
+    for (int n = 1; n <= m_rows.size(); ++n) {
+        QLineEdit *password = m_rows.at(n - 1).password;
+        if (password->text().size() > Roster::passwordLimit()) {
+            m_messages.inform(userText(m_state, QStringLiteral(" - The password of entry number %1 is longer than "
+                                                               "%2 characters: shorten it and choose Update again")
+                                                    .arg(n, 2, 10, QLatin1Char('0'))
+                                                    .arg(Roster::passwordLimit())),
+                              Dovrel, this);
+            password->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     if (saveRoster())
         accept();

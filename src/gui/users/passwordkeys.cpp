@@ -20,20 +20,25 @@ Kind classify(const QKeyEvent *key)
         return Kind::Navigation;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return Kind::Other;
-    if (text.size() == 1 && isPasswordCharacter(text.at(0)))
+    if (isPasswordText(text))
         return Kind::Character;
     return Kind::Other;
+}
+
+QValidator *validator(QObject *parent)
+{
+    // Anything but the "other" categories: control and format characters,
+    // unpaired surrogates, private use and unassigned code points.
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\P{C}*")), parent);
 }
 
 Filter *Filter::install(QLineEdit *edit)
 {
     auto *f = new Filter(edit);
     edit->installEventFilter(f);
-    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     // Pasted and dropped text passes no key filter: the validator refuses
-    // any text with other characters.
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[ 0-9A-Za-z]*")), edit));
+    // any text with a character that is not printable.
+    edit->setValidator(validator(edit));
     return f;
 }
 

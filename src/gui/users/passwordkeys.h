@@ -1,6 +1,7 @@
 #pragma once
-// The typing rule of password fields: only a space, the digits 0-9 and the
-// letters A-Z and a-z can be typed, and Backspace clears the whole field.
+// The typing rule of password fields: every printable character can be
+// typed (letters of any script, digits, punctuation, spaces), and Backspace
+// clears the whole field.
 
 #include "data/users/roster.h"
 
@@ -8,10 +9,10 @@
 
 class QKeyEvent;
 class QLineEdit;
+class QValidator;
 
 namespace PasswordKeys {
 
-using Roster::isPasswordCharacter;
 using Roster::isPasswordText;
 
 // What a key press means to a password field.
@@ -24,10 +25,12 @@ enum class Kind {
 };
 Kind classify(const QKeyEvent *key);
 
-// Guards a one-line field: Backspace (or Delete) clears it, characters other
-// than the password characters are discarded, and pasted or dropped text
-// is refused unless it is made of password characters only. The field's
-// maximum length still applies.
+// A validator that admits only password text (see Roster::isPasswordText).
+QValidator *validator(QObject *parent);
+
+// Guards a one-line field: Backspace (or Delete) clears it, and pasted or
+// dropped text is refused when it holds a character that is not printable
+// (a control character, which could not be typed again).
 class Filter : public QObject {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,12 +41,14 @@ SignInDialog::SignInDialog(RunState &state, Messages &messages, QWidget *parent)
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setAccessibleName(passwordLabel->text());
-    // Nothing reaches the field but the X of each accepted key: no pasting,
-    // dropping, input method or context menu.
+    // Nothing reaches the field but the X of each accepted character: no
+    // pasting, dropping or context menu. An input method's text (letters
+    // of scripts typed by composing) is taken as typed, never shown.
     m_password->setContextMenuPolicy(Qt::NoContextMenu);
     m_password->setAcceptDrops(false);
-    m_password->setAttribute(Qt::WA_InputMethodEnabled, false);
-    m_password->setMaxLength(Roster::passwordLimit());
+    m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                                    | Qt::ImhNoAutoUppercase);
+    m_password->setMaxLength(longestTyped());
     passwordLabel->setBuddy(m_password);
 
     m_exit = new QPushButton(QStringLiteral("&Exit"), this);
@@ -160,6 +163,9 @@ bool SignInDialog::eventFilter(QObject *watched, QEvent *e)
                && static_cast<QMouseEvent *>(e)->button() == Qt::MiddleButton) {
         return true;   // no pasting of the selection
     } else if (watched == m_password && e->type() == QEvent::InputMethod) {
+        const QString text = static_cast<QInputMethodEvent *>(e)->commitString();
+        if (!text.isEmpty())
+            passwordInput(PasswordKeys::isPasswordText(text), false, text);
         return true;
     }
     return QDialog::eventFilter(watched, e);
@@ -200,19 +206,24 @@ bool SignInDialog::passwordKey(QKeyEvent *key)
     const Kind kind = PasswordKeys::classify(key);
     if (kind == Kind::Navigation)
         return false;
-
-    if (m_names->currentText().isEmpty() || m_selected.name.isEmpty()) {
-        m_messages.inform(QStringLiteral("Select a Users Name First"), Title::orbenn(), this);
-        m_names->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    if (kind == Kind::ClearAll) {
+    if (kind == Kind::ClearAll && !(m_names->currentText().isEmpty() || m_selected.name.isEmpty())) {
         clearTyped();
         m_password->clear();
         return true;
     }
-    if (kind == Kind::Character) {
-        m_typed += key->text().at(0);
+    passwordInput(kind == Kind::Character, kind == Kind::Enter, key->text());
+    return true;
+}
+
+void SignInDialog::passwordInput(bool character, bool enter, const QString &text)
+{
+    if (m_names->currentText().isEmpty() || m_selected.name.isEmpty()) {
+        m_messages.inform(QStringLiteral("Select a Users Name First"), Title::orbenn(), this);
+        m_names->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (character) {
+        m_typed += text;
         showTyped();
     }
 
@@ -223,15 +234,14 @@ bool SignInDialog::passwordKey(QKeyEvent *key)
         clearTyped();
         m_password->setText(QStringLiteral("Loading .."));
         accept();
-        return true;
+        return;
     }
-    if (kind == Kind::Enter || m_typed.size() > longestTyped()) {
+    if (enter || m_typed.size() > longestTyped()) {
         clearTyped();
         m_password->clear();
         m_messages.inform(userText(m_state, QStringLiteral(" - Incorrect Password Try Again")), Title::orbenn(), this);
         m_password->setFocus(Qt::OtherFocusReason);
     }
-    return true;
 }
 
 void SignInDialog::showEvent(QShowEvent *e)

@@ -45,6 +45,9 @@ private:
     void pickName(int index);
     bool nameListKey(QKeyEvent *key);
     bool passwordKey(QKeyEvent *key);
+    // Text typed into the password field, by a key or an input method;
+    // character: whether it is password text to add.
+    void passwordInput(bool character, bool enter, const QString &text);
     void clearTyped();
     void showTyped();
 

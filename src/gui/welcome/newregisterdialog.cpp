@@ -9,6 +9,7 @@
 #include "gui/common/placement.h"
 #include "gui/common/waitcursor.h"
 #include "gui/common/widgetkit.h"
+#include "gui/users/passwordkeys.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 using namespace WidgetKit;
@@ -43,13 +43,13 @@ NewRegisterDialog::NewRegisterDialog(RunState &state, Messages &messages, QWidge
     m_folder->setText(QDir::toNativeSeparators(offeredFolder()));
     m_folder->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
     m_organisation = field(QStringLiteral("Organisation"), Catalog::limit(QStringLiteral("User"), QStringLiteral("User_Name")));
-    m_password = field(QStringLiteral("Administrator password"), Roster::passwordLimit());
-    m_repeat = field(QStringLiteral("Repeat password"), Roster::passwordLimit());
-    // Only what the sign-in window lets one type.
-    const QRegularExpression typeable(QStringLiteral("[A-Za-z0-9 ]*"));
+    // No length cut here: a password that is too long is refused with a
+    // message when the register is made, never shortened in silence.
+    m_password = field(QStringLiteral("Administrator password"), 0);
+    m_repeat = field(QStringLiteral("Repeat password"), 0);
     for (QLineEdit *e : {m_password, m_repeat}) {
         e->setEchoMode(QLineEdit::Password);
-        e->setValidator(new QRegularExpressionValidator(typeable, e));
+        e->setValidator(PasswordKeys::validator(e));
     }
 
     auto *browseButton = new QToolButton(this);
@@ -64,7 +64,8 @@ NewRegisterDialog::NewRegisterDialog(RunState &state, Messages &messages, QWidge
                                        "that most offices use; without it the pick lists start empty"));
 
     auto *note = new QLabel(QStringLiteral("The register starts with one user, Administrator, who signs in with "
-                                           "this password: letters, digits and spaces, at most %1 characters. "
+                                           "this password: every character you type counts (letters of any script, "
+                                           "digits, punctuation and spaces), at most %1 characters. "
                                            "Add the others under Tools, Setup, Edit Passwords.")
                                 .arg(Roster::passwordLimit()),
                             this);

@@ -10,6 +10,7 @@
 #include "data/db/dialect.h"
 #include "fixtures/datafixture.h"
 #include "fixtures/savingworkstation.h"
+#include "fixtures/filemodes.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -95,12 +96,19 @@ void TstBackup::killedBackupLeavesNothing()
     QVERIFY(Backup::isDue(folder, kNow));
     QCOMPARE(Backup::unfinished(folder).size(), 1);
 
-    // The next backup is whole, and takes the leftover away.
-    const Backup::Result r = Backup::run(folder, kNow.addSecs(60));
+    // The next backup is whole, and takes the leftover away. Made with a
+    // umask that would let everyone read it, it is still only for the
+    // owner and the folder's group.
+    Backup::Result r;
+    {
+        UmaskGuard permissive(0);
+        r = Backup::run(folder, kNow.addSecs(60));
+    }
     QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
     QCOMPARE(Backup::list(folder), QStringList{QStringLiteral("2026-03-02 10.01.00")});
     QVERIFY(Backup::unfinished(folder).isEmpty());
     checkWhole(r.folder);
+    QCOMPARE(notPrivate(r.folder), QStringList());
     QVERIFY(!Backup::isDue(folder, kNow.addSecs(3600)));
 }
 

@@ -6,7 +6,9 @@
 #include "data/register/newregister.h"
 #include "data/users/passwordhash.h"
 #include "data/users/roster.h"
+#include "data/users/signinrule.h"
 #include "fixtures/datafixture.h"
+#include "fixtures/filemodes.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -63,7 +65,15 @@ void TstNewRegister::laysOutAWholeRegister()
     QTemporaryDir dir;
     EmptyTarget target(dir, QStringLiteral("Office"));
     const QString password = QStringLiteral("Sesame 12");
-    NewRegister::create({target.folder, QStringLiteral("Northgate Works"), password, starterLists});
+    // Even a process that lets everyone read what it makes keeps the
+    // register for its owner and the folder's group. (On a server the
+    // folder and its connection file are the office's own.)
+    {
+        UmaskGuard permissive(0);
+        NewRegister::create({target.folder, QStringLiteral("Northgate Works"), password, starterLists});
+    }
+    const bool onServer = !target.database.isEmpty();
+    QCOMPARE(notPrivate(target.folder, !onServer, {DataFolder::connectionFileName()}), QStringList());
 
     const DataFolder folder(target.folder);
     QVERIFY(folder.hasMarker());
@@ -103,6 +113,8 @@ void TstNewRegister::laysOutAWholeRegister()
     for (int i = 1; i < roster.entries.size(); ++i)
         QVERIFY(roster.entries[i].name.isEmpty() && roster.entries[i].passwordHash.isEmpty());
     QCOMPARE(Roster::accounts(folder).size(), 1);
+    // Everyone signs in to it, on every workstation.
+    QVERIFY(SignInRule::registerRequires(folder));
     QDirIterator files(target.folder, QDir::Files);
     while (files.hasNext()) {
         QFile f(files.next());
@@ -125,9 +137,9 @@ void TstNewRegister::refusedWithReason_data()
     QTest::newRow("no folder") << "" << "" << ok << int(Field::Folder) << "Name the data folder";
     QTest::newRow("no password") << "Office" << "" << "" << int(Field::Password) << "Type the Administrator's password";
     QTest::newRow("password that cannot be typed at sign-in")
-        << "Office" << "" << "Pässword" << int(Field::Password) << "only letters A to Z, digits and spaces";
-    QTest::newRow("password too long") << "Office" << "" << QString(21, QLatin1Char('p')) << int(Field::Password)
-                                       << "at most 20 characters";
+        << "Office" << "" << "Pass\u0007word" << int(Field::Password) << "control character";
+    QTest::newRow("password too long") << "Office" << "" << QString(129, QLatin1Char('p')) << int(Field::Password)
+                                       << "at most 128 characters";
     QTest::newRow("folder with a marker") << "Office" << "Document.PDP" << ok << int(Field::Folder)
                                           << "already holds a register (Document.PDP)";
     QTest::newRow("folder with a database, other case") << "Office" << "document.mdb" << ok << int(Field::Folder)

@@ -13,6 +13,7 @@
 #include "data/register/import/olderfolder.h"
 #include "data/register/storedobject.h"
 #include "data/users/passwordhash.h"
+#include "fixtures/filemodes.h"
 #include "fixtures/oldertables.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <sys/time.h>
 
@@ -79,9 +81,13 @@ void TstOlderFolder::convertsEveryTable()
     const timeval times[2] = {{time_t(then), 0}, {time_t(then), 0}};
     QVERIFY(::utimes(QFile::encodeName(killed).constData(), times) == 0);
     QStringList steps;
+    std::optional<UmaskGuard> permissive(std::in_place, 0);
     const OlderFolder::Report report
         = OlderFolder::convert(older, target, [&](const QString &step, double) { steps << step; });
+    permissive.reset();
     QCOMPARE(report.folder, target + QLatin1Char('/'));
+    // Only for the owner and the folder's group, whatever the umask allows.
+    QCOMPARE(notPrivate(target), QStringList());
     QVERIFY(steps.contains(QStringLiteral("Converting Passwords ...")));
     QVERIFY(leftovers(dir.path()).isEmpty());
 

@@ -3,6 +3,7 @@
 #include "data/settings/runstate.h"
 #include "data/users/gates.h"
 
+#include <QSet>
 #include <QTest>
 
 using Gates::Command;
@@ -38,7 +39,14 @@ void TstGates::everyGateWithEveryLevel_data()
         {"report delete", Command::ReportDelete, deletions, {"Administrator", "Edit Delete"}},
         {"back up now", Command::BackUp, option, {"Administrator", "Edit Delete"}},
         {"new register", Command::NewRegister, option, {"Administrator"}},
+        {"import", Command::Import, option, {"Administrator", "Edit Delete"}},
     };
+    // Every command of the enumeration is in the table (Import is its last).
+    QSet<int> covered;
+    for (const auto &g : gates)
+        covered.insert(int(g.command));
+    for (int c = 0; c <= int(Command::Import); ++c)
+        QVERIFY2(covered.contains(c), qPrintable(QStringLiteral("command %1 is not in the table").arg(c)));
     // A run without passwords has the top level and no user name; any other
     // switch text leaves the level empty.
     const QStringList levels = {"Administrator", "Edit Delete", "Edit Loan", "Edit", "", "administrator", "Edit "};

@@ -2,7 +2,7 @@
 // that cannot be reached, refuses the login, has no such database or lacks
 // the tables is named in one clear message and the register stays closed
 // (the program then ends); a password found nowhere else is asked for once,
-// in a password field.
+// in a password field, and asked again when the server refuses it.
 #include "data/settings/messages.h"
 #include "gui/frame/serverpassword.h"
 #include "data/db/datafolder.h"
@@ -42,9 +42,11 @@ QString serverPassword()
 }
 
 // Answers the password dialog whenever it comes up: types the text (or
-// cancels when there is none) and counts the times it was asked.
+// cancels when there is none), or the first of the texts still to type,
+// and counts the times it was asked.
 struct PasswordAnswers {
     QString typed;
+    QStringList first;
     int asked = 0;
     bool hidden = true;   // the field never shows what is typed
     QString label;
@@ -60,7 +62,10 @@ struct PasswordAnswers {
                                 label += l->text();
                             fieldName = d->passwordField()->accessibleName();
                             auto *buttons = d->findChild<QDialogButtonBox *>();
-                            if (typed.isNull()) {
+                            if (!first.isEmpty()) {
+                                QTest::keyClicks(d->passwordField(), first.takeFirst());
+                                buttons->button(QDialogButtonBox::Ok)->click();
+                            } else if (typed.isNull()) {
                                 buttons->button(QDialogButtonBox::Cancel)->click();
                             } else {
                                 QTest::keyClicks(d->passwordField(), typed);
@@ -81,6 +86,7 @@ private slots:
     void problemsEndTheRun_data();
     void problemsEndTheRun();
     void passwordAskedOnce();
+    void wrongPasswordAskedAgain();
 };
 
 void TstServerOpen::problemsEndTheRun_data()
@@ -140,7 +146,9 @@ void TstServerOpen::problemsEndTheRun()
     QVERIFY2(text.contains(server), qPrintable(text));
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("secret")) && !text.contains(QLatin1String("wrong")), qPrintable(text));
-    QCOMPARE(answers.asked, problem == QLatin1String("refused") || problem == QLatin1String("cancelled") ? 1 : 0);
+    // A refused password is asked for again, three times in all; a
+    // cancelled one is not.
+    QCOMPARE(answers.asked, problem == QLatin1String("refused") ? 3 : problem == QLatin1String("cancelled") ? 1 : 0);
     if (problem == QLatin1String("no tables"))
         DataFixture::dropDatabase(database);
 }
@@ -197,6 +205,34 @@ void TstServerOpen::passwordAskedOnce()
             QVERIFY2(!file.readAll().contains(answers.typed.toUtf8()), qPrintable(f.filePath()));
         }
     }
+}
+
+void TstServerOpen::wrongPasswordAskedAgain()
+{
+    if (!DataFixture::onServer())
+        QSKIP("needs the test server (PELLORY_TEST_BACKEND=postgres)");
+    Fixture fx;
+    PasswordAnswers answers;
+    answers.first = {QStringLiteral("wrong-password")};
+    answers.typed = serverPassword();
+    QVERIFY(!answers.typed.isEmpty());
+    const QByteArray passFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", "/nonexistent/pgpass");
+    Database::closeIdleConnections();
+    RunState state = fx.state();
+    ScriptedMessages messages;
+    bool opened = false;
+    {
+        MainWindow w(state, messages);
+        ServerPasswordDialog::install(&w);
+        answers.watch();
+        opened = w.openRegister();
+    }
+    qputenv("PGPASSFILE", passFile);
+    // The slip costs one more question, not the run.
+    QVERIFY2(opened, qPrintable(messages.lastText()));
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(answers.asked, 2);
 }
 
 QTEST_MAIN(TstServerOpen)

@@ -1,5 +1,7 @@
 // The setup window: organisation details, the settings files written on
 // every close, the data folder warning and browse, and the restart message.
+#include "data/users/signinrule.h"
+#include "data/db/datafolder.h"
 #include "data/settings/messages.h"
 #include "data/db/paths.h"
 #include "data/settings/settingsfile.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -73,6 +76,7 @@ private slots:
     void changedFolderAsksForRestart();
     void folderWarningOnFocusAndBrowse();
     void browseForBrowser();
+    void usePasswordsKeptWithTheRegister();
     void usePasswordsByMouseOnly();
     void missingBrowserSetting();
     void organisationCannotBeRead_data();
@@ -156,6 +160,51 @@ void TstSetupWindow::savesWhatWasChanged()
     QCOMPARE(s.CurrentLevel, QString("Administrator"));   // the level holds for the run
     QCOMPARE(*SettingsFile::read(fx.programFile("user.dat"), 2), QStringList({"kept item", "Yes"}));
     QCOMPARE(*SettingsFile::read(fx.programFile("WebB.dat"), 1), QStringList({"/opt/browser/run"}));
+    // The switch is kept with the register too: every workstation signs in.
+    QVERIFY(SignInRule::registerRequires(DataFolder(fx.dataDir())));
+}
+
+void TstSetupWindow::usePasswordsKeptWithTheRegister()
+{
+    Fixture fx;   // its user.dat says "No"
+    const DataFolder folder(fx.dataDir());
+    SignInRule::setRegisterRequires(folder, true);
+    RunState s = setupState(fx);
+    ScriptedMessages msgs;
+    {
+        // The register's "Yes" shows whatever this workstation says, and a
+        // close without a change leaves it as it is.
+        SetupWindow w(s, msgs);
+        w.load();
+        QCOMPARE(w.usePasswordsList()->currentText(), QString("Yes"));
+        auto *note = w.findChild<QLabel *>("usePasswordsNote");
+        QVERIFY(note);
+        QVERIFY(note->text().contains("kept with the register"));
+        w.saveUserUpdates();
+        QVERIFY(SignInRule::registerRequires(folder));
+        QCOMPARE(*SettingsFile::read(fx.programFile("user.dat"), 2), QStringList({"Pellory", "No"}));
+    }
+    {
+        // Picking "No" switches the register's requirement off.
+        SetupWindow w(s, msgs);
+        w.load();
+        w.usePasswordsList()->setCurrentIndex(1);
+        w.saveUserUpdates();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!SignInRule::registerRequires(folder));
+        QCOMPARE(*SettingsFile::read(fx.programFile("user.dat"), 2), QStringList({"Pellory", "No"}));
+    }
+    {
+        // A workstation's own "Yes" shows, but does not become the
+        // register's unless the Administrator picks it.
+        s.UsePasswords = "Yes";
+        SetupWindow w(s, msgs);
+        w.load();
+        QCOMPARE(w.usePasswordsList()->currentText(), QString("Yes"));
+        w.saveUserUpdates();
+        QVERIFY(!SignInRule::registerRequires(folder));
+    }
+    QVERIFY(msgs.shown.isEmpty());
 }
 
 void TstSetupWindow::changedFolderAsksForRestart_data()
@@ -317,10 +366,18 @@ void TstSetupWindow::organisationCannotBeRead()
     QCOMPARE(msgs.shown[0].title, QString("Tessaly"));
     QVERIFY(msgs.lastText().contains("organisation details cannot be shown"));
     QVERIFY(!w.detailField("User_Name")->isEnabled());
-    // The network options still work and are saved.
+    // The network options still work and are saved. Without a user
+    // database the register cannot keep the switch: said, and the user
+    // goes on.
     w.usePasswordsList()->setCurrentIndex(0);
+    msgs.clear();
+    msgs.answers = {Messages::Answer::Cancel};
     w.saveUserUpdates();
     QVERIFY(!w.isVisible());
+    QCOMPARE(msgs.shown.size(), damage == "missing" ? 1 : 0);
+    if (damage == "missing")
+        QVERIFY2(msgs.lastText().contains("Use Passwords could not be saved with the register"),
+                 qPrintable(msgs.lastText()));
     QCOMPARE(*SettingsFile::read(fx.programFile("user.dat"), 2), QStringList({"Pellory", "Yes"}));
     if (damage == "missing")
         QVERIFY(!QFile::exists(fx.dataFile("User.mdb")));

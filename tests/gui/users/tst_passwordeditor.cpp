@@ -3,8 +3,10 @@
 #include "data/settings/messages.h"
 #include "data/db/database.h"
 #include "fixtures/fixture.h"
+#include "fixtures/typing.h"
 #include "gui/users/passwordeditor.h"
 #include "data/users/passwordhash.h"
+#include "data/users/roster.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -70,6 +72,7 @@ private slots:
     void levelLists();
     void entryOneNameRequired();
     void updateWritesAllFifteenAsHashes();
+    void tooLongPasswordRefused();
     void clearedNameDropsThePassword();
     void cancelWritesNothing();
     void fewerThanFifteenRows();
@@ -90,7 +93,8 @@ void TstPasswordEditor::gridShowsTheRosterWithoutPasswords()
         QCOMPARE(w.numberField(n)->text(), QString::number(n));
         QCOMPARE(w.passwordField(n)->text(), QString());
         QCOMPARE(w.passwordField(n)->echoMode(), QLineEdit::Password);
-        QCOMPARE(w.passwordField(n)->maxLength(), 20);
+        // Never cut while typing: a password too long is refused on Update.
+        QVERIFY(w.passwordField(n)->maxLength() > Roster::passwordLimit());
         QCOMPARE(w.nameField(n)->maxLength(), 35);
     }
     QCOMPARE(w.nameField(4)->text(), QString("Tom O'Brien"));
@@ -132,14 +136,15 @@ void TstPasswordEditor::passwordFilterByRow_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("backspace");
     QTest::addColumn<QString>("expected");
+    // Every row takes every printable character; rows 1 to 10 clear the
+    // whole field on Backspace.
     QTest::newRow("row 1 keeps letters, digits, space") << 1 << "Ab 9" << false << "Ab 9";
-    QTest::newRow("row 2 drops a hyphen") << 2 << "a-b" << false << "ab";
-    QTest::newRow("row 10 drops punctuation") << 10 << "x.y!z'" << false << "xyz";
+    QTest::newRow("row 2 keeps a hyphen") << 2 << "a-b" << false << "a-b";
+    QTest::newRow("row 10 keeps punctuation and accents") << 10 << "x.y!z'\u00E9#" << false << "x.y!z'\u00E9#";
     QTest::newRow("row 3 Backspace clears all") << 3 << "abc" << true << "";
     QTest::newRow("row 11 takes any character") << 11 << "a-b" << false << "a-b";
-    QTest::newRow("row 12 keeps a hyphen") << 12 << "x.y!" << false << "x.y!";
     QTest::newRow("row 13 Backspace removes one") << 13 << "abc" << true << "ab";
-    QTest::newRow("limit of 20") << 5 << QString(25, 'k') << false << QString(20, 'k');
+    QTest::newRow("past twenty, nothing cut") << 5 << QString(70, 'k') << false << QString(70, 'k');
 }
 
 void TstPasswordEditor::passwordFilterByRow()
@@ -152,15 +157,20 @@ void TstPasswordEditor::passwordFilterByRow()
     Opened o(fx);
     QLineEdit *f = o.window.passwordField(row);
     f->setFocus();
-    QTest::keyClicks(f, typed);
+    typeText(f, typed);
     if (backspace)
         QTest::keyClick(f, Qt::Key_Backspace);
     QCOMPARE(f->text(), expected);
-    // Pasted text obeys the same rule.
+    // Pasted text obeys the same rule: a control character, which no one
+    // could type at sign-in, is refused.
     f->clear();
     QApplication::clipboard()->setText("p-q");
     f->paste();
-    QCOMPARE(f->text(), QString(row <= 10 ? "" : "p-q"));
+    QCOMPARE(f->text(), QString("p-q"));
+    f->clear();
+    QApplication::clipboard()->setText("p\tq");
+    f->paste();
+    QCOMPARE(f->text(), QString());
 }
 
 void TstPasswordEditor::levelLists()
@@ -234,7 +244,10 @@ void TstPasswordEditor::updateWritesAllFifteenAsHashes()
     QTest::keyClicks(w.nameField(6), "New Person");
     QTest::keyClicks(w.passwordField(6), "Open Sesame 1");
     w.levelList(6)->setCurrentIndex(1);
-    QTest::keyClicks(w.passwordField(2), "roro2");          // a new password for Roro
+    // A new password for Roro, punctuated and forty characters long.
+    const QString roro = QStringLiteral("Tide!Pass#9-long-password-xyz \u00C5\u00E9(123456)");
+    QCOMPARE(roro.size(), 40);
+    typeText(w.passwordField(2), roro);
     QTest::keyClicks(w.passwordField(12), "any-thing!");    // rows 11-15 take anything
     w.updatePasswords();
     QVERIFY(!w.isVisible());
@@ -256,8 +269,8 @@ void TstPasswordEditor::updateWritesAllFifteenAsHashes()
         QVERIFY(rows[i].password.startsWith("$argon2id$v=19$m=19456,t=2,p=1$"));
     }
     QVERIFY(PasswordHash::verify(rows[5].password, "Open Sesame 1"));
-    QVERIFY(PasswordHash::verify(rows[1].password, "roro2"));
-    QVERIFY(!PasswordHash::verify(rows[1].password, "roro"));
+    QVERIFY(PasswordHash::verify(rows[1].password, roro));
+    QVERIFY(!PasswordHash::verify(rows[1].password, roro.left(20)));
     QVERIFY(PasswordHash::verify(rows[11].password, "any-thing!"));
     // Free entries stay free.
     QCOMPARE(rows[8].name, QString());
@@ -277,7 +290,25 @@ void TstPasswordEditor::updateWritesAllFifteenAsHashes()
         bytes = file.readAll();
     }
     QVERIFY(!bytes.contains("Open Sesame 1"));
-    QVERIFY(!bytes.contains("roro2"));
+    QVERIFY(!bytes.contains("Tide!Pass"));
+}
+
+void TstPasswordEditor::tooLongPasswordRefused()
+{
+    Fixture fx;
+    const auto before = storedRoster(fx);
+    Opened o(fx);
+    PasswordEditor &w = o.window;
+    const QString typed(Roster::passwordLimit() + 1, QLatin1Char('k'));
+    QTest::keyClicks(w.passwordField(3), typed);
+    QCOMPARE(w.passwordField(3)->text(), typed);   // nothing cut in silence
+    w.updatePasswords();
+    QVERIFY(w.isVisible());
+    QCOMPARE(o.msgs.shown.size(), 1);
+    QVERIFY2(o.msgs.lastText().contains("entry number 03")
+                 && o.msgs.lastText().contains(QString::number(Roster::passwordLimit())),
+             qPrintable(o.msgs.lastText()));
+    QVERIFY(storedRoster(fx) == before);
 }
 
 void TstPasswordEditor::clearedNameDropsThePassword()

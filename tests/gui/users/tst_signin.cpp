@@ -7,9 +7,12 @@
 #include "fixtures/modaltestsupport.h"
 #include "gui/users/signindialog.h"
 #include "data/users/passwordhash.h"
+#include "data/users/roster.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +93,7 @@ private slots:
     void listOffersAccountsInOrder();
     void nameListKeys();
     void signsInAtTheMatchingKey();
+    void signsInWithWhatWasTyped();
     void wrongPassword_data();
     void wrongPassword();
     void backspaceAndDeleteClearAll();
@@ -224,21 +228,55 @@ void TstSignIn::signsInAtTheMatchingKey()
     QVERIFY(msgs.shown.isEmpty());
 }
 
+void TstSignIn::signsInWithWhatWasTyped()
+{
+    // Punctuation, letters of other scripts and forty characters: the
+    // password is what was typed, by keys or through an input method.
+    const QString password = QStringLiteral("Tide!Pass#9-long-password-xyz \u0416\u00E9\u20AC(12345)");
+    QCOMPARE(password.size(), 40);
+    Fixture fx;
+    setRoster(fx, {{"Admin", password, "Administrator"}, {"Ann", "abc", "Edit Delete"}});
+    RunState s = signInState(fx);
+    ScriptedMessages msgs;
+    SignInDialog w(s, msgs);
+    QVERIFY(w.openRoster());
+    w.show();
+    pick(w, "Admin");
+    auto key = [&](const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(w.passwordField(), &press);
+    };
+    QTest::keyClicks(w.passwordField(), "Tide!Pass#9-long-password-xyz ");
+    key(QStringLiteral("\u0416"));
+    // An accent typed after its letter, as some keyboards send it.
+    key(QStringLiteral("e"));
+    key(QStringLiteral("\u0301"));
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u20AC"));
+    QApplication::sendEvent(w.passwordField(), &composed);
+    QCOMPARE(w.passwordField()->text(), QString(34, 'X'));   // the accent typed as a key of its own
+    QVERIFY(w.isVisible());
+    QTest::keyClicks(w.passwordField(), "(12345)");
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(s.CurrentLevel, QString("Administrator"));
+    QVERIFY(msgs.shown.isEmpty());
+}
+
 void TstSignIn::wrongPassword_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("finalKey");      // 0: none
     QTest::addColumn<bool>("told");
     QTest::addColumn<int>("xs");            // X shown afterwards
-    const QString long22 = QString(22, 'q');
+    const QString longest = QString(Roster::passwordLimit() + 2, 'q');
     QTest::newRow("other letter case") << "ABC" << 0 << false << 3;
     QTest::newRow("other letter case, Enter") << "ABC" << int(Qt::Key_Return) << true << 0;
     QTest::newRow("two right, three wrong") << "abxyz" << 0 << false << 5;
-    // The field shows at most 20 characters; what is typed goes on.
-    QTest::newRow("22 characters still typed") << long22 << 0 << false << 20;
-    QTest::newRow("the 23rd character") << long22 + "q" << 0 << true << 0;
+    // Up to two characters past the longest password are still typed.
+    QTest::newRow("the longest typed") << longest << 0 << false << int(longest.size());
+    QTest::newRow("one more character") << longest + "q" << 0 << true << 0;
     QTest::newRow("Enter on nothing typed") << "" << int(Qt::Key_Enter) << true << 0;
-    QTest::newRow("keys that add nothing") << "a-b." << 0 << false << 2;
+    QTest::newRow("punctuation is typed") << "a-b." << 0 << false << 4;
 }
 
 void TstSignIn::wrongPassword()

@@ -47,15 +47,16 @@ void TstNewRegisterDialog::fieldsAndKeys()
         QVERIFY2(labelled, qPrintable(e->accessibleName()));
     }
 
-    // Passwords: never shown, at most 20 characters, and only what can be
-    // typed at sign-in.
+    // Passwords: never shown, and what was typed, every printable
+    // character of any script, with nothing cut.
     QCOMPARE(d.passwordField()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(d.passwordField(), QStringLiteral("ab "));
     QTest::sendKeyEvent(QTest::Click, d.passwordField(), Qt::Key_unknown, QStringLiteral("é"), Qt::NoModifier);
-    QTest::keyClicks(d.passwordField(), QStringLiteral("-1 Z"));
-    QCOMPARE(d.passwordField()->text(), QStringLiteral("ab 1 Z"));
-    QTest::keyClicks(d.repeatField(), QString(25, QLatin1Char('x')));
-    QCOMPARE(d.repeatField()->text().size(), 20);
+    QTest::sendKeyEvent(QTest::Click, d.passwordField(), Qt::Key_unknown, QStringLiteral("\u0416"), Qt::NoModifier);
+    QTest::keyClicks(d.passwordField(), QStringLiteral("-1 Z!#"));
+    QCOMPARE(d.passwordField()->text(), QStringLiteral("ab é\u0416-1 Z!#"));
+    QTest::keyClicks(d.repeatField(), QString(70, QLatin1Char('x')));
+    QCOMPARE(d.repeatField()->text().size(), 70);
     QCOMPARE(d.organisationField()->maxLength(), 65);
 
     // The folder button offers the folder dialog's choice.
@@ -79,6 +80,9 @@ void TstNewRegisterDialog::refused_data()
                                       << "Administrator password";
     QTest::newRow("no password") << "Office" << "" << "" << true << "Type the Administrator's password"
                                  << "Administrator password";
+    // Too long is said, never cut.
+    QTest::newRow("password too long") << "Office" << QString(129, 'p') << QString(129, 'p') << true
+                                       << "at most 128 characters" << "Administrator password";
     QTest::newRow("folder holds a register") << "register" << "abc" << "abc" << true << "already holds a register"
                                              << "Data folder";
     QTest::newRow("folder cannot be written") << "under a file" << "abc" << "abc" << true << "cannot be written"
