@@ -378,9 +378,13 @@ void SqliteDialect::prepareKeyColumn(Database &db, const QString &table, const Q
 void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key)
 {
     // Rows whose key is missing (added or retitled by another program) or
-    // was made by another version of the collation.
+    // was made by an earlier version of the program (one that took its
+    // order from the Unicode library of its workstation). Keys of a later
+    // form of the key, which only a later version makes, are left alone: no
+    // two workstations ever make each other's keys again back and forth.
     QList<QPair<qint64, QString>> missing;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL OR %3 < ? OR %3 >= ?")
+    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL OR ((%3 < ? OR %3 >= ?) AND %3 "
+                                         "NOT GLOB 'u[2-9]:*')")
                               .arg(quoteIdent(column), quoteIdent(table), quoteIdent(key)),
                           {Collation::versionTag(), Collation::versionTagEnd()});
     while (q.next())
