@@ -75,6 +75,7 @@ private slots:
     void stoppedBackupKeepsNothing_data();
     void stoppedBackupKeepsNothing();
     void onlyFinishedBackupsCount();
+    void fullDiskToldInTheUsersWords();
 };
 
 void TstBackup::killedBackupLeavesNothing()
@@ -240,6 +241,33 @@ void TstBackup::onlyFinishedBackupsCount()
     QVERIFY(writer.waitForFinished());
     QVERIFY(Backup::run(folder, kNow.addSecs(60)).ok());
     QCOMPARE(Backup::unfinished(folder), QStringList{running});
+}
+
+void TstBackup::fullDiskToldInTheUsersWords()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QString root = Backup::root(folder);
+    QVERIFY(QDir().mkpath(root));
+    // The backups' folder on a disk too small for even one database.
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=12k"), QStringLiteral("tmpfs"), root});
+    if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP("a small file system cannot be mounted here");
+    struct Unmount {
+        QString at;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {at}); }
+    } unmount{root};
+    const Backup::Result r = Backup::run(folder, kNow);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.problems.size(), 1);
+    const QString told = r.problems.first();
+    QVERIFY2(told.startsWith(QStringLiteral("The disk holding %1 is full").arg(QDir::toNativeSeparators(QDir::cleanPath(root)))), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Nothing was changed")), qPrintable(told));
+    QVERIFY2(!told.contains(QStringLiteral(".new-")) && !told.contains(QStringLiteral("not an error")), qPrintable(told));
+    QVERIFY(Backup::list(folder).isEmpty());
+    QVERIFY(Backup::unfinished(folder).isEmpty());
 }
 
 int main(int argc, char *argv[])
