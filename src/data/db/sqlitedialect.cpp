@@ -237,11 +237,11 @@ public:
             folder = QDir::toNativeSeparators(folder);
             const QString name = QFileInfo(from).fileName();
             if ((rc & 0xff) == SQLITE_FULL)
-                throw DbError(QStringLiteral("The disk holding %1 is full: %2 could not be copied there. "
-                                             "Nothing was changed.").arg(folder, name));
+                throw DbError(QStringLiteral("The disk holding %1 is full; nothing was changed (%2 could not be "
+                                             "copied there).").arg(folder, name));
             if ((rc & 0xff) == SQLITE_IOERR)
-                throw DbError(QStringLiteral("The disk holding %1 reported an error while %2 was copied there. "
-                                             "Nothing was changed.").arg(folder, name));
+                throw DbError(QStringLiteral("The disk holding %1 could not be read or written; nothing was changed "
+                                             "(%2 could not be copied there).").arg(folder, name));
             throw DbError(QStringLiteral("The backup of %1 did not finish: %2").arg(from, QString::fromUtf8(sqlite3_errstr(rc))));
         }
         // The copy is a plain rollback-journal file like the original.

@@ -264,7 +264,7 @@ void TstBackup::fullDiskToldInTheUsersWords()
     QCOMPARE(r.problems.size(), 1);
     const QString told = r.problems.first();
     QVERIFY2(told.startsWith(QStringLiteral("The disk holding %1 is full").arg(QDir::toNativeSeparators(QDir::cleanPath(root)))), qPrintable(told));
-    QVERIFY2(told.contains(QStringLiteral("Nothing was changed")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("; nothing was changed")), qPrintable(told));
     QVERIFY2(!told.contains(QStringLiteral(".new-")) && !told.contains(QStringLiteral("not an error")), qPrintable(told));
     QVERIFY(Backup::list(folder).isEmpty());
     QVERIFY(Backup::unfinished(folder).isEmpty());
