@@ -196,8 +196,9 @@ StagedFolder::~StagedFolder()
 
 void StagedFolder::commit()
 {
-    // The lock file stays behind (the lock itself is held until the end):
-    // a folder without one counts by its age, and this one is new.
+    // The lock file goes first, so that it never reaches the target (the
+    // lock itself is held until the end); meanwhile a folder without one
+    // counts by its age, and this one is new.
     ::unlink(QFile::encodeName(lockPath(m_work)).constData());
     for (const QFileInfo &f : QDir(m_work).entryInfoList(QDir::Files | QDir::Hidden))
         sync(f.filePath(), false);
