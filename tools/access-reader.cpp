@@ -264,9 +264,12 @@ int main(int argc, char *argv[])
     if (CommandLine::printedVersion(argc, argv, "pellory-access-reader"))
         return 0;
 #if !defined(__SANITIZE_ADDRESS__)
-    // A damaged file must not make this process take all the memory there is.
+    // A damaged file must not make this process take all the memory there
+    // is. The reader itself needs under 200 MB; the largest object a row may
+    // carry (kMostObjectBytes) is held about four times on its way out (as
+    // read, as a value, in the frame's payload and in the frame).
     rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = rlim_t(2) * 1024 * 1024 * 1024;
+    limit.rlim_cur = limit.rlim_max = rlim_t(768) * 1024 * 1024;
     setrlimit(RLIMIT_AS, &limit);
 #endif
     const int out = dup(STDOUT_FILENO);

@@ -7,9 +7,11 @@
 //                  [--formula TEXT] [--sort '+{Documents.Column}']
 //   pellory-report DATAFOLDER --definition N (--pdf OUT.pdf | --csv OUT.csv)...
 //
-// An output file that is a database of a data folder, a device, a folder or
-// anything but a regular file is refused; an existing file is replaced only
-// through a new file in the same folder.
+// An output path is judged by the file it names once symbolic links are
+// followed: a data folder's database (or its -journal or -wal file), marker
+// or connection file, a report layout, a device, a folder or anything but a
+// regular file is refused; an existing file is replaced only through a new
+// file in its own folder, renamed over it once whole.
 //
 // Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.
 // A run that succeeds writes nothing to the standard error.

@@ -82,7 +82,10 @@ void copyFiles(const DataFolder &folder, const QString &into, const std::functio
         } catch (const DbStopped &) {
             throw;
         } catch (const DbError &e) {
+            // The backup is not whole without this file: the others are not
+            // copied in vain (nor is a full disk told four times).
             result.problems << e.message();
+            return;
         }
     }
 }

@@ -18,11 +18,11 @@ BackupRunner::~BackupRunner()
     if (!m_thread)
         return;
     cancel();
-    if (!m_thread->wait(StopWaitMs)) {
-        // Stuck in a single step (a server that does not answer): the
-        // program ends without it, and the thread with the program.
-        (void)m_thread.release();
-    }
+    // Joined, never left behind: a thread still copying while the program's
+    // objects (the database drivers among them) are destroyed would crash.
+    // The copy hears the stop within a few hundred milliseconds; a server
+    // that stops answering is given up by the connection's own timeouts.
+    m_thread->wait();
 }
 
 bool BackupRunner::start(const DataFolder &folder, const QDateTime &now, int timeLimitSeconds)

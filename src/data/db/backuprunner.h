@@ -1,7 +1,8 @@
 #pragma once
 // Runs a backup of the data folder on a thread of its own, so the windows
 // stay usable while the databases are copied. A backup can be stopped at
-// any time; the program's end never waits long for one.
+// any time: its copy checks for the stop between short steps, so the
+// program's end, which stops it and waits for its thread, never waits long.
 
 #include "data/db/backup.h"
 
@@ -14,12 +15,10 @@ class DataFolder;
 class BackupRunner : public QObject {
     Q_OBJECT
 public:
-    // How long the end of the program waits for a backup it has stopped.
-    static constexpr int StopWaitMs = 3000;
-
     explicit BackupRunner(QObject *parent = nullptr);
-    // Stops a backup still running and waits for it at most StopWaitMs; an
-    // unfinished backup is abandoned (the next one removes what it left).
+    // Stops a backup still running and waits until its thread has ended
+    // (its working folder removed), so that nothing of it outlives the
+    // objects it uses; nothing of an unfinished backup is kept.
     ~BackupRunner() override;
 
     // Starts a backup dated now; false when one is running already.

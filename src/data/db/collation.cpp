@@ -1,129 +1,215 @@
 #include "data/db/collation.h"
 
-#include <unicode/ucol.h>
-#include <unicode/uversion.h>
+#include <QList>
 
-#include <cstdio>
-#include <memory>
+#include <array>
+#include <vector>
 
 namespace Collation {
 
 namespace {
 
-struct CloseCollator {
-    void operator()(UCollator *c) const { ucol_close(c); }
+// The order is built from the characters' own Unicode properties alone
+// (letter case folded, compatibility decomposition, general category),
+// which Unicode promises never to change for a character once assigned.
+// Every workstation therefore makes the same key for the same text,
+// whatever library versions it runs, and no key is ever made again
+// because another workstation's libraries are newer or older.
+//
+// A text's key: its base characters' weights in order (the primary level),
+// then, for texts whose base characters are the same, the accents of each
+// one (the secondary level). Letter case counts for nothing.
+
+// Base characters sort by class first: spaces, punctuation, symbols,
+// digits (by value, in any script), letters (by code point, which keeps
+// each script together and puts Latin, Greek and Cyrillic in that order),
+// anything else.
+enum Class : uint { Space = 1, Punctuation, Symbol, Digit, Letter, Other };
+constexpr int kClassShift = 21;
+
+uint primaryOf(char32_t c)
+{
+    if (QChar::isSpace(c))
+        return Space << kClassShift | c;
+    if (const int digit = QChar::digitValue(c); digit >= 0)
+        return Digit << kClassShift | uint(digit);
+    if (QChar::isLetter(c))
+        return Letter << kClassShift | c;
+    if (QChar::isPunct(c))
+        return Punctuation << kClassShift | c;
+    if (QChar::isSymbol(c))
+        return Symbol << kClassShift | c;
+    return Other << kClassShift | c;
+}
+
+// Latin letters that Unicode does not decompose, sorted as their base
+// letters: with their stroke as an accent, or as the two letters they join.
+struct Joined {
+    char32_t letter;
+    char32_t first, second;   // base letters (second 0: one letter)
+    char32_t mark;            // the stroke, or 0
+};
+constexpr Joined kJoined[] = {
+    {U'\u00F8', U'o', 0, 0x0338},   // ø
+    {U'\u0142', U'l', 0, 0x0338},   // ł
+    {U'\u0111', U'd', 0, 0x0335},   // đ
+    {U'\u0127', U'h', 0, 0x0335},   // ħ
+    {U'\u0167', U't', 0, 0x0335},   // ŧ
+    {U'\u0180', U'b', 0, 0x0335},   // ƀ
+    {U'\u00E6', U'a', U'e', 0},     // æ
+    {U'\u0153', U'o', U'e', 0},     // œ
+    {U'\u00DF', U's', U's', 0},     // ß
 };
 
-UCollator *openCollator()
+struct Unit {
+    uint primary;
+    std::vector<char32_t> marks;
+};
+
+std::vector<Unit> unitsOf(QStringView text)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator *c = ucol_open("", &status);
-    if (U_FAILURE(status) || !c)
-        qFatal("The Unicode collation cannot be opened (%s)", u_errorName(status));
-    ucol_setStrength(c, UCOL_SECONDARY);
-    return c;
+    std::vector<Unit> units;
+    units.reserve(size_t(text.size()));
+    const QString decomposed = text.toString().toCaseFolded().normalized(QString::NormalizationForm_KD);
+    for (const uint code : decomposed.toUcs4()) {
+        const char32_t c = char32_t(code);
+        if (QChar::isMark(c)) {
+            if (units.empty())
+                units.push_back({Other << kClassShift | c, {}});
+            else
+                units.back().marks.push_back(c);
+            continue;
+        }
+        const Joined *joined = nullptr;
+        for (const Joined &j : kJoined)
+            joined = j.letter == c ? &j : joined;
+        if (!joined) {
+            units.push_back({primaryOf(c), {}});
+            continue;
+        }
+        units.push_back({primaryOf(joined->first), {}});
+        if (joined->second)
+            units.push_back({primaryOf(joined->second), {}});
+        if (joined->mark)
+            units.back().marks.push_back(joined->mark);
+    }
+    return units;
 }
 
-// A collator is not shared between threads: each has its own.
-UCollator *collator()
-{
-    thread_local std::unique_ptr<UCollator, CloseCollator> c(openCollator());
-    return c.get();
-}
-
-const UChar *uchars(QStringView s)
-{
-    return reinterpret_cast<const UChar *>(s.utf16());
-}
-
-// 64 characters in ascending ASCII order: six bits at a time, the text of a
-// key orders as its bytes do.
+// 64 characters in ascending ASCII order, each above '!': six bits at a
+// time, the text of a key orders as its bytes do.
 constexpr char kDigits[] = "+/0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// Ends the primary level and each base character's accents: below every
+// digit, so that a shorter text, or one with fewer accents, sorts first.
+constexpr char kEnd = '!';
+
+void put(QString &out, uint value)
+{
+    for (int shift = 18; shift >= 0; shift -= 6)
+        out += QLatin1Char(kDigits[(value >> shift) & 63]);
+}
+
+// The key without its tag.
+QString keyText(QStringView text)
+{
+    const std::vector<Unit> units = unitsOf(text);
+    QString out;
+    out.reserve(qsizetype(units.size()) * 6 + 1);
+    for (const Unit &u : units)
+        put(out, u.primary);
+    out += QLatin1Char(kEnd);
+    for (const Unit &u : units) {
+        for (const char32_t m : u.marks)
+            put(out, uint(m));
+        out += QLatin1Char(kEnd);
+    }
+    // Trailing ends add nothing to the order.
+    qsizetype n = out.size();
+    while (n > 0 && out.at(n - 1) == QLatin1Char(kEnd))
+        --n;
+    out.truncate(n);
+    return out;
+}
+
+// Plain ASCII texts, the most common by far, are compared without making
+// their keys: one base character each, no accents.
+uint asciiPrimary(char c)
+{
+    static const auto table = [] {
+        std::array<uint, 128> t{};
+        for (int i = 0; i < 128; ++i)
+            t[size_t(i)] = primaryOf(char32_t(i >= 'A' && i <= 'Z' ? i + 32 : i));
+        return t;
+    }();
+    return table[size_t(uchar(c))];
+}
+
+template <typename Char>
+bool ascii(const Char *s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (uint(s[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+template <typename Char>
+int compareAscii(const Char *a, qsizetype lenA, const Char *b, qsizetype lenB)
+{
+    const qsizetype n = qMin(lenA, lenB);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint pa = asciiPrimary(char(a[i])), pb = asciiPrimary(char(b[i]));
+        if (pa != pb)
+            return pa < pb ? -1 : 1;
+    }
+    return lenA == lenB ? 0 : lenA < lenB ? -1 : 1;
+}
+
+int sign(int c)
+{
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
 
 } // namespace
 
 int compare(QStringView a, QStringView b)
 {
-    return ucol_strcoll(collator(), uchars(a), int32_t(a.size()), uchars(b), int32_t(b.size()));
+    if (ascii(a.utf16(), a.size()) && ascii(b.utf16(), b.size()))
+        return compareAscii(a.utf16(), a.size(), b.utf16(), b.size());
+    return sign(keyText(a).compare(keyText(b)));
 }
 
 int compareUtf8(const char *a, int lenA, const char *b, int lenB)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(collator(), a, lenA, b, lenB, &status);
-    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+    if (ascii(a, lenA) && ascii(b, lenB))
+        return compareAscii(a, lenA, b, lenB);
+    return sign(keyText(QString::fromUtf8(a, lenA)).compare(keyText(QString::fromUtf8(b, lenB))));
 }
 
 QByteArray sortKey(QStringView text)
 {
-    UCollator *c = collator();
-    QByteArray key(qMax<qsizetype>(64, text.size() * 3 + 16), Qt::Uninitialized);
-    int32_t n = ucol_getSortKey(c, uchars(text), int32_t(text.size()), reinterpret_cast<uint8_t *>(key.data()),
-                                int32_t(key.size()));
-    if (n > key.size()) {
-        key.resize(n);
-        n = ucol_getSortKey(c, uchars(text), int32_t(text.size()), reinterpret_cast<uint8_t *>(key.data()),
-                            int32_t(key.size()));
-    }
-    // The length counts the closing zero byte, which adds nothing to the order.
-    key.resize(qMax(0, n - 1));
-    return key;
+    return keyText(text).toLatin1();
 }
 
 QString versionText()
 {
-    UVersionInfo v;
-    ucol_getVersion(collator(), v);
-    char text[U_MAX_VERSION_STRING_LENGTH];
-    u_versionToString(v, text);
-    return QString::fromLatin1(text);
+    return QStringLiteral("1");
 }
 
 QString versionTag()
 {
-    static const QString tag = [] {
-        UVersionInfo v;
-        ucol_getVersion(collator(), v);
-        char text[16];
-        std::snprintf(text, sizeof text, "%02x%02x%02x%02x", v[0], v[1], v[2], v[3]);
-        // "s": secondary strength.
-        return QString::fromLatin1(text) + QStringLiteral("s:");
-    }();
-    return tag;
+    return QStringLiteral("u1:");
 }
 
 QString versionTagEnd()
 {
-    QString end = versionTag();
-    end.back() = QLatin1Char(':' + 1);
-    return end;
+    return QStringLiteral("u1;");
 }
 
 QString storedKey(QStringView text)
 {
-    const QByteArray key = sortKey(text);
-    const auto *b = reinterpret_cast<const uchar *>(key.constData());
-    const qsizetype n = key.size();
-    QString out = versionTag();
-    const qsizetype head = out.size();
-    out.resize(head + (n * 4 + 2) / 3);
-    QChar *d = out.data() + head;
-    // Three bytes become four characters; a last, shorter group is filled
-    // with zero bits and written only as far as it reaches, so a key that
-    // begins another still sorts before it.
-    for (qsizetype i = 0; i < n; i += 3) {
-        const uint b0 = b[i];
-        const uint b1 = i + 1 < n ? b[i + 1] : 0;
-        const uint b2 = i + 2 < n ? b[i + 2] : 0;
-        *d++ = QLatin1Char(kDigits[b0 >> 2]);
-        *d++ = QLatin1Char(kDigits[((b0 & 3) << 4) | (b1 >> 4)]);
-        if (i + 1 < n)
-            *d++ = QLatin1Char(kDigits[((b1 & 15) << 2) | (b2 >> 6)]);
-        if (i + 2 < n)
-            *d++ = QLatin1Char(kDigits[b2 & 63]);
-    }
-    out.resize(d - out.constData());
-    return out;
+    return versionTag() + keyText(text);
 }
 
 } // namespace Collation

@@ -1,9 +1,15 @@
 #pragma once
-// The one alphabetical order of the program: the Unicode root collation at
-// secondary strength, so accented letters stand beside their plain ones
-// ("Étude" among the E's) and letter case is ignored. The database server's
-// collation (ICU "und-u-ks-level2") gives the same order, so lists read the
-// same from files and from the server.
+// The one alphabetical order of the program: letter case ignored, accented
+// letters beside their plain ones ("Étude" among the E's, after "Etude"),
+// spaces and punctuation before digits before letters. It is made from the
+// characters' own Unicode properties (case folding, compatibility
+// decomposition, general category), which Unicode never changes for a
+// character once assigned, and from no library's collation tables: every
+// workstation orders, and keys, every text the same way whatever versions
+// of Qt or ICU it runs. The database server keeps its own order (its ICU
+// collation "und-u-ks-level2"), which is the same for all its
+// workstations and differs from this one only between punctuation marks
+// and symbols.
 //
 // Finds and Like matching do not use it: they compare with letter case
 // folded (see TextMatch).
@@ -23,21 +29,21 @@ int compareUtf8(const char *a, int lenA, const char *b, int lenB);
 // alphabetical order of their texts.
 QByteArray sortKey(QStringView text);
 
-// The key kept in a register's key column: the version tag, then the sort
-// key written in characters whose plain order is the order of the bytes,
-// so that every SQLite tool reads it as ordinary text and the column's
-// plain index gives alphabetical order.
+// The key kept in a register's key column: the tag of the key's form, then
+// the sort key written in characters whose plain order is the order of the
+// bytes, so that every SQLite tool reads it as ordinary text and the
+// column's plain index gives alphabetical order.
 QString storedKey(QStringView text);
-// What every stored key of this collation begins with: its version (the
-// collator's own, which changes when the order of some texts does) and
-// strength. Keys that begin otherwise were made by another version and are
-// made again.
+// What every stored key of this form begins with ("u1:"). Keys that begin
+// otherwise were made by an earlier version of the program (which tagged
+// them with its workstation's collator version) and are made again; keys
+// of a later form ("u2:" on) are a later version's and are left alone.
 QString versionTag();
-// The first text after every key of this version in plain order: keys of
-// this version lie in [versionTag(), versionTagEnd()).
+// The first text after every key of this form in plain order: keys of
+// this form lie in [versionTag(), versionTagEnd()).
 QString versionTagEnd();
 
-// The collator's version as ICU writes it ("153.112.0.0").
+// The form of the key ("1").
 QString versionText();
 
 } // namespace Collation

@@ -1,6 +1,7 @@
 #include "data/db/database.h"
 #include "data/db/catalog.h"
 #include "data/db/paths.h"
+#include "data/db/stagedfolder.h"
 #include "data/db/upgrade.h"
 
 #include <QAtomicInt>
@@ -57,9 +58,30 @@ bool writes(const QString &sql)
 
 } // namespace
 
+namespace {
+
+// The folder the user knows a database file by: its own, or, for a file
+// being made in a working folder, the folder the work is for.
+QString usersFolder(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    if (StagedFolder::isWorkingName(QFileInfo(folder).fileName()))
+        folder = QFileInfo(folder).absolutePath();
+    return QDir::toNativeSeparators(folder);
+}
+
+} // namespace
+
 QString Database::describe(const QString &path, const QString &engineText)
 {
     const QString t = engineText.toLower();
+    const bool file = QFileInfo(path).isAbsolute();
+    if (t.contains(QLatin1String("database or disk is full")) || t.contains(QLatin1String("no space left on device")))
+        return file ? QStringLiteral("The disk holding %1 is full; nothing was changed.").arg(usersFolder(path))
+                    : QStringLiteral("The disk of the database server holding %1 is full; nothing was changed.").arg(path);
+    if (file && t.contains(QLatin1String("disk i/o error")))
+        return QStringLiteral("The disk holding %1 could not be read or written; nothing was changed.")
+            .arg(usersFolder(path));
     if (t.contains(QLatin1String("server closed the connection")) || t.contains(QLatin1String("no connection to the server"))
         || t.contains(QLatin1String("could not connect")) || t.contains(QLatin1String("connection to server")))
         return QStringLiteral("The database %1 cannot be reached now: %2").arg(path, engineText.trimmed());

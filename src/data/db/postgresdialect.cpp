@@ -16,9 +16,12 @@
 #include <QSqlResult>
 #include <libpq-fe.h>
 
+#include <QDeadlineTimer>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -279,11 +282,37 @@ bool changesNothing(const QString &sql)
 // The connection to the server was lost (the server restarted, or the
 // network failed): made again on the same connection object, with the
 // session's settings. False when the server cannot be reached yet.
+//
+// An attempt holds the caller (the window's thread) for about a second at
+// most: a server that has not taken the connection by then counts as away
+// for this statement, and the next statement tries again.
+constexpr int kReconnectMs = 1000;
+
+bool resetWithin(PGconn *conn, int ms)
+{
+    if (!PQresetStart(conn))
+        return false;
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        const PostgresPollingStatusType state = PQresetPoll(conn);
+        if (state == PGRES_POLLING_OK)
+            return PQstatus(conn) == CONNECTION_OK;
+        if (state == PGRES_POLLING_FAILED)
+            return false;
+        pollfd wait{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const qint64 left = deadline.remainingTime();
+        if (wait.fd < 0 || left <= 0)
+            return false;
+        const int n = ::poll(&wait, 1, int(left));
+        if (n == 0 || (n < 0 && errno != EINTR))
+            return false;
+    }
+}
+
 bool reconnect(Database &db, PGconn *conn)
 {
     forgetPrepared(conn);
-    PQreset(conn);
-    if (PQstatus(conn) != CONNECTION_OK)
+    if (!resetWithin(conn, kReconnectMs))
         return false;
     PQsetClientEncoding(conn, "UTF8");
     PGresult *r = PQexec(conn, sessionSettings(db.server() ? db.server()->schema : QString()).constData());
@@ -296,7 +325,9 @@ bool reconnect(Database &db, PGconn *conn)
 {
     throw DbUnreachable(QStringLiteral("The database server %1 cannot be reached now (%2).")
                             .arg(db.server() ? db.server()->label() : db.displayName(),
-                                 why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : why));
+                                 !why.isEmpty() ? why
+                                 : *PQerrorMessage(conn) ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                                         : QStringLiteral("it does not answer")));
 }
 
 // Sends one statement and waits for its whole result (null when nothing
@@ -450,8 +481,16 @@ class PostgresDialect final : public Dialect {
 public:
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString driver() const override { return QStringLiteral("QPSQL"); }
-    // A server that does not answer is given up after ten seconds.
-    QString connectOptions() const override { return QStringLiteral("connect_timeout=10;application_name=Pellory"); }
+    // A server that does not answer is given up after ten seconds when a
+    // database is opened; a statement whose data the server has stopped
+    // acknowledging (the network gone under it) is given up after five, so
+    // that the window is not held for the system's minutes of retries, and
+    // the next command connects again.
+    QString connectOptions() const override
+    {
+        return QStringLiteral("connect_timeout=10;application_name=Pellory;tcp_user_timeout=5000;keepalives=1;"
+                              "keepalives_idle=60;keepalives_interval=10;keepalives_count=3");
+    }
 
     void configure(Database &db) const override
     {

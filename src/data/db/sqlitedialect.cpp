@@ -1,5 +1,6 @@
 // SQLite: every database is one file of the data folder, opened shared.
 #include "data/db/sqlitedialect.h"
+#include "data/db/stagedfolder.h"
 #include "data/db/catalog.h"
 #include "data/db/collation.h"
 #include "data/db/database.h"
@@ -7,7 +8,9 @@
 #include "data/db/dialect.h"
 #include "data/db/textmatch.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <sqlite3.h>
@@ -219,11 +222,28 @@ public:
             if (!snapshot)
                 sqlite3_sleep(1);
         }
-        sqlite3_backup_finish(backup);
+        // The step's own code says why a copy stopped (the handles' last
+        // errors do not): a full disk or a failing one is told in words,
+        // naming the folder the copy was going to, not a working folder.
+        const int finished = sqlite3_backup_finish(backup);
         backup = nullptr;
-        const int result = sqlite3_errcode(dst);
-        if (rc != SQLITE_DONE || result != SQLITE_OK)
-            fail(QStringLiteral("The backup of %1 did not finish").arg(from), rc == SQLITE_DONE ? dst : src);
+        if (rc == SQLITE_DONE)
+            rc = finished == SQLITE_OK ? sqlite3_errcode(dst) : finished;
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+            close();
+            QString folder = QFileInfo(to).absolutePath();
+            if (StagedFolder::isWorkingName(QFileInfo(folder).fileName()))
+                folder = QFileInfo(folder).absolutePath();
+            folder = QDir::toNativeSeparators(folder);
+            const QString name = QFileInfo(from).fileName();
+            if ((rc & 0xff) == SQLITE_FULL)
+                throw DbError(QStringLiteral("The disk holding %1 is full; nothing was changed (%2 could not be "
+                                             "copied there).").arg(folder, name));
+            if ((rc & 0xff) == SQLITE_IOERR)
+                throw DbError(QStringLiteral("The disk holding %1 could not be read or written; nothing was changed "
+                                             "(%2 could not be copied there).").arg(folder, name));
+            throw DbError(QStringLiteral("The backup of %1 did not finish: %2").arg(from, QString::fromUtf8(sqlite3_errstr(rc))));
+        }
         // The copy is a plain rollback-journal file like the original.
         sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         close();
@@ -378,9 +398,13 @@ void SqliteDialect::prepareKeyColumn(Database &db, const QString &table, const Q
 void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key)
 {
     // Rows whose key is missing (added or retitled by another program) or
-    // was made by another version of the collation.
+    // was made by an earlier version of the program (one that took its
+    // order from the Unicode library of its workstation). Keys of a later
+    // form of the key, which only a later version makes, are left alone: no
+    // two workstations ever make each other's keys again back and forth.
     QList<QPair<qint64, QString>> missing;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL OR %3 < ? OR %3 >= ?")
+    QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 IS NULL OR ((%3 < ? OR %3 >= ?) AND %3 "
+                                         "NOT GLOB 'u[2-9]:*')")
                               .arg(quoteIdent(column), quoteIdent(table), quoteIdent(key)),
                           {Collation::versionTag(), Collation::versionTagEnd()});
     while (q.next())

@@ -13,10 +13,10 @@
 #include <QSysInfo>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -39,9 +39,49 @@ QString hostName()
     return host.isEmpty() ? QStringLiteral("unknown") : host;
 }
 
-bool running(qint64 pid)
+// The writer of a working folder holds an exclusive lock (flock) on a file
+// inside it for as long as it writes. The system drops the lock when the
+// process ends however it ends, on whatever workstation it ran: a lock that
+// can be taken marks the folder as left behind, whatever its name says.
+// (File systems without such locks fall back to the folder's age.)
+const char kLockName[] = ".pellory-writer.lock";
+
+enum class LockState { Held, Free, Unknown };
+
+QString lockPath(const QString &folder)
 {
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    return QDir(folder).filePath(QLatin1String(kLockName));
+}
+
+// Takes the lock of a new working folder: the file is locked under another
+// name first and renamed into place, so that no one ever finds it unlocked.
+// Returns the open descriptor, or -1 when the file system has no locks.
+int holdLock(const QString &folder)
+{
+    const QByteArray taking = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".pellory-writer.taking")));
+    const int fd = ::open(taking.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0
+        || std::rename(taking.constData(), QFile::encodeName(lockPath(folder)).constData()) != 0) {
+        ::unlink(taking.constData());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether someone holds the lock of the working folder at path.
+LockState lockState(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(lockPath(folder)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return LockState::Unknown;   // an older version's folder, or one being finished
+    LockState state = LockState::Free;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        state = errno == EWOULDBLOCK ? LockState::Held : LockState::Unknown;
+    ::close(fd);
+    return state;
 }
 
 // What was written reaches the disk before a new name does.
@@ -74,9 +114,11 @@ bool StagedFolder::isWorkingName(const QString &name)
 
 bool StagedFolder::abandoned(const QString &path, int maxAgeSeconds)
 {
-    const QRegularExpressionMatch m = workingName().match(QFileInfo(path).fileName());
-    if (m.hasMatch() && m.captured(2) == hostName() && m.captured(3).toLongLong() != QCoreApplication::applicationPid())
-        return !running(m.captured(3).toLongLong());
+    switch (lockState(path)) {
+    case LockState::Held: return false;
+    case LockState::Free: return true;
+    case LockState::Unknown: break;
+    }
     const QDateTime changed = QFileInfo(path).lastModified();
     return !changed.isValid() || changed.secsTo(QDateTime::currentDateTime()) > maxAgeSeconds;
 }
@@ -134,6 +176,8 @@ StagedFolder::StagedFolder(const QString &target)
         if (QDir().mkdir(candidate) && PrivateFiles::protectFolder(candidate))
             m_work = candidate;
     }
+    if (!m_work.isEmpty())
+        m_lock = holdLock(m_work);
     if (m_work.isEmpty()) {
         for (const QString &p : std::as_const(m_madeParents))
             QDir().rmdir(p);
@@ -143,15 +187,22 @@ StagedFolder::StagedFolder(const QString &target)
 
 StagedFolder::~StagedFolder()
 {
-    if (m_committed)
-        return;
-    QDir(m_work).removeRecursively();
-    for (const QString &p : std::as_const(m_madeParents))
-        QDir().rmdir(p);   // only when nothing else has come into it
+    if (!m_committed) {
+        QDir(m_work).removeRecursively();
+        for (const QString &p : std::as_const(m_madeParents))
+            QDir().rmdir(p);   // only when nothing else has come into it
+    }
+    // Let go only once the folder is gone or in place.
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 void StagedFolder::commit()
 {
+    // The lock file goes first, so that it never reaches the target (the
+    // lock itself is held until the end); meanwhile a folder without one
+    // counts by its age, and this one is new.
+    ::unlink(QFile::encodeName(lockPath(m_work)).constData());
     PrivateFiles::protectTree(m_work);
     for (const QFileInfo &f : QDir(m_work).entryInfoList(QDir::Files | QDir::Hidden))
         sync(f.filePath(), false);

@@ -4,9 +4,10 @@
 // register, a copy of one, a register moved out of a server, a backup.
 //
 // The working folder's name (".<target>.new-<workstation>-<process>-<n>")
-// tells it apart from anything finished, and says who writes it: one whose
-// writer has gone (killed, or its machine switched off) is removed by the
-// next working folder made for the same target.
+// tells it apart from anything finished. Its writer holds a lock on a file
+// inside it that the system lets go when the writer ends: one whose writer
+// has gone (killed, or its machine switched off) is removed by the next
+// working folder made for the same target, whatever workstation made it.
 
 #include <QString>
 #include <QStringList>
@@ -36,9 +37,10 @@ public:
 
     // Whether a name is that of a working folder.
     static bool isWorkingName(const QString &name);
-    // True when the working folder at path is no longer being written: its
-    // process on this workstation has ended, or (written elsewhere, or not
-    // telling by whom) it was last changed more than maxAgeSeconds ago.
+    // True when the working folder at path is no longer being written: no
+    // process holds its lock, or (a folder without a lock, from an older
+    // version or on a file system without locks) it was last changed more
+    // than maxAgeSeconds ago.
     static bool abandoned(const QString &path, int maxAgeSeconds);
     // Removes the abandoned working folders in folder: all of them, or
     // those for the target named targetName.
@@ -51,6 +53,7 @@ private:
     QString m_work;
     QStringList m_madeParents;   // outermost last
     bool m_committed = false;
+    int m_lock = -1;   // the writer's lock, held for the object's life
 };
 
 namespace StagedCopy {

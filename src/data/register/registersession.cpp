@@ -217,12 +217,18 @@ QStringList RegisterSession::addColumns()
 
 void RegisterSession::addEntry(const QStringList &texts)
 {
+    // The row goes in whole: the marker and the five texts are written by
+    // one insert (in one transaction with the title's sort key), so that a
+    // program stopped at any moment leaves the whole entry or none of it.
+    const QStringList columns = addColumns();
     bool started = false;
     try {
         m_source.moveLast();
         m_source.addNew();
         started = true;
         setField(Catalog::Col::marker(), QStringLiteral("Vorne"));
+        for (int i = 0; i < columns.size() && i < texts.size(); ++i)
+            setField(columns[i], texts[i]);
         m_source.moveLast();
     } catch (...) {
         // Nothing was added: drop the half-made entry and show a real one.
@@ -235,9 +241,6 @@ void RegisterSession::addEntry(const QStringList &texts)
         }
         throw;
     }
-    const QStringList columns = addColumns();
-    for (int i = 0; i < columns.size() && i < texts.size(); ++i)
-        setField(columns[i], texts[i]);
 }
 
 void RegisterSession::deleteEntry()

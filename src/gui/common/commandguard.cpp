@@ -8,6 +8,21 @@ CommandGuard::CommandGuard(Messages &messages, QWidget *parent, QString title)
 {
 }
 
+namespace {
+
+// The text of a failure: the lead, the database's words and, for a server
+// that cannot be reached, what becomes of the typed text.
+QString toldText(const QString &leadText, const DbError &e)
+{
+    QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
+    if (dynamic_cast<const DbUnreachable *>(&e))
+        told += QStringLiteral("\n\nWhat you typed stays on screen, and is saved when you try again once the "
+                               "server can be reached.");
+    return told;
+}
+
+} // namespace
+
 bool CommandGuard::attempt(const std::function<void()> &work, const std::function<bool(const QString &)> &tell)
 {
     try {
@@ -15,12 +30,8 @@ bool CommandGuard::attempt(const std::function<void()> &work, const std::functio
         return true;
     } catch (const DbError &e) {
         restoreNormalCursor();
-        QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
-        if (dynamic_cast<const DbUnreachable *>(&e))
-            told += QStringLiteral("\n\nWhat you typed stays on screen, and is saved when you try again once the "
-                                   "server can be reached.");
         m_reporting = true;
-        const bool answer = tell(told);
+        const bool answer = tell(toldText(leadText, e));
         m_reporting = false;
         return answer;
     }
@@ -28,10 +39,30 @@ bool CommandGuard::attempt(const std::function<void()> &work, const std::functio
 
 bool CommandGuard::run(const std::function<void()> &work)
 {
-    const bool done = attempt(work, [this](const QString &told) {
-        m_messages.inform(told, m_title, m_parent);
-        return false;
-    });
+    // A server that cannot be reached is told once, with the choice to try
+    // the same command again at once (each try gives up on the server
+    // within about a second); any other failure is told and ends it.
+    bool done = false, again = false;
+    do {
+        again = false;
+        try {
+            work();
+            done = true;
+        } catch (const DbError &e) {
+            restoreNormalCursor();
+            m_reporting = true;
+            if (dynamic_cast<const DbUnreachable *>(&e)) {
+                again = m_messages.show({toldText(leadText, e), m_title, Messages::Icon::Warning,
+                                         Messages::Buttons::Choice,
+                                         {QStringLiteral("&Try Again"), QStringLiteral("&Not Now")}},
+                                        m_parent)
+                        == Messages::Answer::Ok;
+            } else {
+                m_messages.inform(toldText(leadText, e), m_title, m_parent);
+            }
+            m_reporting = false;
+        }
+    } while (!done && again);
     if (!done && recover) {
         try {
             recover();

@@ -8,6 +8,7 @@
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/db/dialect.h"
+#include "data/db/stagedfolder.h"
 #include "fixtures/datafixture.h"
 #include "fixtures/savingworkstation.h"
 #include "fixtures/filemodes.h"
@@ -20,7 +21,10 @@
 #include <QSysInfo>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +76,7 @@ private slots:
     void stoppedBackupKeepsNothing_data();
     void stoppedBackupKeepsNothing();
     void onlyFinishedBackupsCount();
+    void fullDiskToldInTheUsersWords();
 };
 
 void TstBackup::killedBackupLeavesNothing()
@@ -193,16 +198,33 @@ void TstBackup::onlyFinishedBackupsCount()
     QVERIFY(root.mkpath(QStringLiteral(".")));
     for (int day = 0; day < Backup::Kept; ++day)
         QVERIFY(Backup::run(folder, kNow.addDays(-30 + day)).ok());
-    // Working folders: one another workstation may still be writing, one it
-    // abandoned long ago, and one of this workstation's whose process is gone.
+    // Working folders: one another workstation may still be writing and one
+    // it abandoned long ago (both from a version that left no lock, judged
+    // by age); one whose writer was killed (its lock free) and one whose
+    // process number now belongs to another program (its lock free too);
+    // and one that a workstation of this one's host name writes now (its
+    // process number is nobody here, but it holds the lock).
+    const QString host = QSysInfo::machineHostName();
     const QString running = QStringLiteral(".2026-03-02 09.59.00.new-otherhost-4242-a1");
     const QString abandoned = QStringLiteral(".2026-02-01 09.00.00.new-otherhost-4243-b2");
-    const QString dead = QStringLiteral(".2026-03-01 09.00.00.new-%1-999999-c3").arg(QSysInfo::machineHostName());
-    for (const QString &name : {running, abandoned, dead}) {
+    const QString dead = QStringLiteral(".2026-03-01 09.00.00.new-%1-999999-c3").arg(host);
+    const QString recycled = QStringLiteral(".2026-03-01 09.30.00.new-%1-1-e5").arg(host);
+    const QString twin = QStringLiteral(".2026-03-02 09.58.00.new-%1-999998-d4").arg(host);
+    for (const QString &name : {running, abandoned, dead, recycled, twin}) {
         QVERIFY(root.mkpath(name));
         QFile journal(root.filePath(name + QStringLiteral("/Document.MDB-journal")));
         QVERIFY(journal.open(QIODevice::WriteOnly));
+        if (name != running && name != abandoned) {
+            QFile lock(root.filePath(name + QStringLiteral("/.pellory-writer.lock")));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+        }
     }
+    QProcess writer;   // the other workstation's writer, as far as locks go
+    writer.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--hold-lock"), root.filePath(twin + QStringLiteral("/.pellory-writer.lock"))});
+    QVERIFY(writer.waitForStarted());
+    QTRY_VERIFY(!StagedFolder::abandoned(root.filePath(twin), 0));
+    QVERIFY(StagedFolder::abandoned(root.filePath(dead), 3600));
     setAge(root.filePath(abandoned), 3 * 24 * 3600);
     // A backup dated a year ahead, by a workstation whose clock is wrong.
     QVERIFY(root.mkpath(QStringLiteral("2027-03-02 10.00.00")));
@@ -219,11 +241,53 @@ void TstBackup::onlyFinishedBackupsCount()
     QCOMPARE(kept.size(), Backup::Kept);
     QCOMPARE(kept.first(), QStringLiteral("2027-03-02 10.00.00"));
     QCOMPARE(kept.at(1), QStringLiteral("2026-03-02 10.00.00"));
+    QStringList left = Backup::unfinished(folder);
+    left.sort();
+    QCOMPARE(left, (QStringList{twin, running}));
+    // Once that writer has gone, its folder goes with the next backup.
+    writer.kill();
+    QVERIFY(writer.waitForFinished());
+    QVERIFY(Backup::run(folder, kNow.addSecs(60)).ok());
     QCOMPARE(Backup::unfinished(folder), QStringList{running});
+}
+
+void TstBackup::fullDiskToldInTheUsersWords()
+{
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QString root = Backup::root(folder);
+    QVERIFY(QDir().mkpath(root));
+    // The backups' folder on a disk too small for even one database.
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=12k"), QStringLiteral("tmpfs"), root});
+    if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP("a small file system cannot be mounted here");
+    struct Unmount {
+        QString at;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {at}); }
+    } unmount{root};
+    const Backup::Result r = Backup::run(folder, kNow);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.problems.size(), 1);
+    const QString told = r.problems.first();
+    QVERIFY2(told.startsWith(QStringLiteral("The disk holding %1 is full").arg(QDir::toNativeSeparators(QDir::cleanPath(root)))), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("; nothing was changed")), qPrintable(told));
+    QVERIFY2(!told.contains(QStringLiteral(".new-")) && !told.contains(QStringLiteral("not an error")), qPrintable(told));
+    QVERIFY(Backup::list(folder).isEmpty());
+    QVERIFY(Backup::unfinished(folder).isEmpty());
 }
 
 int main(int argc, char *argv[])
 {
+    if (argc == 3 && qstrcmp(argv[1], "--hold-lock") == 0) {
+        // Holds the lock until killed.
+        const int fd = ::open(argv[2], O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 1;
+        for (;;)
+            ::pause();
+    }
     if (argc == 3 && qstrcmp(argv[1], "--backup-child") == 0) {
         QCoreApplication app(argc, argv);
         return backupChild(QString::fromLocal8Bit(argv[2]));

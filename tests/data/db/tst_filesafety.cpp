@@ -86,6 +86,8 @@ private slots:
     void keysThatCannotBeWrittenFallBack();
     void olderListsAndRosterGetRowKeys();
     void keysOfAnotherCollationAreMadeAgain();
+    void oneOrderForEveryWorkstation();
+    void alphabeticalOrder();
     void damagedDatabaseRefusedBeforeWriting_data();
     void damagedDatabaseRefusedBeforeWriting();
     void backupsTakenCheckedAndPruned();
@@ -228,6 +230,65 @@ void TstFileSafety::keysOfAnotherCollationAreMadeAgain()
                                   .arg(Collation::versionTag(), Collation::versionTagEnd())),
              count);
     QCOMPARE(sqliteTool(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+}
+
+void TstFileSafety::oneOrderForEveryWorkstation()
+{
+    // Two workstations share the register: one whose keys were made with
+    // another version of the Unicode library (the tag of a collator's
+    // version, as earlier versions of the program wrote them), and one of a
+    // later version of the program whose keys are of a later form. This one
+    // makes the first kind again once, leaves the later form alone, and a
+    // second opening (another workstation of this version) writes nothing.
+    DataFixture fx;
+    const QString path = fx.dataFile("Document.MDB");
+    QCOMPARE(sqliteTool(path, QStringLiteral("UPDATE Documents SET Title_Key = '99000000s:' || Title_Key WHERE ID % 3 = 0; "
+                                             "UPDATE Documents SET Title_Key = 'u2:later' WHERE ID % 3 = 1; "
+                                             "CREATE TABLE Rekeyed (n INTEGER); INSERT INTO Rekeyed VALUES (0); "
+                                             "CREATE TRIGGER Count_Rekeyed AFTER UPDATE OF Title_Key ON Documents "
+                                             "BEGIN UPDATE Rekeyed SET n = n + 1; END;")),
+             QString());
+    const QString made = sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE ID % 3 = 0;"));
+    titlesInOrder(path);
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT n FROM Rekeyed;")), made);
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE ID % 3 = 1 AND Title_Key = 'u2:later';")),
+             sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE ID % 3 = 1;")));
+    titlesInOrder(path);
+    QCOMPARE(sqliteTool(path, QStringLiteral("SELECT n FROM Rekeyed;")), made);
+    // The key of a text is the same on every workstation: it is made from
+    // Unicode's own fixed properties of the characters, not from a library
+    // version, so it can be written down here.
+    QCOMPARE(sortKeyOf(QStringLiteral("Ab")), QStringLiteral("u1:c+/Vc+/W"));
+    QCOMPARE(sortKeyOf(QStringLiteral("\u00C1b")), QStringLiteral("u1:c+/Vc+/W!++A/"));
+}
+
+void TstFileSafety::alphabeticalOrder()
+{
+    // Empty first; spaces, punctuation, symbols, digits, letters; letter
+    // case ignored; an accented letter beside its plain one, after it when
+    // all else is equal; joined and stroked letters as their base letters;
+    // Latin, Greek, Cyrillic.
+    const QStringList ordered = {
+        QString(), QStringLiteral(" x"), QStringLiteral("(x)"), QStringLiteral("+x"), QStringLiteral("10"),
+        QStringLiteral("9"), QStringLiteral("a"), QStringLiteral("A b"), QStringLiteral("ab"),
+        QStringLiteral("\u00E6b"), QStringLiteral("cote"), QStringLiteral("cot\u00E9"),
+        QStringLiteral("c\u00F4te"), QStringLiteral("\u00C9tude"), QStringLiteral("Ezra"),
+        QStringLiteral("Lodz"), QStringLiteral("\u0141\u00F3d\u017A"), QStringLiteral("Oslo"),
+        QStringLiteral("\u00D8stersund"), QStringLiteral("Strasse"), QStringLiteral("Stra\u00DFe"),
+        QStringLiteral("Zebra"), QStringLiteral("\u0391\u03B8\u03AE\u03BD\u03B1"),
+        QStringLiteral("\u041C\u043E\u0441\u043A\u0432\u0430")};
+    for (qsizetype i = 0; i + 1 < ordered.size(); ++i) {
+        const QString &a = ordered[i], &b = ordered[i + 1];
+        QVERIFY2(Collation::compare(a, b) <= 0 && Collation::compare(b, a) >= 0, qPrintable(a + " / " + b));
+        QVERIFY2(sortKeyOf(a) <= sortKeyOf(b), qPrintable(a + " / " + b));
+        const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+        QCOMPARE(Collation::compareUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size())),
+                 Collation::compare(a, b));
+    }
+    QCOMPARE(Collation::compare(QStringLiteral("ABC"), QStringLiteral("abc")), 0);
+    QCOMPARE(Collation::compare(QStringLiteral("Strasse"), QStringLiteral("Stra\u00DFe")), 0);
+    QVERIFY(Collation::compare(QStringLiteral("cote"), QStringLiteral("cot\u00E9")) < 0);
+    QVERIFY(Collation::compare(QStringLiteral("Lodz"), QStringLiteral("\u0141\u00F3d\u017A")) < 0);
 }
 
 void TstFileSafety::damagedDatabaseRefusedBeforeWriting_data()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void secondRegisterRefused();
     void filesBesideKeptAndFailureUndone();
     void folderTexts();
+    void fullDiskToldInTheUsersWords();
 };
 
 void TstNewRegister::laysOutAWholeRegister_data()
@@ -247,6 +249,35 @@ void TstNewRegister::folderTexts()
     QCOMPARE(NewRegister::absoluteFolder(QStringLiteral("  Pellory//Data ")), home + QStringLiteral("/Pellory/Data"));
     QCOMPARE(NewRegister::folderText(QStringLiteral("/srv/pellory/Data")), QStringLiteral("/srv/pellory/Data/"));
     QCOMPARE(NewRegister::folderText(QStringLiteral("/srv/pellory/Data/")), QStringLiteral("/srv/pellory/Data/"));
+}
+
+void TstNewRegister::fullDiskToldInTheUsersWords()
+{
+    if (DataFixture::onServer())
+        QSKIP("a register on files");
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    // A disk with room for the marker and little more.
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=48k"), QStringLiteral("tmpfs"), disk});
+    if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP("a small file system cannot be mounted here");
+    struct Unmount {
+        QString at;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {at}); }
+    } unmount{disk};
+    const QString folder = QDir(disk).filePath(QStringLiteral("Register"));
+    try {
+        NewRegister::create({folder, QStringLiteral("Office"), QStringLiteral("secret word"), true});
+        QFAIL("made on a full disk");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("The disk holding %1 is full; nothing was changed")
+                                            .arg(QDir::toNativeSeparators(disk))),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstNewRegister)

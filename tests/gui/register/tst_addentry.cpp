@@ -113,13 +113,17 @@ void TstAddEntry::addedEntryStandsLast()
     QCOMPARE(env.line(QStringLiteral("Document_Criticality"))->text(), QStringLiteral("High"));
     QCOMPARE(env.line(QStringLiteral("Author"))->text(), QString());
     QCOMPARE(w.findChild<QLabel *>("LoanStatus")->text(), QStringLiteral("Off Loan"));
+    // The row went in whole, the five texts with it, before anything else
+    // saves: a program stopped now leaves the complete entry.
     QCOMPARE(env.stored(id, QStringLiteral("Vorne")), QStringLiteral("Vorne"));
-    // The texts reach the database when the entry is left; the new entry
-    // stands last although its title sorts first.
+    const QStringList expect = {"Aardvark Notes", "Manual", "F-20", "R-20", "High"};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(env.stored(id, AddEntryDialog::column(i)), expect[i]);
+    QVERIFY(!w.session().source().isDirty());
+    // The new entry stands last although its title sorts first.
     w.nextEntry();
     QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("No Further Entries")});
     QCOMPARE(w.findChild<QLabel *>("EntryNumber")->text(), id);
-    const QStringList expect = {"Aardvark Notes", "Manual", "F-20", "R-20", "High"};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(env.stored(id, AddEntryDialog::column(i)), expect[i]);
     QCOMPARE(env.stored(id, QStringLiteral("On_Loan")), QStringLiteral("Off Loan"));

@@ -255,17 +255,15 @@ void TstSaveFailures::exitDuringABackup()
     env.w().backUpIfDue();
     QVERIFY(env.w().backups().isRunning());
     QTest::qWait(500);
-    // Exit: the run ends at once, the backup with it.
-    QElapsedTimer clock;
-    clock.start();
+    // Exit: the backup is stopped and its thread has ended by the time the
+    // window is gone (the block is still held, so it was the stop that
+    // ended it): nothing of it counts as a backup, and nothing is left.
     env.messages.answers = {Messages::Answer::Ok};
     env.w().exitProgram();
     env.window.reset();
-    QVERIFY2(clock.elapsed() < BackupRunner::StopWaitMs + 1000, qPrintable(QString::number(clock.elapsed())));
-    block.release();
-    // Nothing of it counts as a backup, and nothing of it is left.
-    QTRY_VERIFY_WITH_TIMEOUT(Backup::unfinished(folder).isEmpty(), 15000);
+    QVERIFY(Backup::unfinished(folder).isEmpty());
     QVERIFY(Backup::list(folder).isEmpty());
+    block.release();
 }
 
 QTEST_MAIN(TstSaveFailures)

@@ -1,8 +1,11 @@
 // A register on a database server that stops and starts again under an open
-// main window: while it is away a save is refused with a message that says
-// so, and what was typed stays on screen; once it is back the next command
-// goes on, the typed text is saved, and moves, adding, the other databases
-// of the folder and a backup all work again, without a new start.
+// main window: while it is away a save is refused with one message that says
+// so, that what was typed stays on screen, and offers to try again; once it
+// is back the next command (or the try again) goes on, the typed text is
+// saved, and moves, adding, the other databases of the folder and a backup
+// all work again, without a new start. A server that restarted while the
+// window sat idle is not even noticed; one that takes the connection but
+// never answers is given up within a bound.
 //
 // The test stops the suite's private server itself, so it runs alone.
 #include "fixtures/registertestsupport.h"
@@ -11,6 +14,7 @@
 #include "data/users/roster.h"
 
 #include <QProcess>
+#include <QTcpServer>
 
 namespace {
 
@@ -32,6 +36,9 @@ class TstServerReturn : public QObject {
 private slots:
     void initTestCase();
     void serverRestartsUnderTheRegister();
+    void restartWhileIdleGoesUnnoticed();
+    void tryAgainOnceTheServerIsBack();
+    void serverThatNeverAnswers();
     void cleanup();
 };
 
@@ -60,8 +67,11 @@ void TstServerReturn::serverRestartsUnderTheRegister()
     QTest::keyClicks(env.line(QStringLiteral("Author")), QStringLiteral("Typed while away"));
 
     server("halt");
+    env.messages.answers = {Messages::Answer::Cancel, Messages::Answer::Cancel};   // not now
     w.nextEntry();
     QCOMPARE(env.messages.shown.size(), 1);
+    QCOMPARE(env.messages.shown.first().choices,
+             (QStringList{QStringLiteral("&Try Again"), QStringLiteral("&Not Now")}));
     QVERIFY2(env.messages.lastText().contains(QStringLiteral("cannot be reached")), qPrintable(env.messages.lastText()));
     QVERIFY2(env.messages.lastText().contains(QStringLiteral("stays on screen")), qPrintable(env.messages.lastText()));
     QCOMPARE(env.current(QStringLiteral("ID")), alpha);
@@ -94,6 +104,79 @@ void TstServerReturn::serverRestartsUnderTheRegister()
     QVERIFY(!Roster::accounts(folder).isEmpty());
     const Backup::Result backup = Backup::run(folder, QDateTime::currentDateTime());
     QVERIFY2(backup.ok(), qPrintable(backup.problems.join('\n')));
+}
+
+void TstServerReturn::restartWhileIdleGoesUnnoticed()
+{
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    const QString alpha = env.current(QStringLiteral("ID"));
+    // Nothing typed: the first command after the restart is a read.
+    server("halt");
+    server("resume");
+    w.nextEntry();
+    QCOMPARE(env.messages.texts(), QStringList());
+    QCOMPARE(env.current(), QStringLiteral("Bravo"));
+    // Typed before the restart: the save that meets the broken connection
+    // begins its transaction again on the new one.
+    QTest::keyClicks(env.line(QStringLiteral("Author")), QStringLiteral("Typed before the restart"));
+    const QString bravo = env.current(QStringLiteral("ID"));
+    server("halt");
+    server("resume");
+    w.nextEntry();
+    QCOMPARE(env.messages.texts(), QStringList());
+    QCOMPARE(env.current(), QStringLiteral("Charlie"));
+    QCOMPARE(env.stored(bravo, QStringLiteral("Author")), QStringLiteral("Typed before the restart"));
+    w.firstEntry();
+    QCOMPARE(env.current(QStringLiteral("ID")), alpha);
+    QCOMPARE(env.messages.texts(), QStringList());
+}
+
+void TstServerReturn::tryAgainOnceTheServerIsBack()
+{
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    const QString alpha = env.current(QStringLiteral("ID"));
+    QTest::keyClicks(env.line(QStringLiteral("Author")), QStringLiteral("Saved on the second try"));
+    server("halt");
+    // While the message is up, the server comes back; the user tries again.
+    env.messages.onShow = [](const Messages::Box &) { server("resume"); };
+    env.messages.answers = {Messages::Answer::Ok};
+    w.nextEntry();
+    env.messages.onShow = {};
+    QCOMPARE(env.messages.shown.size(), 1);
+    QVERIFY(env.messages.lastText().contains(QStringLiteral("cannot be reached")));
+    QCOMPARE(env.current(), QStringLiteral("Bravo"));
+    QCOMPARE(env.stored(alpha, QStringLiteral("Author")), QStringLiteral("Saved on the second try"));
+}
+
+void TstServerReturn::serverThatNeverAnswers()
+{
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    QTest::keyClicks(env.line(QStringLiteral("Author")), QStringLiteral("Typed while it hangs"));
+    // Something takes the server's port and accepts connections, but never
+    // says a word: the attempt to reconnect gives up (the system completes
+    // the connection; nothing here reads from it).
+    const ServerAddress a = DataFixture::testServer();
+    server("halt");
+    QTcpServer silent;
+    QVERIFY2(silent.listen(QHostAddress(a.host), quint16(a.port)), qPrintable(silent.errorString()));
+    silent.pauseAccepting();
+    env.messages.answers = {Messages::Answer::Cancel};
+    w.nextEntry();
+    QCOMPARE(env.messages.shown.size(), 1);
+    QVERIFY2(env.messages.lastText().contains(QStringLiteral("cannot be reached")), qPrintable(env.messages.lastText()));
+    QCOMPARE(env.line(QStringLiteral("Author"))->text(), QStringLiteral("Typed while it hangs"));
+    silent.close();
+    server("resume");
+    env.messages.clear();
+    w.nextEntry();
+    QCOMPARE(env.messages.texts(), QStringList());
+    QCOMPARE(env.current(), QStringLiteral("Bravo"));
 }
 
 QTEST_MAIN(TstServerReturn)

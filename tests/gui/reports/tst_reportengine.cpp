@@ -427,7 +427,14 @@ void TestReportEngine::reportToolKeepsOffOtherFiles_data()
     QTest::newRow("the marker") << "marker" << false;
     QTest::newRow("a device") << "device" << false;
     QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a layout") << "layout" << false;
+    QTest::newRow("a database's journal") << "journal" << false;
+    QTest::newRow("a link to the marker") << "link to marker" << false;
+    QTest::newRow("a link to a layout") << "link to layout" << false;
+    QTest::newRow("a link to a journal not there yet") << "link to journal" << false;
+    QTest::newRow("a link to a link to the register") << "link to link" << false;
     QTest::newRow("a report written before") << "report" << true;
+    QTest::newRow("a link to a report written before") << "link to report" << true;
 }
 
 void TestReportEngine::reportToolKeepsOffOtherFiles()
@@ -451,12 +458,38 @@ void TestReportEngine::reportToolKeepsOffOtherFiles()
     } else if (target == QLatin1String("folder")) {
         path = out.filePath(QStringLiteral("a folder"));
         QVERIFY(out.mkpath(QStringLiteral("a folder")));
+    } else if (target == QLatin1String("layout")) {
+        path = m_fx->dataFile(QStringLiteral("DocumentCards.rpt"));
+    } else if (target == QLatin1String("journal")) {
+        path = out.filePath(QStringLiteral("Document.MDB-journal"));
+    } else if (target.startsWith(QLatin1String("link to "))) {
+        const QString to = target.mid(8);
+        QString pointed;
+        if (to == QLatin1String("marker")) {
+            pointed = m_fx->dataFile(QStringLiteral("Document.PDP"));
+        } else if (to == QLatin1String("layout")) {
+            pointed = m_fx->dataFile(QStringLiteral("DocumentCards.rpt"));
+        } else if (to == QLatin1String("journal")) {
+            pointed = m_fx->dataDir() + QStringLiteral("Document.MDB-journal");
+        } else if (to == QLatin1String("link")) {
+            pointed = out.filePath(QStringLiteral("register link.pdf"));
+            QVERIFY(QFile::link(m_fx->dataFile(QStringLiteral("Document.MDB")), pointed));
+        } else {
+            QVERIFY(out.mkpath(QStringLiteral("kept")));
+            pointed = out.filePath(QStringLiteral("kept/earlier.pdf"));
+            QFile f(pointed);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("an earlier report");
+        }
+        path = out.filePath(to + QStringLiteral(".pdf"));
+        QVERIFY(QFile::link(pointed, path));
     } else {
         path = out.filePath(QStringLiteral("earlier.pdf"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("an earlier report");
     }
+    const bool link = QFileInfo(path).isSymLink();
     const QFileInfo before(path);
     const bool existed = before.exists();
     const QDateTime changed = before.lastModified();
@@ -488,7 +521,11 @@ void TestReportEngine::reportToolKeepsOffOtherFiles()
             QVERIFY(now.st_ino != was.st_ino);
             was = now;
         }
+        // A link stays a link.
+        QCOMPARE(QFileInfo(path).isSymLink(), link);
     }
+    // Nothing was created at the end of a link either.
+    QVERIFY(!QFileInfo::exists(m_fx->dataDir() + QStringLiteral("Document.MDB-journal")));
     // Nothing half-written is left beside it.
     QCOMPARE(out.entryList({QStringLiteral("*.tmp"), QStringLiteral("*~*")}, QDir::Files | QDir::Hidden), QStringList());
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,52 @@ DbError garbled(const QString &path)
 {
     return DbError(QStringLiteral("The Access database %1 cannot be read: the reader's answer is garbled.")
                        .arg(shownPath(path)));
+}
+
+// A row's values, read so that the reader cannot choose what the program
+// decodes: each value's type is looked at before the value is read, and
+// only the types an import takes (null, whole numbers, truth values, real
+// numbers, text, dates and times, bytes) are read at all. Any other means
+// a damaged file, or a reader not to be trusted: false.
+bool readValues(Body &body, QVariantList &values)
+{
+    QDataStream &s = body.stream;
+    quint32 count = 0;
+    s >> count;
+    if (s.status() != QDataStream::Ok || count > 65536)
+        return false;
+    values.clear();
+    values.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count; ++i) {
+        const QByteArray head = s.device()->peek(4);
+        if (head.size() != 4)
+            return false;
+        const int type = int(qFromBigEndian<quint32>(head.constData()));
+        switch (type) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+        case QMetaType::QDateTime:
+            break;
+        default:
+            return false;
+        }
+        QVariant v;
+        s >> v;
+        if (s.status() != QDataStream::Ok || (v.isValid() && v.metaType().id() != type))
+            return false;
+        values.append(v);
+    }
+    return true;
 }
 
 } // namespace
@@ -267,8 +314,7 @@ bool AccessSource::next(SourceRow &row)
     if (tag != Row)
         throw garbled(m_path);
     Body s(payload);
-    s >> row.values;
-    if (!s.ok())
+    if (!readValues(s, row.values))
         throw garbled(m_path);
     while (row.values.size() < m_columns.size())
         row.values.append(QVariant());

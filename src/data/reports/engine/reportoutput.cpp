@@ -4,6 +4,7 @@
 #include "data/db/csvwriter.h"
 #include "data/db/datafolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -29,31 +30,62 @@ QString guardFormula(const QString &text)
     return Csv::guardFormula(text);
 }
 
-void checkOutputFile(const QString &path)
+namespace {
+
+// The file a path names in the end: every symbolic link followed (the last
+// one too, even when what it points at does not exist yet) and the folder
+// made canonical, so that the checks below judge the file that would be
+// replaced and the new file goes into that file's own folder.
+QString resolvedPath(const QString &path)
 {
-    const QFileInfo file(path);
+    QString p = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; QFileInfo(p).isSymLink(); ++hops) {
+        if (hops == 40)
+            throw ReportError(QStringLiteral("%1 goes through too many symbolic links; a report is not written "
+                                             "there.").arg(path));
+        p = QFileInfo(p).symLinkTarget();
+    }
+    const QFileInfo file(p);
+    const QString folder = QDir(file.absolutePath()).canonicalPath();
+    return folder.isEmpty() ? file.absoluteFilePath() : QDir(folder).filePath(file.fileName());
+}
+
+} // namespace
+
+QString checkOutputFile(const QString &path)
+{
+    const QString target = resolvedPath(path);
+    const QFileInfo file(target);
+    const QString shown = target == QFileInfo(path).absoluteFilePath() ? path : QStringLiteral("%1 (%2)").arg(path, target);
     QStringList kept{DataFolder::markerName(), DataFolder::connectionFileName()};
-    for (Catalog::DatabaseId id : Catalog::databases())
-        kept << Catalog::fileName(id);
+    for (Catalog::DatabaseId id : Catalog::databases()) {
+        const QString name = Catalog::fileName(id);
+        kept << name << name + QStringLiteral("-journal") << name + QStringLiteral("-wal")
+             << name + QStringLiteral("-shm");
+    }
     for (const QString &name : kept) {
         if (file.fileName().compare(name, Qt::CaseInsensitive) == 0)
             throw ReportError(QStringLiteral("%1 is named as a file of a data folder (%2); a report is not written "
-                                             "over it.").arg(path, name));
+                                             "over it.").arg(shown, name));
     }
+    if (file.suffix().compare(QLatin1String("rpt"), Qt::CaseInsensitive) == 0)
+        throw ReportError(QStringLiteral("%1 is named as a report layout; a report is not written over it.").arg(shown));
     if (!file.exists())
-        return;
+        return target;
     if (!file.isFile())
         throw ReportError(QStringLiteral("%1 is not a regular file (a folder or a device); a report is not written "
-                                         "over it.").arg(path));
-    QFile existing(path);
+                                         "over it.").arg(shown));
+    QFile existing(target);
     if (existing.open(QIODevice::ReadOnly) && existing.read(16) == QByteArray("SQLite format 3\0", 16))
-        throw ReportError(QStringLiteral("%1 is a database; a report is not written over it.").arg(path));
+        throw ReportError(QStringLiteral("%1 is a database; a report is not written over it.").arg(shown));
+    return target;
 }
 
 void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress)
 {
-    // Written to a temporary file first, so a failure leaves no half file.
-    QSaveFile file(path);
+    // Written to a new file first, renamed into place once whole, so a
+    // failure leaves no half file.
+    QSaveFile file(checkOutputFile(path));
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("The PDF file %1 cannot be written: %2").arg(path, file.errorString()));
     bool ok;
@@ -101,7 +133,7 @@ QByteArray csv(const ReportDocument &doc)
 void writeCsv(const ReportDocument &doc, const QString &path)
 {
     const QString failure = [&] {
-        QSaveFile file(path);
+        QSaveFile file(checkOutputFile(path));
         if (!file.open(QIODevice::WriteOnly))
             return file.errorString();
         const QByteArray bytes = csv(doc);

@@ -36,13 +36,16 @@ QByteArray csv(const ReportDocument &doc);
 // Writes csv() into a file. Throws ReportError when it cannot be written.
 void writeCsv(const ReportDocument &doc, const QString &path);
 
-// Refuses (throws ReportError) a file that a report is not to be written
-// over: a database of a data folder (by its name, or an existing SQLite
-// file under any name), the marker or connection file of a data folder, or
-// anything that is not a regular file (a folder, a device). writePdf and
-// writeCsv replace an existing file only through a new file in the same
-// folder, renamed over it once whole.
-void checkOutputFile(const QString &path);
+// Returns the file path names once every symbolic link is followed (the
+// last one included), or refuses (throws ReportError) a file that a report
+// is not to be written over: a database of a data folder (by its name, or an
+// existing SQLite file under any name) and its -journal, -wal and -shm
+// files, the marker or connection file of a data folder, a report layout
+// (.rpt), or anything that is not a regular file (a folder, a device).
+// writePdf and writeCsv check their path so and replace the file it
+// resolves to only through a new file in that file's folder, renamed over
+// it once whole: never through a link.
+QString checkOutputFile(const QString &path);
 
 // Lays out what is left and paints every page onto device through painter
 // (begun on it), scaled from the report's dots to the device's. Returns false
