@@ -83,7 +83,7 @@ public slots:
     // The report file picker; the file chosen goes into "Report".
     void pickReportFile();
     void printReport();
-    // Escape does not close the window: only its Close commands do.
+    // Escape closes the window as its Close commands do.
     void reject() override;
 
 protected:
@@ -94,8 +94,7 @@ private:
     QWidget *buildGeneralTab();
     QWidget *buildSearchTab();
     void buildMenus();
-    QComboBox *makeList(const QString &name, const QString &accessibleName, const QString &column,
-                        bool typingAccepted);
+    QComboBox *makeList(const QString &name, const QString &accessibleName, const QString &column);
     void bindFields();
     void showNumber();
     // Runs a command with the wait pointer and the guard; afterwards makes
