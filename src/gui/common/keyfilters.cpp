@@ -81,29 +81,6 @@ bool ChoiceByMouseOnly::eventFilter(QObject *watched, QEvent *e)
     return QObject::eventFilter(watched, e);
 }
 
-ChoiceByUpDownOnly *ChoiceByUpDownOnly::install(QWidget *w)
-{
-    auto *f = new ChoiceByUpDownOnly(w);
-    w->installEventFilter(f);
-    w->setAttribute(Qt::WA_InputMethodEnabled, false);
-    return f;
-}
-
-bool ChoiceByUpDownOnly::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        const bool step = (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)
-                          && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (step || movesFocus(e) || isWindowKey(e))
-            return QObject::eventFilter(watched, e);
-        return true;
-    }
-    if (isTyping(e) || e->type() == QEvent::Wheel)
-        return true;
-    return QObject::eventFilter(watched, e);
-}
-
 ChoiceByKeys::ChoiceByKeys(QComboBox *box) : QObject(box), m_box(box) {}
 
 ChoiceByKeys *ChoiceByKeys::install(QComboBox *box)

@@ -43,21 +43,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 };
 
-// A drop-down choice that cannot be typed into: of all keys only Up and
-// Down act, stepping through the choices; characters and every other key
-// are discarded, and so is the mouse wheel. Tab and Backtab still move the
-// focus, Escape and Return still reach the window; the mouse opens the list
-// as usual.
-class ChoiceByUpDownOnly : public QObject {
-    Q_OBJECT
-public:
-    explicit ChoiceByUpDownOnly(QObject *parent = nullptr) : QObject(parent) {}
-    static ChoiceByUpDownOnly *install(QWidget *w);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override;
-};
-
 // A drop-down choice operated from the keyboard as well as the mouse, whose
 // value can only be one of its items: Up, Down, Page Up, Page Down, Home
 // and End step through the items; Alt+Down, Alt+Up, F4 and Space open the

@@ -1,4 +1,5 @@
 #include "gui/frame/help.h"
+#include "gui/common/keyfilters.h"
 #include "gui/common/windowgeometry.h"
 #include "data/db/paths.h"
 #include "data/db/resources.h"
@@ -62,6 +63,9 @@ HelpWindow::HelpWindow(const RunState &state, QWidget *parent)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // The page takes the key for itself otherwise.
+    KeyFilters::OnKey::install(m_browser->viewport(), QKeyCombination(Qt::Key_Escape), [this] { this->close(); });
+    KeyFilters::OnKey::install(m_browser, QKeyCombination(Qt::Key_Escape), [this] { this->close(); });
     connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {

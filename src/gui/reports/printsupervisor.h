@@ -3,8 +3,8 @@
 // "General" and "Search/Order" tabs; browse, add and delete definitions,
 // pick one from the list or a layout file from the data folder, and run the
 // report on the screen or the printer. Modal over the main window, made for
-// each opening, closed only by its two Close commands; every way of
-// leaving a definition saves it.
+// each opening, closed by its two Close commands or Escape (not by the
+// close box); every way of leaving a definition saves it.
 
 #include "gui/common/commandguard.h"
 #include "gui/reports/reportwindows.h"
