@@ -120,6 +120,8 @@ bool DateCodec::parseTyped(const QString &text, int &day, int &month, int &year)
         QStringLiteral("^(\\d{1,2})[\\s,./-]+([A-Za-z]{3,9})\\.?[\\s,./-]+(\\d{4})$"));
     static const QRegularExpression yearFirst(
         QStringLiteral("^(\\d{4})[\\s,./-]+(\\d{1,2})[\\s,./-]+(\\d{1,2})$"));
+    static const QRegularExpression dayFirst(
+        QStringLiteral("^(\\d{1,2})([\\s,./-])(\\d{1,2})\\2(\\d{4})$"));
     const QString t = text.trimmed();
     int d = 0, m = 0, y = 0;
     if (const QRegularExpressionMatch n = named.match(t); n.hasMatch()) {
@@ -130,6 +132,10 @@ bool DateCodec::parseTyped(const QString &text, int &day, int &month, int &year)
         y = s.captured(1).toInt();
         m = s.captured(2).toInt();
         d = s.captured(3).toInt();
+    } else if (const QRegularExpressionMatch f = dayFirst.match(t); f.hasMatch()) {
+        d = f.captured(1).toInt();
+        m = f.captured(3).toInt();
+        y = f.captured(4).toInt();
     } else {
         return false;
     }

@@ -33,11 +33,12 @@ public:
     // Reads a date a person typed: the display form, with the day in one or
     // two digits, the month's abbreviation or full English name in any
     // letter case, and commas, blanks, "-", "/" or "." between the parts
-    // ("5 march 1998", "05-Mar-1998"); or the sortable form, year first
-    // ("1998,03,05", "1998-03-05"). The year has four digits, within the
+    // ("5 march 1998", "05-Mar-1998"); the sortable form, year first
+    // ("1998,03,05", "1998-03-05"); or day, month and year as numbers, day
+    // first as everywhere in the register, with one separator used twice
+    // ("05/03/1998", "5.3.1998"). The year has four digits, within the
     // calendar's years. Blanks around the text are ignored. False for any
-    // other text: a date with the month as a number after the day
-    // ("05/03/1998") is read differently in different countries.
+    // other text.
     static bool parseTyped(const QString &text, int &day, int &month, int &year);
 
     // Days in a month of the Gregorian calendar.

@@ -53,7 +53,9 @@ void repairTypedDates(Database &db)
     };
     QList<Fix> fixes;
     try {
-        for (const QString &key : RegisterSession::typedDateKeys()) {
+        // Only the Return Date could be typed before; the other dates were
+        // written by the calendar alone.
+        for (const QString &key : {QStringLiteral("DATE3")}) {
             const DateTargetColumns c = dateTargetColumns(key);
             const QString shown = quoteIdent(c.display), twin = quoteIdent(c.twin);
             QSqlQuery q = db.exec(QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE coalesce(%1,'') <> '' "
@@ -92,7 +94,13 @@ RegisterSession::RegisterSession(RunState &state, Messages &messages, QObject *p
 
 QStringList RegisterSession::typedDateKeys()
 {
-    return {QStringLiteral("DATE3")};
+    return {QStringLiteral("DATE1"), QStringLiteral("DATE2"), QStringLiteral("DATE3")};
+}
+
+QString RegisterSession::typedDateHint()
+{
+    return QStringLiteral("Type the date as day, month and year, like 05,Mar,1998, 5 Mar 1998 or 05/03/1998, "
+                          "or year first, like 1998-03-05; or choose it with the calendar button (Alt+Down)");
 }
 
 void RegisterSession::settleTypedDates()
@@ -110,8 +118,8 @@ void RegisterSession::settleTypedDates()
         int day = 0, month = 0, year = 0;
         if (!DateCodec::parseTyped(typed, day, month, year))
             throw DbError(QStringLiteral("The %1 \"%2\" is not a date. Type it as day, month and year, like "
-                                         "05,Mar,1998, or choose it with the calendar button beside the field; "
-                                         "or empty the field.")
+                                         "05,Mar,1998 or 05/03/1998, or year first, like 1998-03-05; or choose "
+                                         "it with the calendar button beside the field; or empty the field.")
                               .arg(labelOf(c.display), typed));
         setField(c.display, DateCodec::display(day, month, year));
         setField(c.twin, DateCodec::sortable(day, month, year));
@@ -255,7 +263,7 @@ void RegisterSession::deleteEntry()
     const RecordSet *rs = m_source.recordset();
     const QString question = QStringLiteral("Delete current entry\n\nEntry %1: %2")
                                  .arg(rs->text(Catalog::Col::id()), rs->text(Catalog::Col::title()));
-    if (!m_messages.confirm(question, Title::manager(), m_parent))
+    if (!m_messages.confirmDestructive(question, Title::manager(), m_parent))
         return;
     const qint64 entry = m_source.recordset()->currentKey();
     m_source.saveBoundFields();

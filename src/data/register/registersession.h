@@ -89,9 +89,11 @@ public:
     // The entry number as shown in the window's header ("" for none).
     QString entryNumber() const;
 
-    // The date pairs whose display text may be typed (the others take the
-    // calendar's dates only), by calendar key: the Return Date.
+    // The date pairs whose display text may be typed, by calendar key:
+    // every date field takes a typed date as well as the calendar's.
     static QStringList typedDateKeys();
+    // What a date field's tool tip says about typing a date.
+    static QString typedDateHint();
 
 private:
     void readInOrder(const QString &column);

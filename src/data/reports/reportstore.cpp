@@ -167,7 +167,7 @@ bool ReportStore::deleteDefinition()
         refuseLast();
         return false;
     }
-    if (!m_messages.confirm(userText(m_state, QStringLiteral(" - Delete Entry")), Title::manager(), m_parent))
+    if (!m_messages.confirmDestructive(userText(m_state, QStringLiteral(" - Delete Entry")), Title::manager(), m_parent))
         return false;
     // Counted again under the write lock: another workstation may have
     // deleted the others meanwhile.

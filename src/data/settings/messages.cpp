@@ -44,3 +44,10 @@ QStringList ScriptedMessages::texts() const
         out << b.text;
     return out;
 }
+
+bool Messages::confirmDestructive(const QString &text, const QString &title, QWidget *parent)
+{
+    Box box{text, title, Icon::Query, Buttons::OkCancel, {}};
+    box.cancelByDefault = true;
+    return show(box, parent) == Answer::Ok;
+}

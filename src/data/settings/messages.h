@@ -37,6 +37,8 @@ public:
         Icon icon = Icon::Information;
         Buttons buttons = Buttons::Ok;
         QStringList choices;
+        // A question whose Ok destroys something: Return answers Cancel.
+        bool cancelByDefault = false;
     };
 
     virtual ~Messages() = default;
@@ -46,6 +48,9 @@ public:
     void inform(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
     void stop(const QString &text, const QString &title, QWidget *parent = nullptr);
     bool confirm(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
+    // As confirm, for a command that destroys something: Cancel is the
+    // button Return presses.
+    bool confirmDestructive(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
     // Offers two named choices; true for the first.
     bool choose(const QString &text, const QString &title, const QString &first, const QString &second,
                 QWidget *parent = nullptr);

@@ -8,6 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
@@ -30,7 +34,23 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     m_calendar->setWeekdayTextFormat(Qt::Saturday, plain);
     m_calendar->setWeekdayTextFormat(Qt::Sunday, plain);
     m_calendar->setMinimumSize(300, 210);
-    m_calendar->setToolTip(QStringLiteral("Select by clicking on date"));
+    m_calendar->setToolTip(QStringLiteral("Select by clicking on date; from the keyboard the arrows move by day "
+                                          "and week, Page Up and Page Down by month, Ctrl+Page Up and "
+                                          "Ctrl+Page Down by year, Return takes the day"));
+    // Digits typed into the grid would open its own date box, which reads
+    // numbers in the system's order and can show dates that do not exist;
+    // a typed date goes into the date field itself.
+    m_calendar->setDateEditEnabled(false);
+    m_calendar->setAccessibleName(QStringLiteral("Calendar"));
+    const QList<std::pair<const char *, const char *>> parts = {
+        {"qt_calendar_prevmonth", "Previous month"}, {"qt_calendar_nextmonth", "Next month"},
+        {"qt_calendar_monthbutton", "Month"},       {"qt_calendar_yearbutton", "Year"},
+        {"qt_calendar_yearedit", "Year"},
+    };
+    for (const auto &[object, name] : parts) {
+        if (QWidget *w = m_calendar->findChild<QWidget *>(QLatin1String(object)))
+            w->setAccessibleName(QLatin1String(name));
+    }
 
     auto *hint = new QLabel(QStringLiteral("Select by clicking on date"), this);
     hint->setAlignment(Qt::AlignCenter);
@@ -65,6 +85,16 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     }
     KeyFilters::OnClick::install(m_yearDown, [this] { previousYear(); });
     KeyFilters::OnClick::install(m_yearUp, [this] { nextYear(); });
+    m_yearDown->setToolTip(QStringLiteral("One year back (Ctrl+Page Up)"));
+    m_yearUp->setToolTip(QStringLiteral("One year on (Ctrl+Page Down)"));
+    // The year labels' keys, wherever the focus is in the dialog.
+    auto yearKey = [this](QKeyCombination key, void (CalendarDialog::*slot)()) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    yearKey(Qt::CTRL | Qt::Key_PageUp, &CalendarDialog::previousYear);
+    yearKey(Qt::CTRL | Qt::Key_PageDown, &CalendarDialog::nextYear);
     years->addWidget(m_yearDown);
     years->addStretch(1);
     years->addWidget(m_yearUp);
@@ -107,6 +137,15 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
             setDate(day(), m, y);
     });
 
+    // The grid reads the chosen day as a whole date.
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
+        const QString date = QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                 .toString(m_calendar->selectedDate(), QStringLiteral("dddd d MMMM yyyy"));
+        if (auto *grid = m_calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview")))
+            grid->setAccessibleName(date);
+        m_calendar->setAccessibleDescription(date);
+    });
+
     goToday();
     // The keyboard starts in the grid: the arrow keys move the day, Return
     // takes it.
@@ -138,6 +177,15 @@ void CalendarDialog::goToday()
 {
     const QDate today = QDate::currentDate();
     setDate(today.day(), today.month(), today.year());
+}
+
+void CalendarDialog::startOn(const QString &fieldText)
+{
+    int d = 0, m = 0, y = 0;
+    if (DateCodec::parseTyped(fieldText, d, m, y))
+        setDate(d, m, y);
+    else
+        goToday();
 }
 
 void CalendarDialog::previousYear()

@@ -42,6 +42,10 @@ public:
     void setMonth(int month);
     void setYear(int year);
 
+    // The day the grid opens on: the date the field holds; today's date for
+    // an empty field or one holding no date.
+    void startOn(const QString &fieldText);
+
 public slots:
     void goToday();
     void previousYear();   // only while the year is above 1900

@@ -22,7 +22,7 @@ Messages::Answer DialogMessages::show(const Box &box, QWidget *parent)
         mb.setEscapeButton(second);
     } else if (box.buttons == Buttons::OkCancel) {
         mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        mb.setDefaultButton(QMessageBox::Ok);
+        mb.setDefaultButton(box.cancelByDefault ? QMessageBox::Cancel : QMessageBox::Ok);
         mb.setEscapeButton(QMessageBox::Cancel);
     } else {
         mb.setStandardButtons(QMessageBox::Ok);

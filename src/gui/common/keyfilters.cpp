@@ -1,6 +1,7 @@
 #include "gui/common/keyfilters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -60,7 +61,7 @@ DiscardAllKeys *DiscardAllKeys::install(QWidget *w)
 
 bool DiscardAllKeys::eventFilter(QObject *watched, QEvent *e)
 {
-    if (isTyping(e) && !movesFocus(e))
+    if (isTyping(e) && !movesFocus(e) && !isWindowKey(e))
         return true;
     return QObject::eventFilter(watched, e);
 }
@@ -80,27 +81,149 @@ bool ChoiceByMouseOnly::eventFilter(QObject *watched, QEvent *e)
     return QObject::eventFilter(watched, e);
 }
 
-ChoiceByUpDownOnly *ChoiceByUpDownOnly::install(QWidget *w)
+ChoiceByKeys::ChoiceByKeys(QComboBox *box) : QObject(box), m_box(box) {}
+
+ChoiceByKeys *ChoiceByKeys::install(QComboBox *box)
 {
-    auto *f = new ChoiceByUpDownOnly(w);
-    w->installEventFilter(f);
-    w->setAttribute(Qt::WA_InputMethodEnabled, false);
+    auto *f = new ChoiceByKeys(box);
+    box->installEventFilter(f);
+    box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    if (QLineEdit *edit = box->lineEdit()) {
+        edit->installEventFilter(f);
+        edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        edit->setReadOnly(true);
+    }
     return f;
 }
 
-bool ChoiceByUpDownOnly::eventFilter(QObject *watched, QEvent *e)
+bool ChoiceByKeys::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-        const auto *k = static_cast<QKeyEvent *>(e);
-        const bool step = (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)
-                          && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (step || movesFocus(e) || isWindowKey(e))
-            return QObject::eventFilter(watched, e);
+    if (e->type() == QEvent::Wheel || e->type() == QEvent::InputMethod)
+        return true;
+    if (e->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, e);
+    const auto *k = static_cast<QKeyEvent *>(e);
+    const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+    if (movesFocus(e) || isWindowKey(e))
+        return QObject::eventFilter(watched, e);
+    // Ctrl+Tab and Ctrl+Page Up/Down belong to the tabs around the list.
+    if ((mods & Qt::ControlModifier)
+        && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp
+            || k->key() == Qt::Key_PageDown))
+        return QObject::eventFilter(watched, e);
+    const bool opens = ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Up) && mods == Qt::AltModifier)
+                       || (k->key() == Qt::Key_F4 && mods == Qt::NoModifier)
+                       || (k->key() == Qt::Key_Space && mods == Qt::NoModifier);
+    if (opens) {
+        m_box->showPopup();
         return true;
     }
-    if (isTyping(e) || e->type() == QEvent::Wheel)
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (mods == Qt::NoModifier)
+            step(k->key());
         return true;
-    return QObject::eventFilter(watched, e);
+    default:
+        break;
+    }
+    const QString text = k->text();
+    if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 && !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+        find(text);
+    return true;
+}
+
+void ChoiceByKeys::step(int key)
+{
+    const int count = m_box->count();
+    if (count == 0)
+        return;
+    // A stored text that is no item stands before the first item.
+    const int at = m_box->findText(m_box->currentText(), Qt::MatchExactly);
+    const int page = std::max(1, m_box->maxVisibleItems() - 1);
+    int to = at;
+    switch (key) {
+    case Qt::Key_Up: to = at < 0 ? 0 : at - 1; break;
+    case Qt::Key_Down: to = at + 1; break;
+    case Qt::Key_PageUp: to = at - page; break;
+    case Qt::Key_PageDown: to = at < 0 ? page - 1 : at + page; break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = count - 1; break;
+    default: break;
+    }
+    to = std::clamp(to, 0, count - 1);
+    if (to != at)
+        m_box->setCurrentIndex(to);
+}
+
+void ChoiceByKeys::find(const QString &typed)
+{
+    const int count = m_box->count();
+    const bool fresh = !m_since.isValid() || m_since.elapsed() > QApplication::keyboardInputInterval();
+    m_typed = fresh ? typed : m_typed + typed;
+    m_since.start();
+    const int at = m_box->findText(m_box->currentText(), Qt::MatchExactly);
+    auto begins = [this](int i, const QString &prefix) {
+        return m_box->itemText(i).startsWith(prefix, Qt::CaseInsensitive);
+    };
+    // More letters of the item shown keep it.
+    if (m_typed.size() > 1 && at >= 0 && begins(at, m_typed))
+        return;
+    // The same letter again goes on to the next item with that letter.
+    QString prefix = m_typed;
+    if (prefix.size() > 1 && prefix.count(prefix.front()) == prefix.size())
+        prefix = prefix.left(1);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 1; k <= count; ++k) {
+            const int i = (std::max(at, -1) + k) % count;
+            if (begins(i, prefix)) {
+                m_box->setCurrentIndex(i);
+                return;
+            }
+        }
+        // Nothing begins with all the letters: start again with the last one.
+        if (prefix == typed)
+            break;
+        m_typed = prefix = typed;
+    }
+}
+
+namespace {
+
+class AltKeysAreCommands : public QObject {
+public:
+    explicit AltKeysAreCommands(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("AltKeysAreCommands")); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            const auto mods = k->modifiers();
+            const QString text = k->text();
+            // A key no command took: with Alt (and not AltGr, which comes
+            // as Ctrl+Alt on some desktops) it types nothing.
+            if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !text.isEmpty()
+                && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+                return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+} // namespace
+
+void guardAltKeys()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->findChild<AltKeysAreCommands *>(QStringLiteral("AltKeysAreCommands"), Qt::FindDirectChildrenOnly))
+        return;
+    app->installEventFilter(new AltKeysAreCommands(app));
 }
 
 MenuShortcutsFirst::MenuShortcutsFirst(QWidget *window) : QObject(window), m_window(window)

@@ -2,6 +2,7 @@
 // Small typing rules that several windows share, as event filters that are
 // installed on the widgets they guard. Each filter may guard many widgets.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 
@@ -14,7 +15,8 @@ namespace KeyFilters {
 
 // Discards every key press and typed text that reaches the guarded widget:
 // characters and editing keys (Delete, Backspace, arrows) alike. Tab and
-// Backtab still move the focus on, so the user is never trapped. Menu
+// Backtab still move the focus on, so the user is never trapped; Escape and
+// Return still reach the window (closing it, pressing its default button). Menu
 // shortcuts are unaffected (they are handled before the key reaches it).
 class DiscardAllKeys : public QObject {
     Q_OBJECT
@@ -41,20 +43,37 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 };
 
-// A drop-down choice that cannot be typed into: of all keys only Up and
-// Down act, stepping through the choices; characters and every other key
-// are discarded, and so is the mouse wheel. Tab and Backtab still move the
-// focus, Escape and Return still reach the window; the mouse opens the list
-// as usual.
-class ChoiceByUpDownOnly : public QObject {
+// A drop-down choice operated from the keyboard as well as the mouse, whose
+// value can only be one of its items: Up, Down, Page Up, Page Down, Home
+// and End step through the items; Alt+Down, Alt+Up, F4 and Space open the
+// list (where the arrows move, typing finds, Return takes and Escape
+// closes); typed letters find the next item that begins with them. Every
+// other key, and the mouse wheel, is discarded, so nothing can be typed
+// into the field. Tab, Backtab and Ctrl+Tab still move on; Escape and
+// Return still reach the window. Installed on the box and its text field.
+class ChoiceByKeys : public QObject {
     Q_OBJECT
 public:
-    explicit ChoiceByUpDownOnly(QObject *parent = nullptr) : QObject(parent) {}
-    static ChoiceByUpDownOnly *install(QWidget *w);
+    explicit ChoiceByKeys(QComboBox *box);
+    static ChoiceByKeys *install(QComboBox *box);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void step(int key);
+    void find(const QString &typed);
+    QComboBox *m_box;
+    QString m_typed;
+    QElapsedTimer m_since;
 };
+
+// Keys held with Alt are commands: a window's Alt+letter runs the command
+// whose caption has that access letter, or does nothing. None of them ever
+// types its letter into a field, as a text field would otherwise do with a
+// key no command takes. Installed once for the whole program; installing
+// again does nothing.
+void guardAltKeys();
 
 // Lets a window's menu commands have their shortcut keys in the fields the
 // filter watches, where the field would otherwise take the key for its own

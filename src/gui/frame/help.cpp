@@ -1,4 +1,5 @@
 #include "gui/frame/help.h"
+#include "gui/common/keyfilters.h"
 #include "gui/common/windowgeometry.h"
 #include "data/db/paths.h"
 #include "data/db/resources.h"
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -57,6 +59,13 @@ HelpWindow::HelpWindow(const RunState &state, QWidget *parent)
     connect(m_back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes the window as its Close button does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // The page takes the key for itself otherwise.
+    KeyFilters::OnKey::install(m_browser->viewport(), QKeyCombination(Qt::Key_Escape), [this] { this->close(); });
+    KeyFilters::OnKey::install(m_browser, QKeyCombination(Qt::Key_Escape), [this] { this->close(); });
     connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {

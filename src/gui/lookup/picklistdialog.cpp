@@ -181,7 +181,8 @@ PickListDialog::PickListDialog(RunState &state, Messages &messages, const QStrin
     connect(m_limit, &QLineEdit::textChanged, this, &PickListDialog::limitChanged);
     connect(m_auto, &QCheckBox::clicked, this, &PickListDialog::autoSelectClicked);
     connect(m_view, &QAbstractItemView::clicked, this, &PickListDialog::choose);
-    connect(m_view, &PickListView::navigated, this, &PickListDialog::choose);
+    // The arrows only move the selection, so that the list can be read
+    // through; Return (the Ok button's key) takes the row selected.
     connect(m_ok, &QPushButton::clicked, this, &PickListDialog::choose);
     connect(m_edit, &QPushButton::clicked, this, &PickListDialog::editList);
     connect(m_close, &QPushButton::clicked, this, &PickListDialog::reject);

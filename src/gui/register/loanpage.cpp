@@ -76,12 +76,8 @@ LoanPage::LoanPage(BoundDataSource *source, QWidget *parent) : QWidget(parent)
         WidgetBinding::bind(*source, e, column);
         m_calendarButtons.insert(key, b);
         connect(b, &QToolButton::clicked, this, [this, key] { emit calendarRequested(key); });
-        if (RegisterSession::typedDateKeys().contains(key)) {
-            const QString hint = QStringLiteral("Type the date as day, month and year, like 05,Mar,1998, "
-                                                "or choose it with the calendar button");
-            e->setToolTip(hint);
-            e->setAccessibleDescription(hint);
-        }
+        e->setToolTip(RegisterSession::typedDateHint());
+        e->setAccessibleDescription(RegisterSession::typedDateHint());
     };
 
     m_name = line(QStringLiteral("On_Loan_To_Name"), QStringLiteral("Loaned to Name"),

@@ -2,11 +2,13 @@
 #include "data/db/backuprunner.h"
 #include "gui/frame/help.h"
 #include "gui/common/keyfilters.h"
+#include "gui/common/accessibility.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
 #include "gui/common/widgetbinding.h"
 #include "data/db/catalog.h"
+#include "data/calendar/datecodec.h"
 #include "data/register/copypaste.h"
 #include "gui/register/copypasteoptions.h"
 #include "gui/register/loanpage.h"
@@ -38,6 +40,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <utility>
 
 using namespace WidgetKit;
 
@@ -128,7 +132,12 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     setObjectName(QStringLiteral("Collect"));
     setWindowTitle(QStringLiteral("Pellory"));
     m_session.setDialogParent(this);
-    m_guard.recover = [this] { m_session.recover(); };
+    m_guard.recover = [this] {
+        m_session.recover();
+        focusRefusedDate();
+    };
+    KeyFilters::guardAltKeys();
+    Accessibility::install();
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -147,6 +156,7 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     // a large scale); otherwise its several-line fields take the room.
     auto *scroller = new PageScroller(central);
     scroller->setObjectName(QStringLiteral("PageScroller"));
+    scroller->setAccessibleName(QStringLiteral("Entry pages"));
     scroller->setWidget(m_pages);
     layout->addWidget(scroller, 1);
     layout->addWidget(buildBottomBar());
@@ -164,11 +174,16 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     bindField(m_status, Catalog::Col::onLoan());
     m_fields.insert(QStringLiteral("id"), m_number);
 
-    // The Issued and Loaned Date fields take their dates from the calendar only.
-    for (const char *column : {"Date_Issue", "On_Loan_To_Date"}) {
+    // A loan whose return date comes before its loan date is pointed out
+    // as soon as either date is typed.
+    auto loanDatesEdited = std::make_shared<bool>(false);
+    for (const char *column : {"On_Loan_To_Date", "On_Loan_To_Return_Date"}) {
         QLineEdit *e = lineEdit(QString::fromLatin1(column));
-        KeyFilters::DiscardAllKeys::install(e);
-        KeyFilters::OnClick::install(e, [this] { dateFieldClicked(); });
+        connect(e, &QLineEdit::textEdited, this, [loanDatesEdited] { *loanDatesEdited = true; });
+        connect(e, &QLineEdit::editingFinished, this, [this, loanDatesEdited] {
+            if (std::exchange(*loanDatesEdited, false))
+                warnIfReturnBeforeLoan();
+        });
     }
     // Alt+Down in a date field opens its calendar.
     openWithListKey(lineEdit(QStringLiteral("Date_Issue")), findChild<QToolButton *>(QStringLiteral("DATE1")));
@@ -200,7 +215,13 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     WindowGeometry::manage(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The focus leaving the fields as the window goes must not reach a
+    // window half taken apart.
+    for (QWidget *w : std::as_const(m_fields))
+        disconnect(w, nullptr, this, nullptr);
+}
 
 void MainWindow::bindField(QWidget *w, const QString &column)
 {
@@ -277,6 +298,9 @@ QWidget *MainWindow::buildDetailsPage()
             w = lineField(column, text, page);
         bindField(w, column);
         m_editable << w;
+        // What the underline tells a sighted user, the screen reader says.
+        if (d.underlined)
+            w->setAccessibleDescription(QStringLiteral("Required"));
         grid->addWidget(w, d.row, d.col, 1, d.colSpan);
         if (d.ownLabel) {
             QLabel *l = label(text, page, d.underlined);
@@ -301,6 +325,7 @@ QWidget *MainWindow::buildDetailsPage()
     // The title row's viewer.
     QToolButton *viewer = pictureButton(Picture::Viewer, QStringLiteral("View Document Information"), page);
     viewer->setObjectName(QStringLiteral("ViewerButton"));
+    viewer->setToolTip(QStringLiteral("View Document Information (Ctrl+I)"));
     connect(viewer, &QToolButton::clicked, this,
             [this] { runWindow(WindowKind::Viewer, this); });
     grid->addWidget(viewer, 0, 8);
@@ -318,13 +343,13 @@ QWidget *MainWindow::buildDetailsPage()
         ->setToolTip(QStringLiteral("Type the site without http:// in front, for example www.example.com"));
     QToolButton *web = pictureButton(Picture::Web, QStringLiteral("Go To Web Site"), page);
     web->setObjectName(QStringLiteral("WebButton"));
-    connect(web, &QToolButton::clicked, this,
-            [this] { WebLink::open(m_state, m_messages, this, lineEdit(QStringLiteral("WebSite"))->text()); });
+    web->setToolTip(QStringLiteral("Go To Web Site (Ctrl+B)"));
+    connect(web, &QToolButton::clicked, this, [this] { goToWebSite(); });
     grid->addWidget(web, 2, 8);
 
-    // The issue date: from the calendar only.
-    lineEdit(QStringLiteral("Date_Issue"))
-        ->setToolTip(QStringLiteral("Use the calendar button, or Alt+Down in the field, to add or remove the date"));
+    // The issue date: typed, or chosen with the calendar.
+    lineEdit(QStringLiteral("Date_Issue"))->setToolTip(RegisterSession::typedDateHint());
+    lineEdit(QStringLiteral("Date_Issue"))->setAccessibleDescription(RegisterSession::typedDateHint());
     QToolButton *cal = pictureButton(Picture::Calendar, QStringLiteral("Calendar for Issued"), page);
     cal->setObjectName(QStringLiteral("DATE1"));
     connect(cal, &QToolButton::clicked, this, [this] { openCalendar(QStringLiteral("DATE1")); });
@@ -371,8 +396,10 @@ QWidget *MainWindow::buildBottomBar()
     connect(next, &QToolButton::clicked, this, &MainWindow::nextEntry);
 
     auto tab = [&](const QString &text) {
-        auto *l = new QLabel(text, bar);
+        auto *l = new QLabel(bar);
         l->setObjectName(text + QStringLiteral("Tab"));
+        Accessibility::setPageTab(l, false);
+        l->setText(text);
         l->setAlignment(Qt::AlignCenter);
         l->setCursor(Qt::PointingHandCursor);
         l->setAccessibleName(text);
@@ -405,6 +432,7 @@ void MainWindow::setTabStyles(bool details)
                              .arg(QLatin1String(ground), active ? QStringLiteral("white") : QStringLiteral("#d0d0d0"),
                                   active ? QStringLiteral("bold") : QStringLiteral("normal")));
         l->setAccessibleDescription(active ? QStringLiteral("shown") : QString());
+        Accessibility::setPageTab(l, active);
     };
     style(m_detailsTab, "#8b0000", details);
     style(m_loanTab, "#6b6b00", !details);
@@ -432,6 +460,9 @@ void MainWindow::buildMenus()
         if (m_session.entryToActOn())
             runWindow(WindowKind::Objects, this);
     });
+    add(file, QStringLiteral("&View Document Information"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        [this] { runWindow(WindowKind::Viewer, this); });
+    add(file, QStringLiteral("Go To &Web Site"), QKeySequence(Qt::CTRL | Qt::Key_B), [this] { goToWebSite(); });
     file->addSeparator();
     add(file, QStringLiteral("&Print/View Reports"), QKeySequence(Qt::Key_F11),
         window(WindowKind::PrintSupervisor));
@@ -456,6 +487,8 @@ void MainWindow::buildMenus()
     add(edit, QStringLiteral("&Copy Entry"), QKeySequence(), [this] { copyEntry(); });
     edit->addSeparator();
     add(edit, QStringLiteral("&Paste Entry"), QKeySequence(), [this] { pasteEntry(); });
+    edit->addSeparator();
+    add(edit, QStringLiteral("&Revert Entry"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { revertEntry(); });
 
     QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
     add(search, QStringLiteral("&Options"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { showSearch(); });
@@ -467,7 +500,7 @@ void MainWindow::buildMenus()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     add(tools, QStringLiteral("&Setup"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { setup(); });
-    add(tools, QStringLiteral("&New Register..."), QKeySequence(), [this] { newRegister(); });
+    add(tools, QStringLiteral("Ne&w Register..."), QKeySequence(), [this] { newRegister(); });
     tools->addSeparator();
     add(tools, QStringLiteral("&Number of Entries"), QKeySequence(), [this] { countEntries(); });
     tools->addSeparator();
@@ -778,19 +811,72 @@ void MainWindow::openCalendar(const QString &key)
     std::unique_ptr<QDialog> w = m_factory->create(WindowKind::Calendar, *this, this, key);
     if (!w)
         return;
+    auto *calendar = qobject_cast<CalendarDialog *>(w.get());
+    // It opens on the date the field holds.
+    if (calendar && dateTargetColumns(key).isValid())
+        calendar->startOn(lineEdit(dateTargetColumns(key).display)->text());
     w->exec();
     // The date chosen goes into the pair of fields the key names, in both forms.
-    const auto *calendar = qobject_cast<CalendarDialog *>(w.get());
     if (!calendar || calendar->choice() == CalendarDialog::Choice::None)
         return;
     m_session.writeDate(key, calendar->choice() == CalendarDialog::Choice::Date ? calendar->chosenDate() : QDate());
+    if (calendar->choice() == CalendarDialog::Choice::Date
+        && (key == QLatin1String("DATE2") || key == QLatin1String("DATE3")))
+        warnIfReturnBeforeLoan();
 }
 
-void MainWindow::dateFieldClicked()
+void MainWindow::goToWebSite()
 {
-    m_messages.inform(QStringLiteral("Use The Calendar button oposite to add or remove dates.\n\n"
-                                     "From the keyboard: Alt+Down in the date field opens the calendar."),
-                      Title::manager(), this);
+    WebLink::open(m_state, m_messages, this, lineEdit(QStringLiteral("WebSite"))->text());
+}
+
+void MainWindow::revertEntry()
+{
+    BoundDataSource &source = m_session.source();
+    if (!source.isOpen() || !source.hasRow())
+        return;
+    if (source.isAdding()) {
+        m_messages.inform(userText(m_state, QStringLiteral(" - This entry has not been saved yet: there is nothing "
+                                                           "to go back to")),
+                          Title::manager(), this);
+        return;
+    }
+    // The fields show the entry as it was last saved; nothing is written.
+    m_guard.run([&source] { source.reload(); });
+}
+
+void MainWindow::warnIfReturnBeforeLoan()
+{
+    int d = 0, m = 0, y = 0;
+    if (!DateCodec::parseTyped(lineEdit(QStringLiteral("On_Loan_To_Date"))->text(), d, m, y))
+        return;
+    const QDate loaned(y, m, d);
+    if (!DateCodec::parseTyped(lineEdit(QStringLiteral("On_Loan_To_Return_Date"))->text(), d, m, y))
+        return;
+    const QDate due(y, m, d);
+    if (due < loaned)
+        m_messages.inform(userText(m_state, QStringLiteral(" - The Return Date %1 is before the Loaned Date %2: "
+                                                           "please check the two dates")
+                                                .arg(DateCodec::display(due.day(), due.month(), due.year()),
+                                                     DateCodec::display(loaned.day(), loaned.month(), loaned.year()))),
+                          Title::manager(), this);
+}
+
+void MainWindow::focusRefusedDate()
+{
+    // After a date that is no date has kept the entry from being saved, the
+    // cursor goes back into that field.
+    for (const QString &key : RegisterSession::typedDateKeys()) {
+        QLineEdit *e = lineEdit(dateTargetColumns(key).display);
+        int d = 0, m = 0, y = 0;
+        if (!e || e->text().trimmed().isEmpty() || DateCodec::parseTyped(e->text(), d, m, y))
+            continue;
+        if (m_loan->isAncestorOf(e) ? !m_loan->isVisible() : !m_details->isVisible())
+            continue;
+        e->setFocus(Qt::OtherFocusReason);
+        e->selectAll();
+        return;
+    }
 }
 
 void MainWindow::showHelpPage(const QString &page)

@@ -144,7 +144,11 @@ private:
     void rowArrived();
     void setTabStyles(bool details);
     void showHelpPage(const QString &page);
-    void dateFieldClicked();
+    void warnIfReturnBeforeLoan();
+    void goToWebSite();
+    // Edit, Revert Entry: the fields go back to the entry as last saved.
+    void revertEntry();
+    void focusRefusedDate();
     void bindField(QWidget *w, const QString &column);
 
     RunState &m_state;

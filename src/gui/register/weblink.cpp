@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace WebLink {
 
@@ -73,7 +74,11 @@ QString address(const QString &site)
     if (text.isEmpty())
         return site;
     static const QRegularExpression web(QStringLiteral("^https?:"), QRegularExpression::CaseInsensitiveOption);
-    return web.match(text).hasMatch() ? text : QStringLiteral("http://") + text;
+    const QString full = web.match(text).hasMatch() ? text : QStringLiteral("http://") + text;
+    // Encoded as a browser expects: blanks and other characters an address
+    // cannot hold become %-escapes, a name in another script its IDNA form.
+    const QUrl url = QUrl::fromUserInput(full);
+    return url.isValid() ? QString::fromLatin1(url.toEncoded()) : full;
 }
 
 QStringList commandWords(const QString &command)

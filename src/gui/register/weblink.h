@@ -28,7 +28,8 @@ Starter systemStarter();
 QString refusal(const QString &site);
 
 // The address handed to the browser: the site with "http://" before it when
-// it has no scheme of its own; a site of blanks only goes as it is.
+// it has no scheme of its own, encoded as a browser expects ("a b" becomes
+// "a%20b"); a site of blanks only goes as it is.
 QString address(const QString &site);
 
 // The program and arguments a browser command stands for: a command that

@@ -85,6 +85,13 @@ bool DefinitionListDialog::load()
         item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(1, d.title);
     }
+    // The first row stands selected, so that Return takes it and the arrows
+    // move on from it.
+    if (QTreeWidgetItem *first = m_list->topLevelItem(0)) {
+        m_list->setCurrentItem(first);
+        first->setSelected(true);
+    }
+    m_list->setFocus();
     return true;
 }
 

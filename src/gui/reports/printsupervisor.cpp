@@ -1,5 +1,6 @@
 #include "gui/reports/printsupervisor.h"
 #include "gui/common/keyfilters.h"
+#include "gui/common/accessibility.h"
 #include "gui/common/windowgeometry.h"
 #include "gui/reports/reportwindow.h"
 #include "data/settings/messages.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,34 +50,6 @@ public:
 
 private:
     ReportEngine &m_engine;
-};
-
-// "Output To" takes typed characters (and Backspace) but no other key: the
-// arrows, Delete, Home and End do nothing, nor does the mouse wheel. Tab and
-// Backtab still move the focus.
-class TypedCharactersOnly : public QObject {
-public:
-    explicit TypedCharactersOnly(QObject *parent) : QObject(parent) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override
-    {
-        if (e->type() == QEvent::Wheel)
-            return true;
-        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
-            return QObject::eventFilter(watched, e);
-        const auto *k = static_cast<QKeyEvent *>(e);
-        const auto mods = k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && mods == Qt::NoModifier)
-            return QObject::eventFilter(watched, e);
-        if (k->key() == Qt::Key_Backspace && mods == Qt::NoModifier)
-            return QObject::eventFilter(watched, e);
-        const QString text = k->text();
-        const bool character = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-            return c.isPrint();
-        }) && (mods & (Qt::ControlModifier | Qt::MetaModifier)) == 0;
-        return character ? QObject::eventFilter(watched, e) : true;
-    }
 };
 
 QLabel *heading(const QString &text, QWidget *parent)
@@ -115,6 +89,8 @@ PrintSupervisor::PrintSupervisor(RunState &state, Messages &messages, QWidget *p
     setWindowTitle(QStringLiteral("Print Supervisor"));
     // No close box, no minimize or maximize buttons; its edges resize it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    KeyFilters::guardAltKeys();
+    Accessibility::install();
     stylePage(this);
     m_store.setDialogParent(this);
     m_sequence.setDialogParent(this);
@@ -126,6 +102,7 @@ PrintSupervisor::PrintSupervisor(RunState &state, Messages &messages, QWidget *p
     QWidget *band = buildHeading();
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("Tabs"));
+    m_tabs->setAccessibleName(QStringLiteral("Report definition pages"));
     m_tabs->addTab(buildGeneralTab(), QStringLiteral("General"));
     m_tabs->addTab(buildSearchTab(), QStringLiteral("Search/Order"));
     m_tabs->setCurrentIndex(0);
@@ -196,10 +173,10 @@ QWidget *PrintSupervisor::buildHeading()
     m_add->setAlignment(Qt::AlignCenter);
     m_add->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     m_add->setCursor(Qt::PointingHandCursor);
-    m_add->setToolTip(QStringLiteral("Add a report definition"));
     m_add->setAccessibleName(QStringLiteral("Add"));
     m_add->setAccessibleDescription(QStringLiteral("Adds a report definition"));
     KeyFilters::OnClick::install(m_add, [this] { addEntry(); });
+    m_add->setToolTip(QStringLiteral("Add a report definition (Ctrl+A)"));
     row->addStretch(1);
     row->addWidget(m_add);
     row->addStretch(1);
@@ -241,6 +218,8 @@ QWidget *PrintSupervisor::buildGeneralTab()
     m_report->setCursor(Qt::PointingHandCursor);
     WidgetBinding::setFieldLimit(m_report, Catalog::limit(table, QStringLiteral("Report_Type")));
     KeyFilters::DiscardAllKeys::install(m_report);
+    // Set by the report file picker only: read-only, and announced so.
+    m_report->setReadOnly(true);
     KeyFilters::OnClick::install(m_report, [this] { pickReportFile(); });
     reportLabel->setBuddy(m_report);
     const int fieldWidth = QFontMetrics(m_report->font()).averageCharWidth() * 46 + 12;
@@ -319,8 +298,7 @@ QWidget *PrintSupervisor::buildGeneralTab()
     return page;
 }
 
-QComboBox *PrintSupervisor::makeList(const QString &name, const QString &accessibleName, const QString &column,
-                                     bool typingAccepted)
+QComboBox *PrintSupervisor::makeList(const QString &name, const QString &accessibleName, const QString &column)
 {
     auto *box = new QComboBox;
     box->setObjectName(name);
@@ -333,16 +311,9 @@ QComboBox *PrintSupervisor::makeList(const QString &name, const QString &accessi
     box->setAccessibleName(accessibleName);
     QLineEdit *edit = box->lineEdit();
     edit->setAccessibleName(accessibleName);
-    if (typingAccepted) {
-        auto *filter = new TypedCharactersOnly(box);
-        box->installEventFilter(filter);
-        edit->installEventFilter(filter);
-    } else {
-        // Chosen from the list only: keys do nothing.
-        KeyFilters::ChoiceByMouseOnly::install(box);
-        KeyFilters::ChoiceByMouseOnly::install(edit);
-        edit->setReadOnly(true);
-    }
+    // Chosen from the list only, by the mouse or the keys; nothing can be
+    // typed into it.
+    KeyFilters::ChoiceByKeys::install(box);
     // A click anywhere on the field opens the list.
     edit->setCursor(Qt::ArrowCursor);
     KeyFilters::ClickOpensList::install(box);
@@ -368,6 +339,13 @@ QWidget *PrintSupervisor::buildSearchTab()
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
     grid->addWidget(heading(QStringLiteral("Section Name"), page), 0, 0, 1, 4);
+    // The buttons of the General tab keep their keys on this tab too.
+    auto pageKey = [this, page](QKeyCombination key, void (PrintSupervisor::*slot)()) {
+        auto *shortcut = new QShortcut(QKeySequence(key), page);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    pageKey(Qt::ALT | Qt::Key_P, &PrintSupervisor::printReport);
+    pageKey(Qt::ALT | Qt::Key_C, &PrintSupervisor::closeWindow);
 
     const QString table = ReportStore::table();
     for (int row = 1; row <= 4; ++row) {
@@ -375,11 +353,11 @@ QWidget *PrintSupervisor::buildSearchTab()
         const QString caption = row == 1 ? QStringLiteral("Field") : QStringLiteral("And Field");
         QLabel *l = label(caption, page);
         m_fields[i] = makeList(columnOfRow("Field", row), QStringLiteral("%1, row %2").arg(caption).arg(row),
-                               columnOfRow("Field", row), false);
+                               columnOfRow("Field", row));
         m_fields[i]->setParent(page);
         l->setBuddy(m_fields[i]);
         m_operators[i] = makeList(columnOfRow("Option", row), QStringLiteral("Operator, row %1").arg(row),
-                                  columnOfRow("Option", row), false);
+                                  columnOfRow("Option", row));
         m_operators[i]->setParent(page);
         m_values[i] = new QLineEdit(page);
         m_values[i]->setObjectName(columnOfRow("Find", row));
@@ -406,12 +384,10 @@ QWidget *PrintSupervisor::buildSearchTab()
         grid->addWidget(l, row, 0);
         grid->addWidget(box, row, 1);
     };
-    m_fields[4] = makeList(QStringLiteral("FieldOrder"), QStringLiteral("Order By Field"), QStringLiteral("FieldOrder"),
-                           false);
+    m_fields[4] = makeList(QStringLiteral("FieldOrder"), QStringLiteral("Order By Field"), QStringLiteral("FieldOrder"));
     m_fields[4]->setMinimumWidth(fm.averageCharWidth() * 30 + 30);
-    m_direction = makeList(QStringLiteral("Ass_Des"), QStringLiteral("Order Direction"), QStringLiteral("Ass_Des"),
-                           false);
-    m_output = makeList(QStringLiteral("Output"), QStringLiteral("Output To"), QStringLiteral("Output"), true);
+    m_direction = makeList(QStringLiteral("Ass_Des"), QStringLiteral("Order Direction"), QStringLiteral("Ass_Des"));
+    m_output = makeList(QStringLiteral("Output"), QStringLiteral("Output To"), QStringLiteral("Output"));
     grid->setRowMinimumHeight(5, 8);
     addRow(6, QStringLiteral("Order By Field"), m_fields[4]);
     addRow(7, QStringLiteral("Order Direction"), m_direction);
@@ -515,6 +491,8 @@ bool PrintSupervisor::openStore()
             return false;
     }
     m_tabs->setCurrentIndex(0);
+    // The keyboard starts on the window's main command.
+    m_print->setFocus();
     restoreNormalCursor();
     return true;
 }
@@ -576,7 +554,8 @@ void PrintSupervisor::closeWindow()
 
 void PrintSupervisor::reject()
 {
-    // Escape: the window closes only through its Close commands.
+    // Escape: as the Close commands, saving the definition first.
+    closeWindow();
 }
 
 void PrintSupervisor::closeEvent(QCloseEvent *e)

@@ -3,8 +3,8 @@
 // "General" and "Search/Order" tabs; browse, add and delete definitions,
 // pick one from the list or a layout file from the data folder, and run the
 // report on the screen or the printer. Modal over the main window, made for
-// each opening, closed only by its two Close commands; every way of
-// leaving a definition saves it.
+// each opening, closed by its two Close commands or Escape (not by the
+// close box); every way of leaving a definition saves it.
 
 #include "gui/common/commandguard.h"
 #include "gui/reports/reportwindows.h"
@@ -83,7 +83,7 @@ public slots:
     // The report file picker; the file chosen goes into "Report".
     void pickReportFile();
     void printReport();
-    // Escape does not close the window: only its Close commands do.
+    // Escape closes the window as its Close commands do.
     void reject() override;
 
 protected:
@@ -94,8 +94,7 @@ private:
     QWidget *buildGeneralTab();
     QWidget *buildSearchTab();
     void buildMenus();
-    QComboBox *makeList(const QString &name, const QString &accessibleName, const QString &column,
-                        bool typingAccepted);
+    QComboBox *makeList(const QString &name, const QString &accessibleName, const QString &column);
     void bindFields();
     void showNumber();
     // Runs a command with the wait pointer and the guard; afterwards makes

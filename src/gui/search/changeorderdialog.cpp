@@ -31,13 +31,9 @@ ChangeOrderDialog::ChangeOrderDialog(RegisterSession &session, QWidget *parent)
     // Wide enough for the window's title in its frame.
     m_column->setMinimumWidth(240);
     m_column->setCurrentText(session.state().OrderField);
-    KeyFilters::ChoiceByUpDownOnly::install(m_column);
+    KeyFilters::ChoiceByKeys::install(m_column);
     caption->setBuddy(m_column);
-    auto describe = [this, caption] {
-        m_column->setAccessibleName(caption->text() + QLatin1Char(' ') + m_column->currentText());
-    };
-    connect(m_column, &QComboBox::currentTextChanged, this, describe);
-    describe();
+    m_column->setAccessibleName(caption->text());
 
     m_reorder = new QPushButton(QStringLiteral("&Reorder"), this);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);

@@ -1,5 +1,6 @@
 #include "gui/search/searchwindow.h"
 #include "gui/common/keyfilters.h"
+#include "gui/common/accessibility.h"
 #include "data/settings/messages.h"
 #include "gui/common/placement.h"
 #include "gui/common/waitcursor.h"
@@ -25,10 +26,9 @@ QComboBox *choice(const QString &name, const QStringList &items, QWidget *parent
     auto *box = new QComboBox(parent);
     box->addItems(items);
     box->setEditable(false);
-    KeyFilters::ChoiceByUpDownOnly::install(box);
-    auto describe = [box, name] { box->setAccessibleName(name + QLatin1Char(' ') + box->currentText()); };
-    QObject::connect(box, &QComboBox::currentTextChanged, box, describe);
-    describe();
+    // The screen reader reads the name and, as the list's value, the choice.
+    KeyFilters::ChoiceByKeys::install(box);
+    box->setAccessibleName(name);
     return box;
 }
 
@@ -38,6 +38,7 @@ SearchWindow::SearchWindow(RegisterSession &session, QWidget *parent)
     : QDialog(parent), m_session(session), m_guard(session.messages(), this, Title::manager())
 {
     setObjectName(QStringLiteral("search"));
+    Accessibility::install();
     setWindowTitle(QStringLiteral("Search Options"));
     // No close box: the window is left by its buttons (or Escape, as Cancel).
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -68,7 +69,7 @@ SearchWindow::SearchWindow(RegisterSession &session, QWidget *parent)
     bold.setBold(true);
     m_join->setFont(bold);
 
-    m_hint = new QLabel(QStringLiteral("Note:- Enter Dates yyyy,mm.dd"), this);
+    m_hint = new QLabel(QStringLiteral("Note:- Enter Dates yyyy,mm,dd"), this);
     m_hint->setObjectName(QStringLiteral("DateHint"));
     m_hint->setToolTip(QStringLiteral("Dates are searched in their sortable form, for example 1998,03,05 for 5 March 1998"));
     m_hint->setAccessibleName(m_hint->text());
@@ -149,6 +150,8 @@ void SearchWindow::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     centreOnScreen(this);
+    // Each opening starts on the top search string, not on the list used last.
+    m_rows[Top].value->setFocus();
 }
 
 void SearchWindow::findFirst()

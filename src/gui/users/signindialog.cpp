@@ -137,7 +137,11 @@ void SignInDialog::pickName(int index)
             }
         }
     }
-    m_password->setFocus(Qt::OtherFocusReason);
+    // A name taken from the open list sends the keyboard on to the
+    // password; the arrows on the closed list only step through the names,
+    // so that each can be read out, and Return then moves on.
+    if (m_names->view()->isVisible())
+        m_password->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInDialog::clearTyped()
@@ -193,8 +197,13 @@ bool SignInDialog::nameListKey(QKeyEvent *key)
         return false;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // Enter chooses in the open list, and does nothing on the closed one.
-        return key->modifiers() == Qt::NoModifier && !m_names->view()->isVisible();
+        // Enter chooses in the open list; on the closed one it moves on to
+        // the password once a name is picked.
+        if (key->modifiers() != Qt::NoModifier || m_names->view()->isVisible())
+            return false;
+        if (m_names->currentIndex() >= 0)
+            m_password->setFocus(Qt::TabFocusReason);
+        return true;
     default:
         return !key->text().isEmpty();
     }

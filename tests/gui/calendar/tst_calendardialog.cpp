@@ -25,6 +25,10 @@ private slots:
     void okChoosesDate();
     void clickOnDayChooses();
     void keysMoveAndTake();
+    void startsOnFieldDate_data();
+    void startsOnFieldDate();
+    void keysByMonthAndYear();
+    void typedDigitsChangeNothing();
     void eraseAndCancel();
 };
 
@@ -180,6 +184,69 @@ void TstCalendarDialog::keysMoveAndTake()
     QVERIFY(!d.isVisible());
     QCOMPARE(d.choice(), CalendarDialog::Choice::Date);
     QCOMPARE(d.chosenDate(), QDate(1998, 3, 13));
+}
+
+void TstCalendarDialog::startsOnFieldDate_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QDate>("start");
+    QTest::newRow("display form") << "03,Apr,2019" << QDate(2019, 4, 3);
+    QTest::newRow("typed day first") << "03/04/2019" << QDate(2019, 4, 3);
+    QTest::newRow("empty field: today") << "" << QDate::currentDate();
+    QTest::newRow("no date: today") << "soon" << QDate::currentDate();
+}
+
+void TstCalendarDialog::startsOnFieldDate()
+{
+    QFETCH(QString, field);
+    QFETCH(QDate, start);
+    CalendarDialog d;
+    d.startOn(field);
+    QCOMPARE(d.calendar()->selectedDate(), start);
+    QCOMPARE(d.calendar()->monthShown(), start.month());
+    QCOMPARE(d.calendar()->yearShown(), start.year());
+}
+
+void TstCalendarDialog::keysByMonthAndYear()
+{
+    // Page Up and Page Down move by month, with Ctrl by year (within the
+    // labels' years); the grid reads the day as a whole date.
+    CalendarDialog d;
+    d.startOn(QStringLiteral("31,Jan,2019"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *view = d.calendar()->findChild<QTableView *>();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2019, 2, 28));
+    QTest::keyClick(view, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2020, 2, 28));
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2018, 2, 28));
+    QCOMPARE(view->accessibleName(), QStringLiteral("Wednesday 28 February 2018"));
+    d.startOn(QStringLiteral("01,Jan,1900"));
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(1900, 1, 1));
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(d.chosenDate(), QDate(1900, 1, 1));
+}
+
+void TstCalendarDialog::typedDigitsChangeNothing()
+{
+    // Digits typed into the grid open no date box of their own and never
+    // make a date that does not exist.
+    CalendarDialog d;
+    d.startOn(QStringLiteral("05,Mar,1998"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    auto *view = d.calendar()->findChild<QTableView *>();
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    QTest::keyClicks(view, QStringLiteral("03042019"));
+    QCOMPARE(d.calendar()->selectedDate(), QDate(1998, 3, 5));
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.chosenDate(), QDate(1998, 3, 5));
 }
 
 void TstCalendarDialog::eraseAndCancel()

@@ -137,6 +137,11 @@ void TstHelp::menuCommandsOpenHelp()
     QCOMPARE(c.findChild<HelpWindow *>(), h);   // one help window, reused
     QVERIFY(h->browser()->source().toString().endsWith(QLatin1String("DocumentHelp/usinghelp.html")));
     QVERIFY(h->browser()->toPlainText().contains(QLatin1String("Back")));
+    // Escape closes it, as its Close button does.
+    h->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h));
+    QTest::keyClick(h->browser(), Qt::Key_Escape);
+    QVERIFY(!h->isVisible());
     QVERIFY(messages.shown.isEmpty());
 }
 

@@ -406,16 +406,18 @@ void TstPickList::navigationKeys_data()
     QTest::newRow("Down") << int(Qt::Key_Down) << "Adams";
     QTest::newRow("Page Down") << int(Qt::Key_PageDown) << "Adams";
     QTest::newRow("Home") << int(Qt::Key_Home) << "Adams";
-    QTest::newRow("End") << int(Qt::Key_End) << "Clark";
+    QTest::newRow("End") << int(Qt::Key_End) << "Baker";
 }
 
 void TstPickList::navigationKeys()
 {
+    // The navigation keys move the selection and transfer nothing, so the
+    // list can be read through; Return takes the row selected.
     QFETCH(int, key);
     QFETCH(QString, value);
     LookupEnv env;
     env.setTable(QStringLiteral("Owner"), {QStringLiteral("Clark"), QStringLiteral("Adams"), QStringLiteral("Baker")});
-    bool closed = false;
+    bool openAfterKeys = false, closed = false;
     whenModal<PickListDialog>([&](PickListDialog *d) {
         d->list()->setFocus();
         // A letter only looks for a row; it transfers nothing.
@@ -423,9 +425,14 @@ void TstPickList::navigationKeys()
         QVERIFY(d->isVisible());
         d->list()->selectionModel()->clear();
         QTest::keyClick(d->list(), Qt::Key(key));
+        QTest::keyClick(d->list(), Qt::Key_Down);
+        QTest::keyClick(d->list(), Qt::Key_Up);
+        openAfterKeys = d->isVisible();
+        QTest::keyClick(d->list(), Qt::Key_Return);
         closed = !d->isVisible();
     });
     QTest::mouseClick(env.pickButton(QStringLiteral("Box_Text19")), Qt::LeftButton);
+    QVERIFY(openAfterKeys);
     QVERIFY(closed);
     QCOMPARE(env.line(QStringLiteral("Owner"))->text(), value);
     QVERIFY(env.messages.shown.isEmpty());

@@ -18,8 +18,16 @@ const QStringList kUntouched = {"Reviewer", "Distribution", "WebSite", "Order_Nu
 
 QString valueOf(const QString &prefix, const QString &column)
 {
-    // The Return Date is read as a date when it is saved: a date of its own.
+    // Dates are read as dates when they are saved: each a date of its own.
     const bool source = prefix == QLatin1String("S:");
+    if (column == QLatin1String("Date_Issue"))
+        return source ? QStringLiteral("07,Jan,1997") : QStringLiteral("08,Feb,1996");
+    if (column == QLatin1String("Date_Issue_"))
+        return source ? QStringLiteral("1997,01,07") : QStringLiteral("1996,02,08");
+    if (column == QLatin1String("On_Loan_To_Date"))
+        return source ? QStringLiteral("01,Feb,1998") : QStringLiteral("02,Mar,1999");
+    if (column == QLatin1String("On_Loan_To_Date_"))
+        return source ? QStringLiteral("1998,02,01") : QStringLiteral("1999,03,02");
     if (column == QLatin1String("On_Loan_To_Return_Date"))
         return source ? QStringLiteral("05,Mar,1998") : QStringLiteral("06,Apr,1999");
     if (column == QLatin1String("On_Loan_To_Return_Date_"))

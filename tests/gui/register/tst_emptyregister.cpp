@@ -149,7 +149,7 @@ void TstEmptyRegister::newRegisterFromTools()
 {
     RegisterEnv env;
     MainWindow &w = env.w();
-    QAction *a = w.action(QStringLiteral("&Tools"), QStringLiteral("&New Register..."));
+    QAction *a = w.action(QStringLiteral("&Tools"), QStringLiteral("Ne&w Register..."));
     QVERIFY(a);
 
     // Administrators only.

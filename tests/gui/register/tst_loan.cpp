@@ -3,6 +3,7 @@
 #include "fixtures/registertestsupport.h"
 #include "gui/register/loanpage.h"
 #include "gui/calendar/calendardialog.h"
+#include "data/calendar/datecodec.h"
 
 #include <QLabel>
 #include <QCalendarWidget>
@@ -22,8 +23,9 @@ private slots:
     void loanFieldsSaved();
     void calendarButtonsTarget_data();
     void calendarButtonsTarget();
-    void typedReturnDate_data();
-    void typedReturnDate();
+    void typedDates_data();
+    void typedDates();
+    void returnBeforeLoanWarned();
     void olderDatesMendedAtOpening();
 };
 
@@ -188,6 +190,12 @@ void TstLoan::calendarButtonsTarget()
         QTest::mouseClick(erase ? d->eraseButton() : d->okButton(), Qt::LeftButton);
     });
     QTest::mouseClick(w.findChild<QToolButton *>(key), Qt::LeftButton);
+    if (key == QLatin1String("DATE3") && !erase) {
+        // 1998 is before the loan date of 2000: pointed out, and kept.
+        QCOMPARE(env.messages.shown.size(), 1);
+        QVERIFY(env.messages.lastText().contains(QLatin1String("is before the Loaned Date")));
+        env.messages.clear();
+    }
     w.nextEntry();
     QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
     for (const QString &c : all) {
@@ -199,66 +207,99 @@ void TstLoan::calendarButtonsTarget()
     }
 }
 
-void TstLoan::typedReturnDate_data()
+void TstLoan::typedDates_data()
 {
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("display");   // stored; "<refused>": not saved until mended
     QTest::addColumn<QString>("twin");
-    QTest::newRow("display form") << "25,Dec,2001" << "25,Dec,2001" << "2001,12,25";
-    QTest::newRow("blanks, one-digit day, small letters") << " 5 mar 1998 " << "05,Mar,1998" << "1998,03,05";
-    QTest::newRow("full month name, dashes") << "5-March-1998" << "05,Mar,1998" << "1998,03,05";
-    QTest::newRow("year first") << "2001-12-25" << "25,Dec,2001" << "2001,12,25";
-    QTest::newRow("sortable form") << "2001,12,25" << "25,Dec,2001" << "2001,12,25";
-    QTest::newRow("emptied") << "" << "" << "";
-    QTest::newRow("blanks only: emptied") << "   " << "" << "";
-    QTest::newRow("words") << "next Friday" << "<refused>" << "";
-    QTest::newRow("no such day") << "31,Feb,2001" << "<refused>" << "";
-    QTest::newRow("month as a number after the day") << "05/03/1998" << "<refused>" << "";
-    QTest::newRow("two-digit year") << "05,Mar,98" << "<refused>" << "";
-    QTest::newRow("outside the calendar's years") << "05,Mar,1850" << "<refused>" << "";
+    struct Case {
+        const char *name, *typed, *display, *twin;
+    };
+    const Case cases[] = {
+        {"display form", "25,Dec,2001", "25,Dec,2001", "2001,12,25"},
+        {"blanks, one-digit day, small letters", " 5 mar 1998 ", "05,Mar,1998", "1998,03,05"},
+        {"full month name, dashes", "5-March-1998", "05,Mar,1998", "1998,03,05"},
+        {"day first, slashes", "03/01/2020", "03,Jan,2020", "2020,01,03"},
+        {"day first, dots, one digit", "3.1.2020", "03,Jan,2020", "2020,01,03"},
+        {"year first", "2001-12-25", "25,Dec,2001", "2001,12,25"},
+        {"sortable form", "2001,12,25", "25,Dec,2001", "2001,12,25"},
+        {"emptied", "", "", ""},
+        {"blanks only: emptied", "   ", "", ""},
+        {"words", "next Friday", "<refused>", ""},
+        {"no such day", "31,Feb,2001", "<refused>", ""},
+        {"day first, no such month", "03/13/2020", "<refused>", ""},
+        {"mixed separators", "03/01-2020", "<refused>", ""},
+        {"digits run together", "03042019", "<refused>", ""},
+        {"two-digit year", "05,Mar,98", "<refused>", ""},
+        {"outside the calendar's years", "05,Mar,1850", "<refused>", ""},
+    };
+    const char *full[] = {"DATE3"};
+    for (const char *key : {"DATE1", "DATE2", "DATE3"}) {
+        for (const Case &c : cases) {
+            // Every case for one field; the forms that matter for the others.
+            const bool always = QByteArray(c.name).startsWith("day first, slashes") || QByteArray(c.name) == "year first"
+                                || QByteArray(c.name) == "blanks, one-digit day, small letters"
+                                || QByteArray(c.name) == "digits run together" || QByteArray(c.name) == "emptied";
+            if (!always && qstrcmp(key, full[0]) != 0)
+                continue;
+            QTest::addRow("%s: %s", key, c.name) << key << c.typed << c.display << c.twin;
+        }
+    }
 }
 
-void TstLoan::typedReturnDate()
+void TstLoan::typedDates()
 {
-    // The Return Date takes typing: a date typed in is stored as the
-    // calendar stores it, display text and sortable twin; a text that is no
-    // date keeps the entry from being saved until it is mended or emptied.
+    // Every date field takes typing the same way: a date typed in is stored
+    // as the calendar stores it, display text and sortable twin; a text
+    // that is no date keeps the entry from being saved until it is mended
+    // or emptied, and the cursor goes back into the field.
+    QFETCH(QString, key);
     QFETCH(QString, typed);
     QFETCH(QString, display);
     QFETCH(QString, twin);
+    const DateTargetColumns columns = dateTargetColumns(key);
     const QStringList titles = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
     RegisterEnv env(&titles);
     MainWindow &w = env.w();
     QVERIFY(showActive(&w));
     QVERIFY(w.showLoan());
+    if (key == QLatin1String("DATE1"))
+        w.showDetails();
     const QString id = w.findChild<QLabel *>("EntryNumber")->text();
-    env.line(QStringLiteral("On_Loan_To_Return_Date"))->setText(QStringLiteral("01,Jan,2000"));
-    env.line(QStringLiteral("On_Loan_To_Return_Date_"))->setText(QStringLiteral("2000,01,01"));
+    env.line(columns.display)->setText(QStringLiteral("01,Jan,2000"));
+    env.line(columns.twin)->setText(QStringLiteral("2000,01,01"));
     QVERIFY(w.saveEntry());
-    QLineEdit *field = env.line(QStringLiteral("On_Loan_To_Return_Date"));
+    QLineEdit *field = env.line(columns.display);
+    QVERIFY(!field->isReadOnly());
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, typed);
-    QTest::keyClicks(env.line(QStringLiteral("On_Loan_To_Telephone")), QStringLiteral("0123"));
+    QLineEdit *other = env.line(key == QLatin1String("DATE1") ? QStringLiteral("Revision")
+                                                              : QStringLiteral("On_Loan_To_Telephone"));
+    other->setFocus();
+    QTest::keyClicks(other, QStringLiteral("0123"));
     w.nextEntry();
     if (display != QLatin1String("<refused>")) {
         QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
         QCOMPARE(env.current(), QStringLiteral("Beta"));
-        QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), display);
-        QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), twin);
-        QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Telephone")), QStringLiteral("0123"));
+        QCOMPARE(env.stored(id, columns.display), display);
+        QCOMPARE(env.stored(id, columns.twin), twin);
+        QCOMPARE(env.stored(id, other->objectName()), QStringLiteral("0123"));
         return;
     }
-    // Told which form is expected; nothing of the entry saved; still on it.
+    // Told which form is expected; nothing of the entry saved; still on it,
+    // with the cursor in the field.
     QCOMPARE(env.messages.shown.size(), 1);
     const QString told = env.messages.lastText();
-    QVERIFY2(told.contains(QStringLiteral("The Return Date \"%1\" is not a date").arg(typed)), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("\"%1\" is not a date").arg(typed)), qPrintable(told));
     QVERIFY2(told.contains(QLatin1String("05,Mar,1998")), qPrintable(told));
     QCOMPARE(env.current(), QStringLiteral("Alpha"));
     QCOMPARE(field->text(), typed);
-    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), QStringLiteral("01,Jan,2000"));
-    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Telephone")), QString());
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(env.stored(id, columns.display), QStringLiteral("01,Jan,2000"));
+    QCOMPARE(env.stored(id, other->objectName()), QString());
     // Mended, it is saved with the rest.
     env.messages.clear();
     field->selectAll();
@@ -266,9 +307,50 @@ void TstLoan::typedReturnDate()
     w.nextEntry();
     QVERIFY(env.messages.shown.isEmpty());
     QCOMPARE(env.current(), QStringLiteral("Beta"));
-    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date")), QStringLiteral("07,Apr,2021"));
-    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), QStringLiteral("2021,04,07"));
-    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Telephone")), QStringLiteral("0123"));
+    QCOMPARE(env.stored(id, columns.display), QStringLiteral("07,Apr,2021"));
+    QCOMPARE(env.stored(id, columns.twin), QStringLiteral("2021,04,07"));
+    QCOMPARE(env.stored(id, other->objectName()), QStringLiteral("0123"));
+}
+
+void TstLoan::returnBeforeLoanWarned()
+{
+    // A return date before the loan date is pointed out, typed or chosen;
+    // it is a warning only: the dates are kept as given.
+    const QStringList titles = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
+    RegisterEnv env(&titles);
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    QVERIFY(w.showLoan());
+    const QString id = w.findChild<QLabel *>("EntryNumber")->text();
+    QLineEdit *loaned = env.line(QStringLiteral("On_Loan_To_Date"));
+    QLineEdit *due = env.line(QStringLiteral("On_Loan_To_Return_Date"));
+    loaned->setFocus();
+    QTest::keyClicks(loaned, QStringLiteral("10/05/2021"));
+    due->setFocus();
+    QVERIFY(env.messages.shown.isEmpty());
+    QTest::keyClicks(due, QStringLiteral("2021-05-09"));
+    loaned->setFocus();
+    QCOMPARE(env.messages.shown.size(), 1);
+    QVERIFY2(env.messages.lastText().contains(QLatin1String("The Return Date 09,May,2021 is before the Loaned Date "
+                                                            "10,May,2021")),
+             qPrintable(env.messages.lastText()));
+    // Leaving the field again without a change says nothing more.
+    due->setFocus();
+    loaned->setFocus();
+    QCOMPARE(env.messages.shown.size(), 1);
+    // The calendar's choice is checked too.
+    env.messages.clear();
+    whenModal<CalendarDialog>([](CalendarDialog *d) {
+        d->calendar()->setSelectedDate(QDate(2021, 4, 1));
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("DATE3")), Qt::LeftButton);
+    QCOMPARE(env.messages.shown.size(), 1);
+    env.messages.clear();
+    w.nextEntry();
+    QVERIFY(env.messages.shown.isEmpty());
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Date_")), QStringLiteral("2021,05,10"));
+    QCOMPARE(env.stored(id, QStringLiteral("On_Loan_To_Return_Date_")), QStringLiteral("2021,04,01"));
 }
 
 void TstLoan::olderDatesMendedAtOpening()

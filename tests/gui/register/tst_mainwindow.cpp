@@ -7,6 +7,8 @@
 #include "gui/setup/setupwindow.h"
 
 #include <QAction>
+#include <QHash>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +38,8 @@ private slots:
     void gates();
     void pages();
     void menus();
+    void mnemonicsUnique();
+    void revertEntry();
     void laterCommandsAnswer();
     void shortcutsWinInFields();
     void guardedDateFields();
@@ -330,9 +334,12 @@ void TstMainWindow::gates()
     if (command == QLatin1String("delete")) {
         w.action(QStringLiteral("&Controls"), QStringLiteral("&Delete entry"))->trigger();
         suffix = QStringLiteral(" - Your password does not allow deletions");
-        if (passes)
+        if (passes) {
             QCOMPARE(env.messages.texts(),
                      QStringList{QStringLiteral("Delete current entry\n\nEntry %1: Alpha").arg(env.current(QStringLiteral("ID")))});
+            // Return answers Cancel: the entry is not lost to a stray key.
+            QVERIFY(env.messages.shown.first().cancelByDefault);
+        }
         QCOMPARE(env.storedCount(), 3);
     } else if (command == QLatin1String("setup")) {
         w.action(QStringLiteral("&Tools"), QStringLiteral("&Setup"))->trigger();
@@ -395,13 +402,14 @@ void TstMainWindow::menus()
     MainWindow &w = env.w();
     // Caption, then shortcut after a tab; "-" is a separator.
     const QList<QPair<QString, QStringList>> expected = {
-        {"&File", {"&Details Tab\tF2", "&Loan Tab\tF3", "-", "&Objects (Pictures / Sounds etc.)\tF4", "-",
+        {"&File", {"&Details Tab\tF2", "&Loan Tab\tF3", "-", "&Objects (Pictures / Sounds etc.)\tF4",
+                   "&View Document Information\tCtrl+I", "Go To &Web Site\tCtrl+B", "-",
                    "&Print/View Reports\tF11", "-", "&Import Entries...", "-", "&Exit Pellory\tCtrl+E"}},
         {"&Controls", {"&Add entry\tCtrl+A", "-", "&First entry\tCtrl+F", "&Last entry\tCtrl+L",
                        "&Next entry\tCtrl+N", "&Previous entry\tCtrl+P", "-", "&Delete entry\tCtrl+D"}},
-        {"&Edit", {"&Options", "-", "&Copy Entry", "-", "&Paste Entry"}},
+        {"&Edit", {"&Options", "-", "&Copy Entry", "-", "&Paste Entry", "-", "&Revert Entry\tCtrl+R"}},
         {"&Search", {"&Options\tCtrl+O", "-", "&Previous Entry\tF8", "&Next Entry\tF9", "-", "&Goto\tCtrl+G"}},
-        {"&Tools", {"&Setup\tCtrl+S", "&New Register...", "-", "&Number of Entries", "-", "&Change Entry Order",
+        {"&Tools", {"&Setup\tCtrl+S", "Ne&w Register...", "-", "&Number of Entries", "-", "&Change Entry Order",
                     "&Update Entry Order\tCtrl+U", "-", "&Back Up Now"}},
         {"&Help", {"&Contents ...\tF1", "-", "&How to Use Help", "-", "&About"}},
     };
@@ -420,6 +428,62 @@ void TstMainWindow::menus()
         }
         QCOMPARE(got, expected[i].second);
     }
+}
+
+void TstMainWindow::mnemonicsUnique()
+{
+    // In the menu bar and in each menu, no two captions share an access
+    // letter, so Alt+T, N always reaches the same command.
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    auto letterOf = [](const QString &caption) {
+        const qsizetype at = caption.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+        return at < 0 ? QChar() : caption.at(at + 1).toLower();
+    };
+    auto check = [&](const QString &where, const QList<QAction *> &actions) {
+        QHash<QChar, QString> seen;
+        for (QAction *a : actions) {
+            if (a->isSeparator())
+                continue;
+            const QChar letter = letterOf(a->text());
+            QVERIFY2(!letter.isNull(), qPrintable(where + QStringLiteral(": no access letter in ") + a->text()));
+            QVERIFY2(!seen.contains(letter), qPrintable(where + QStringLiteral(": ") + seen.value(letter)
+                                                         + QStringLiteral(" and ") + a->text()));
+            seen.insert(letter, a->text());
+        }
+    };
+    check(QStringLiteral("menu bar"), w.menuBar()->actions());
+    for (QAction *m : w.menuBar()->actions())
+        check(m->text(), m->menu()->actions());
+    // The keys of the two buttons without a caption are in the menus and
+    // their tool tips.
+    QCOMPARE(w.findChild<QToolButton *>("ViewerButton")->toolTip(), QStringLiteral("View Document Information (Ctrl+I)"));
+    QCOMPARE(w.findChild<QToolButton *>("WebButton")->toolTip(), QStringLiteral("Go To Web Site (Ctrl+B)"));
+    QCOMPARE(w.findChild<QToolButton *>("WebButton")->accessibleName(), QStringLiteral("Go To Web Site"));
+}
+
+void TstMainWindow::revertEntry()
+{
+    // Revert Entry puts the fields back as last saved, before the entry is
+    // left; nothing is written, and the next move saves nothing of the edit.
+    RegisterEnv env(&kThree);
+    MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
+    const QString id = env.current(QStringLiteral("ID"));
+    QLineEdit *author = env.line(QStringLiteral("Author"));
+    const QString before = author->text();
+    author->setFocus();
+    QTest::keyClicks(author, QStringLiteral("zz"));
+    auto *description = w.field(QStringLiteral("Document_Description"));
+    QVERIFY(description);
+    qobject_cast<QPlainTextEdit *>(description)->setPlainText(QStringLiteral("changed"));
+    QTest::keyClick(author, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(author->text(), before);
+    QCOMPARE(qobject_cast<QPlainTextEdit *>(description)->toPlainText(), env.stored(id, QStringLiteral("Document_Description")));
+    w.nextEntry();
+    QCOMPARE(env.stored(id, QStringLiteral("Author")), before);
+    QCOMPARE(env.stored(id, QStringLiteral("Document_Description")).contains(QLatin1String("changed")), false);
+    QVERIFY(env.messages.shown.isEmpty());
 }
 
 void TstMainWindow::laterCommandsAnswer()
@@ -449,8 +513,8 @@ void TstMainWindow::laterCommandsAnswer()
     w.setup();
     QCOMPARE(setupTitle, QStringLiteral("User Information"));
     QVERIFY(env.messages.shown.isEmpty());
-    QCOMPARE(w.findChild<QToolButton *>("ViewerButton")->toolTip(), QStringLiteral("View Document Information"));
-    QCOMPARE(w.findChild<QToolButton *>("WebButton")->toolTip(), QStringLiteral("Go To Web Site"));
+    QCOMPARE(w.findChild<QToolButton *>("ViewerButton")->accessibleName(), QStringLiteral("View Document Information"));
+    QCOMPARE(w.findChild<QToolButton *>("WebButton")->accessibleName(), QStringLiteral("Go To Web Site"));
 
     // Pick buttons store their key first, for the pick list to read, and
     // open it over the main window; each one's name says which field it fills.
@@ -523,21 +587,15 @@ void TstMainWindow::guardedDateFields()
     QVERIFY(showActive(&w));
     QVERIFY(w.showLoan());
     const QString id = w.findChild<QLabel *>("EntryNumber")->text();
-    for (const char *column : {"Date_Issue", "On_Loan_To_Date"}) {
+    // Every date field takes typing; a click in it asks nothing.
+    for (const char *column : {"Date_Issue", "On_Loan_To_Date", "On_Loan_To_Return_Date"}) {
         QLineEdit *e = env.line(QString::fromLatin1(column));
-        e->setText(QStringLiteral("05,Mar,1998"));
-        e->setFocus();
-        QTest::keyClicks(e, QStringLiteral("12"));
-        for (Qt::Key k : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Home})
-            QTest::keyClick(e, k);
-        QTest::keyClick(e, Qt::Key_X, Qt::ShiftModifier);
-        QCOMPARE(e->text(), QStringLiteral("05,Mar,1998"));
-        env.messages.clear();
+        QVERIFY(!e->isReadOnly());
+        QVERIFY(e->toolTip().contains(QLatin1String("05/03/1998")));
         QTest::mouseClick(e, Qt::LeftButton);
-        QCOMPARE(env.messages.texts(), QStringList{QStringLiteral("Use The Calendar button oposite to add or remove dates.\n\n"
-                                                              "From the keyboard: Alt+Down in the date field opens the calendar.")});
-        QCOMPARE(env.messages.shown.first().title, QStringLiteral("Pellory Manager"));
     }
+    QVERIFY(env.messages.shown.isEmpty());
+    env.line(QStringLiteral("Date_Issue"))->setText(QStringLiteral("05,Mar,1998"));
     // Alt+Down in each date field opens its calendar.
     QStringList calendarKeys;
     env.windows->hooks[WindowKind::Calendar] = [&](MainWindow &, QWidget *, const QString &key) {

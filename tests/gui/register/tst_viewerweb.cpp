@@ -114,13 +114,16 @@ void TstViewerWeb::webLink_data()
     QTest::newRow("blanks only are a site") << "   " << line << true << QStringList{browser, "   "} << "";
     QTest::newRow("shell characters stay one argument")
         << "example.org/a;rm -rf ~ $(x) | y `z` & \"q\" 'r'" << line << true
-        << QStringList{browser, "http://example.org/a;rm -rf ~ $(x) | y `z` & \"q\" 'r'"} << "";
+        << QStringList{browser, "http://example.org/a;rm%20-rf%20~%20$(x)%20%7C%20y%20%60z%60%20&%20%22q%22%20'r'"}
+        << "";
+    QTest::newRow("blank in a site is encoded") << "example.org/my docs" << line << true
+                                                << QStringList{browser, "http://example.org/my%20docs"} << "";
     QTest::newRow("host with a port") << "www.example.org:8080/x" << line << true
                                       << QStringList{browser, "http://www.example.org:8080/x"} << "";
     QTest::newRow("https kept") << "https://example.org/?a=1&b=2" << line << true
                                 << QStringList{browser, "https://example.org/?a=1&b=2"} << "";
-    QTest::newRow("HTTP kept") << "HTTP://example.org" << line << true << QStringList{browser, "HTTP://example.org"}
-                               << "";
+    QTest::newRow("HTTP in capitals") << "HTTP://example.org" << line << true
+                                      << QStringList{browser, "http://example.org"} << "";
     QTest::newRow("command with arguments") << "example.org" << "\"flatpak run org.mozilla.firefox\"" << true
         << QStringList{"flatpak", "run", "org.mozilla.firefox", "http://example.org"} << "";
     QTest::newRow("program and option") << "example.org" << "\"/usr/bin/firefox --new-window\"" << true
@@ -266,7 +269,9 @@ void TstViewerWeb::realBrowserProgram()
     const QString site = QStringLiteral("example.org/a;rm -rf ~ $(touch %1/pwned) | y").arg(dir.path());
     click(browser + QStringLiteral(" --new-window  --private-window"), site);
     QVERIFY(env.messages.shown.isEmpty());
-    QCOMPARE(recorded(), (QStringList{"3", "--new-window", "--private-window", QStringLiteral("http://") + site}));
+    QCOMPARE(recorded(), (QStringList{"3", "--new-window", "--private-window",
+                                      QStringLiteral("http://example.org/a;rm%20-rf%20~%20$(touch%20%1/pwned)%20%7C%20y")
+                                          .arg(dir.path())}));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
 
     click(QStringLiteral("/bin/true"), QStringLiteral("example.org"));

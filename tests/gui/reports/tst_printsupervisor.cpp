@@ -46,6 +46,8 @@ private slots:
     void windowParts();
     void typingRules();
     void choosingFromLists();
+    void listsByKeys();
+    void altKeysNeverType();
     void saveBeforeEveryCommand_data();
     void saveBeforeEveryCommand();
     void addThenFilePicker();
@@ -242,11 +244,12 @@ void TstPrintSupervisor::windowParts()
         for (int row = 1; row <= 5; ++row)
             QCOMPARE(items(p->fieldList(row)), sorted);
 
-        // Only its Close commands close it.
-        QTest::keyClick(p->reportField(), Qt::Key_Escape);
+        // It starts on a named control; the close box does not close it,
+        // Escape does, as its Close commands do.
+        QCOMPARE(QApplication::focusWidget(), p->printButton());
         QVERIFY(!p->close());
         QVERIFY(p->isVisible());
-        QTest::mouseClick(p->closeButton(), Qt::LeftButton);
+        QTest::keyClick(p->reportField(), Qt::Key_Escape);
         QVERIFY(!p->isVisible());
     });
     QVERIFY(env.messages.shown.isEmpty());
@@ -265,20 +268,18 @@ void TstPrintSupervisor::typingRules()
         for (QComboBox *box : {p->fieldList(1), p->operatorList(2), p->fieldList(5), p->directionList()}) {
             const QString before = box->currentText();
             QTest::keyClicks(box, QStringLiteral("xyz"));
-            QTest::keyClick(box, Qt::Key_Down);
             QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClick(box, Qt::Key_Backspace);
             QTest::keyClicks(box->lineEdit(), QStringLiteral("q"));
             QCOMPARE(box->currentText(), before);
         }
-        // "Output To" takes typed characters, and Backspace, but no other key.
+        // "Output To" is chosen from its list only: typing changes nothing.
         QComboBox *output = p->outputList();
         QTest::keyClick(output, Qt::Key_Home);
         QTest::keyClick(output, Qt::Key_Delete);
-        QCOMPARE(output->currentText(), QStringLiteral("Screen"));
-        for (int i = 0; i < 6; ++i)
-            QTest::keyClick(output, Qt::Key_Backspace);
+        QTest::keyClick(output, Qt::Key_Backspace);
         QTest::keyClicks(output, QStringLiteral("Fax"));
-        QCOMPARE(output->currentText(), QStringLiteral("Fax"));
+        QCOMPARE(output->currentText(), QStringLiteral("Screen"));
 
         // Text fields keep to their limits; the lists cut what is set.
         QTest::keyClicks(p->valueBox(1), QString(40, QLatin1Char('v')));
@@ -294,7 +295,7 @@ void TstPrintSupervisor::typingRules()
 
         QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
     });
-    QCOMPARE(env.defs.value(first, QStringLiteral("Output")), QStringLiteral("Fax"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Output")), QStringLiteral("Screen"));
     QCOMPARE(env.defs.value(first, QStringLiteral("Find01")), QString(35, QLatin1Char('v')));
     QCOMPARE(env.defs.value(first, kTitle), QString(55, QLatin1Char('t')));
     QCOMPARE(env.defs.value(first, QStringLiteral("Option03")), QStringLiteral("Liken"));
@@ -346,6 +347,121 @@ void TstPrintSupervisor::choosingFromLists()
     QCOMPARE(env.defs.value(first, QStringLiteral("Output")), QStringLiteral("Printer"));
     // Left alone, a stored text stays as it was.
     QCOMPARE(env.defs.value(first, QStringLiteral("Option02")), QStringLiteral("<null>"));
+}
+
+void TstPrintSupervisor::listsByKeys()
+{
+    // Every list is operated from the keyboard: the arrows step, letters
+    // find, Alt+Down and F4 open it, and in the open list the arrows move
+    // and Return takes the row. What is chosen is what is stored.
+    PrintingEnv env;
+    const qint64 first = env.defs.ids().first();
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->tabs()->setCurrentIndex(1);
+        QComboBox *field = p->fieldList(1);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Home);
+        QCOMPARE(field->currentText(), QStringLiteral("Author"));
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(field->currentText(), field->itemText(1));
+        QTest::keyClick(field, Qt::Key_End);
+        QCOMPARE(field->currentText(), field->itemText(field->count() - 1));
+        QTest::keyClicks(field, QStringLiteral("own"));
+        QCOMPARE(field->currentText(), QStringLiteral("Owner"));
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClick(field, Qt::Key_D);
+        QCOMPARE(field->currentText(), QStringLiteral("Database_Reference_Number"));
+        QTest::keyClick(field, Qt::Key_D);
+        QVERIFY(field->currentText().startsWith(QLatin1Char('D')));
+        QVERIFY(field->currentText() != QStringLiteral("Database_Reference_Number"));
+
+        // Opened by Alt+Down and by F4; Return takes the row moved to,
+        // Escape leaves the list as it was.
+        QComboBox *op = p->operatorList(1);
+        op->setFocus();
+        QTest::keyClick(op, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(op->view()->isVisible());
+        QTest::keyClick(op->view(), Qt::Key_End);
+        QTest::keyClick(op->view(), Qt::Key_Return);
+        QTRY_VERIFY(!op->view()->isVisible());
+        QCOMPARE(op->currentText(), QStringLiteral(">"));
+        QVERIFY(p->isVisible());
+        QTest::keyClick(op, Qt::Key_F4);
+        QTRY_VERIFY(op->view()->isVisible());
+        QTest::keyClick(op->view(), Qt::Key_Home);
+        QTest::keyClick(op->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!op->view()->isVisible());
+        QCOMPARE(op->currentText(), QStringLiteral(">"));
+        QVERIFY(p->isVisible());
+
+        QTest::keyClick(p->directionList(), Qt::Key_Down);
+        QTest::keyClick(p->outputList(), Qt::Key_P);
+        QCOMPARE(p->outputList()->currentText(), QStringLiteral("Printer"));
+        QTest::keyClick(p->outputList(), Qt::Key_S);
+        QTest::keyClick(p->outputList(), Qt::Key_Down);
+        QCOMPARE(p->outputList()->currentText(), QStringLiteral("Printer"));
+
+        // Ctrl+Tab moves between the pages from a list as from any field.
+        QTest::keyClick(p->outputList(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(p->tabs()->currentIndex(), 0);
+        QTest::keyClick(p->printButton(), Qt::Key_N, Qt::ControlModifier);
+    });
+    QCOMPARE(env.defs.value(first, QStringLiteral("Option01")), QStringLiteral(">"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Ass_Des")), QStringLiteral("Descending  9-1 Z-A"));
+    QCOMPARE(env.defs.value(first, QStringLiteral("Output")), QStringLiteral("Printer"));
+    QVERIFY(env.defs.value(first, QStringLiteral("Field01")).startsWith(QLatin1Char('D')));
+}
+
+void TstPrintSupervisor::altKeysNeverType()
+{
+    // Alt with a letter in any field of either page runs a command of the
+    // window or does nothing: the stored definition is the same afterwards.
+    // Alt+P prints from both pages.
+    PrintingEnv env;
+    const qint64 first = env.defs.ids().first();
+    env.defs.exec(QStringLiteral("UPDATE Report_Selections SET Field01 = 'Date_Issue_', Option01 = '<', "
+                                 "Find01 = '2020,12,31', Output = 'Screen' WHERE ID = ?"),
+                  {first});
+    auto row = [&env, first] {
+        Database db(env.defs.path);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM Report_Selections WHERE ID = ?"), {first});
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                out << q.record().fieldName(i) + QLatin1Char('=') + q.value(i).toString();
+        return out;
+    };
+    const QStringList before = row();
+    RecordingTarget target;
+    env.withPrinting([&](PrintSupervisor *p) {
+        p->setReportTarget(&target);
+        // Letters no command of the window has (Alt+C closes, Alt+P prints,
+        // Alt+M opens the file picker, Alt+F and Alt+E the menus).
+        const QString idle = QStringLiteral("abdghijklnoqrstuvwxyz0123456789");
+        for (int page = 0; page < 2; ++page) {
+            p->tabs()->setCurrentIndex(page);
+            const QList<QWidget *> fields = p->tabs()->widget(page)->findChildren<QWidget *>();
+            for (QWidget *w : fields) {
+                if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || !w->isEnabled())
+                    continue;
+                w->setFocus();
+                for (QChar c : idle)
+                    QTest::keyClick(w, c.toLatin1(), Qt::AltModifier);
+            }
+            QTest::keyClick(p->valueBox(1)->isVisible() ? static_cast<QWidget *>(p->valueBox(1)) : p->titleField(),
+                            Qt::Key_P, Qt::AltModifier);
+            QTRY_COMPARE(target.runs.size(), page + 1);
+        }
+        QCOMPARE(p->valueBox(1)->text(), QStringLiteral("2020,12,31"));
+        QCOMPARE(p->outputList()->currentText(), QStringLiteral("Screen"));
+        // Alt+C closes from the Search/Order page too.
+        QTest::keyClick(p->valueBox(1), Qt::Key_C, Qt::AltModifier);
+        QVERIFY(!p->isVisible());
+    });
+    QCOMPARE(target.runs.size(), 2);
+    QCOMPARE(target.runs.last().formula.count(QStringLiteral("2020,12,31p")), 0);
+    QCOMPARE(row(), before);
+    QVERIFY(env.messages.shown.isEmpty());
 }
 
 void TstPrintSupervisor::saveBeforeEveryCommand_data()
@@ -494,6 +610,7 @@ void TstPrintSupervisor::deleteFromMenu()
         env.messages.clear();
         QTest::keyClick(p->titleField(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(env.messages.texts(), QStringList{"  - Delete Entry"});
+        QVERIFY(env.messages.shown.first().cancelByDefault);
         QCOMPARE(p->numberBox()->text(), QString::number(ids.first()));
     });
     QCOMPARE(env.defs.ids(), QList<qint64>(ids).mid(0, 1) + ids.mid(2));
@@ -548,6 +665,11 @@ void TstPrintSupervisor::listOfDefinitions()
             QCOMPARE(list->topLevelItemCount(), 6);
             QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("70000"));
             QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Archive of everything"));
+            // It opens with the first row selected and the keyboard in the
+            // list; with the selection taken away, Ok says what is missing.
+            QCOMPARE(list->selectedItems(), QList<QTreeWidgetItem *>{list->topLevelItem(0)});
+            QCOMPARE(QApplication::focusWidget(), list);
+            list->clearSelection();
             QTest::mouseClick(d->okButton(), Qt::LeftButton);
             QCOMPARE(env.messages.texts(), QStringList{"  - Select item from the list below first"});
             QVERIFY(d->isVisible());

@@ -8,6 +8,7 @@
 #include "data/search/registersearch.h"
 #include "gui/search/searchwindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -316,25 +317,32 @@ void TstSearch::searchWindow()
         }
         QCOMPARE(s->joinBox()->currentText(), QStringLiteral("and"));
         QCOMPARE(s->joinBox()->palette().color(QPalette::ButtonText), QColor(Qt::red));
-        QCOMPARE(s->dateHint()->text(), QStringLiteral("Note:- Enter Dates yyyy,mm.dd"));
+        QCOMPARE(s->dateHint()->text(), QStringLiteral("Note:- Enter Dates yyyy,mm,dd"));
         QVERIFY(s->dateHint()->isVisible());
         QVERIFY(s->dateHint()->geometry().top() > s->valueField(SearchWindow::Bottom)->geometry().bottom());
-        // What is read out carries the values.
-        QCOMPARE(s->joinBox()->accessibleName(), QStringLiteral("Joining word and"));
-        QCOMPARE(s->dateHint()->accessibleName(), QStringLiteral("Note:- Enter Dates yyyy,mm.dd"));
+        // Lists are read by their names, with the item shown as the value.
+        QCOMPARE(s->joinBox()->accessibleName(), QStringLiteral("Joining word"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(s->joinBox())->text(QAccessible::Value), QStringLiteral("and"));
+        QCOMPARE(s->dateHint()->accessibleName(), QStringLiteral("Note:- Enter Dates yyyy,mm,dd"));
 
-        // Characters are discarded; Up and Down step through the choices.
+        // Nothing can be typed into a list: letters find an item, the
+        // arrows, Home and End step through the choices.
         QComboBox *field = s->fieldBox(SearchWindow::Top);
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("Owner"));
-        QTest::keyClick(field, Qt::Key_Space);
-        QTest::keyClick(field, Qt::Key_End);
-        QCOMPARE(field->currentText(), QStringLiteral("Document_Code_ISBN"));
+        QCOMPARE(field->currentText(), QStringLiteral("Owner"));
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->currentText(), QStringLiteral("Owner"));
+        QTest::keyClick(field, Qt::Key_Home);
+        QCOMPARE(field->currentText(), field->itemText(0));
         QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(field->currentText(), field->itemText(1));
         QTest::keyClick(s->joinBox(), Qt::Key_Down);
         QTest::keyClick(s->operatorBox(SearchWindow::Bottom), Qt::Key_Down);
         QTest::keyClicks(s->valueField(SearchWindow::Top), QStringLiteral("kept"));
-        QCOMPARE(s->joinBox()->accessibleName(), QStringLiteral("Joining word or"));
+        QCOMPARE(s->joinBox()->accessibleName(), QStringLiteral("Joining word"));
+        QCOMPARE(s->joinBox()->currentText(), QStringLiteral("or"));
         QTest::mouseClick(s->cancelButton(), Qt::LeftButton);
         QVERIFY(!s->isVisible());
     });
@@ -563,11 +571,12 @@ void TstSearch::reorder()
                                        "Issuing_Authority", "Location_Building", "Office_Department", "On_Loan",
                                        "On_Loan_To_Company", "On_Loan_To_Name"}));
         QCOMPARE(d->columnBox()->currentText(), QStringLiteral("Document_Title"));
-        QVERIFY(d->columnBox()->accessibleName().endsWith(QLatin1String("Document_Title")));
+        QCOMPARE(d->columnBox()->accessibleName(), QStringLiteral("Order Database Using Field"));
         d->columnBox()->setFocus();
         QTest::keyClicks(d->columnBox(), QStringLiteral("On"));
-        QCOMPARE(d->columnBox()->currentText(), QStringLiteral("Document_Title"));
-        QTest::keyClick(d->columnBox(), Qt::Key_Up);
+        QCOMPARE(d->columnBox()->currentText(), QStringLiteral("On_Loan"));
+        QTest::keyClick(d->columnBox(), Qt::Key_Home);
+        QTest::keyClick(d->columnBox(), Qt::Key_Down);
         QTest::keyClick(d->columnBox(), Qt::Key_Up);
         QCOMPARE(d->columnBox()->currentText(), QStringLiteral("Author"));
         QTest::mouseClick(d->reorderButton(), Qt::LeftButton);

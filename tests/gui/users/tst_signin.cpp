@@ -195,10 +195,19 @@ void TstSignIn::nameListKeys()
     // Delete sends the focus on to the password field.
     QTest::keyClick(w.nameList(), Qt::Key_Delete);
     QCOMPARE(QApplication::focusWidget(), w.passwordField());
-    // The arrow keys pick a name, and the focus moves on too.
+    // The arrow keys pick a name and stay in the list, so that the names
+    // can be read through; Return, or Tab, moves on to the password.
     w.nameList()->setFocus();
     QTest::keyClick(w.nameList(), Qt::Key_Down);
     QCOMPARE(w.nameList()->currentText(), QString("Administrator"));
+    QCOMPARE(QApplication::focusWidget(), w.nameList());
+    QTest::keyClick(w.nameList(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), w.passwordField());
+    QTest::keyClick(w.passwordField(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.exitButton());
+    QTest::keyClick(w.exitButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.nameList());
+    QTest::keyClick(w.nameList(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.passwordField());
     QTest::keyClicks(w.passwordField(), "pellory");
     QCOMPARE(w.result(), int(QDialog::Accepted));
