@@ -1,7 +1,7 @@
 # How Pellory installs, under any prefix (cmake --install build --prefix DIR),
 # and the Debian package made from the same layout (scripts/package.sh):
 #
-#   bin/pellory, pellory-report, pellory-move, pellory-import
+#   bin/pellory, pellory-report, pellory-move, pellory-import, pellory-history
 #   libexec/pellory/pellory-access-reader   started by the import
 #   share/pellory/                the share folder (see PELLORY_SHARE_DIR)
 #   share/applications/           the menu entry
@@ -14,7 +14,7 @@
 include(GNUInstallDirs)
 
 set(PELLORY_APP_ID org.pellory.Pellory)
-set(PELLORY_TOOLS pellory-report pellory-move pellory-import)
+set(PELLORY_TOOLS pellory-report pellory-move pellory-import pellory-history)
 
 install(TARGETS pellory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(PELLORY_MAN_PAGES pellory)

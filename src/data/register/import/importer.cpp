@@ -11,6 +11,7 @@
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "data/users/gates.h"
+#include "data/history/history.h"
 
 #include <QDate>
 #include <QDir>
@@ -253,6 +254,7 @@ Outcome Importer::work(const DataFolder &folder, bool write)
             borrower = i;
     }
 
+    const History::Scope recordedAs(QStringLiteral("import of %1").arg(m_source.name()), History::Action::imported());
     std::unique_ptr<Database> db;
     std::unique_ptr<RowAppender> appender;
     if (write) {
