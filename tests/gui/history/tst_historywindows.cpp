@@ -41,6 +41,7 @@ void TstHistoryWindows::entryHistoryShowsSavedEdits()
     RegisterEnv env;
     env.state.CurrentUser = QStringLiteral("Mary Jones");
     MainWindow &w = env.w();
+    QVERIFY(showActive(&w));
     QLineEdit *author = env.line(QStringLiteral("Author"));
     const QString before = author->text();
     author->selectAll();
@@ -65,7 +66,7 @@ void TstHistoryWindows::entryHistoryShowsSavedEdits()
         filtered = d->list()->topLevelItemCount();
         d->reject();
     });
-    QTest::keyClick(&w, Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(owner, Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(fields, (QStringList{QStringLiteral("Owner"), QStringLiteral("Author")}));   // newest first
     QCOMPARE(users, (QStringList{QStringLiteral("Mary Jones"), QStringLiteral("Mary Jones")}));
     QCOMPARE(vias, (QStringList{QStringLiteral("main window"), QStringLiteral("main window")}));
