@@ -31,17 +31,27 @@ int main(int argc, char *argv[])
     qint64 entry = 0;
     {
         const auto db = folder.open(Catalog::DatabaseId::Register);
-        RecordSet rs(*db, RecordSource::ofTable(Catalog::documentsTable()));
-        rs.moveFirst();
-        entry = rs.currentKey();
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < changes; ++i) {
-            rs.edit();
-            rs.setValue(i % 2 ? QStringLiteral("Author") : QStringLiteral("Revision"), QStringLiteral("v%1").arg(i % 1000));
-            rs.update();
-        }
-        std::printf("%d saves of one field, each with its record   %8.3f ms a save\n", changes, ms(t) / changes);
+        // The same saves into a copy of the register's table that keeps no
+        // history: what a save cost before records were kept.
+        db->exec(QStringLiteral("CREATE TABLE Unrecorded AS SELECT * FROM Documents"));
+        auto saves = [&](const QString &table) {
+            RecordSet rs(*db, RecordSource::ofTable(table));
+            rs.moveFirst();
+            entry = rs.currentKey();
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < changes; ++i) {
+                rs.edit();
+                rs.setValue(i % 2 ? QStringLiteral("Author") : QStringLiteral("Revision"),
+                            QStringLiteral("v%1").arg(i % 1000));
+                rs.update();
+            }
+            return ms(t) / changes;
+        };
+        const double without = saves(QStringLiteral("Unrecorded"));
+        const double with = saves(Catalog::documentsTable());
+        std::printf("save of one field without a record (before)    %8.3f ms a save\n", without);
+        std::printf("save of one field with its record              %8.3f ms a save\n", with);
     }
 
     std::vector<double> reads, windows;

@@ -235,9 +235,11 @@ void Chain::append(QList<Record> &records)
         r.previousHash = m_previous;
         r.hash = hashOf(r);
         m_previous = r.hash;
-        m_insert.run({r.id, r.changedAt.toString(kTimeFormat), r.user, r.workstation, r.via, r.action, r.table,
-                      r.row > 0 ? QVariant(r.row) : QVariant(QMetaType(QMetaType::LongLong)), r.title, r.field,
-                      r.oldValue, r.newValue, r.previousHash, r.hash});
+        // Texts are stored as text, empty ones too (never NULL).
+        auto t = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+        m_insert.run({r.id, r.changedAt.toString(kTimeFormat), t(r.user), t(r.workstation), t(r.via), t(r.action),
+                      t(r.table), r.row > 0 ? QVariant(r.row) : QVariant(QMetaType(QMetaType::LongLong)), t(r.title),
+                      t(r.field), t(r.oldValue), t(r.newValue), t(r.previousHash), r.hash});
     }
 }
 

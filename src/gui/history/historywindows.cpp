@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,6 +42,20 @@ QTreeWidget *recordList(QWidget *parent, const QStringList &headers, const QStri
     list->header()->setSectionResizeMode(QHeaderView::Interactive);
     list->header()->setStretchLastSection(true);
     return list;
+}
+
+// Widens the first columns to their texts, measured on the first rows only:
+// measuring every row of a long history would cost more than reading it.
+void fitColumns(QTreeWidget *list, int columns)
+{
+    const QFontMetrics fm(list->font());
+    const int rows = std::min(list->topLevelItemCount(), 60);
+    for (int c = 0; c < columns; ++c) {
+        int width = fm.horizontalAdvance(list->headerItem()->text(c));
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, fm.horizontalAdvance(list->topLevelItem(r)->text(c)));
+        list->setColumnWidth(c, std::min(width + fm.averageCharWidth() * 3, 360));
+    }
 }
 
 QLabel *buddyLabel(const QString &text, QWidget *buddy)
@@ -131,8 +145,7 @@ void EntryHistoryDialog::fill()
     }
     m_list->clear();
     m_list->addTopLevelItems(items);
-    for (int c = 0; c < 5; ++c)
-        m_list->resizeColumnToContents(c);
+    fitColumns(m_list, 6);
     if (!items.isEmpty())
         m_list->setCurrentItem(items.first());
     m_count->setText(QStringLiteral("%1 of %2 changes shown").arg(items.size()).arg(m_records.size()));
@@ -210,8 +223,7 @@ void ChangesDialog::refresh()
         }
         m_list->clear();
         m_list->addTopLevelItems(items);
-        for (int c = 0; c < 9; ++c)
-            m_list->resizeColumnToContents(c);
+        fitColumns(m_list, 10);
         m_count->setText(QStringLiteral("%1 changes").arg(items.size()));
         m_count->setAccessibleName(m_count->text());
     });

@@ -11,8 +11,13 @@
 #include "data/db/transfer.h"
 #include "data/history/history.h"
 #include "data/register/storedobject.h"
+#include "data/reports/engine/reportdocument.h"
+#include "data/reports/engine/reportengine.h"
+#include "data/reports/engine/reportoutput.h"
 #include "fixtures/datafixture.h"
 
+#include <QDate>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -57,6 +62,7 @@ private slots:
     void deletedEntryIsRestored();
     void moveKeepsTheChain();
     void olderFileGetsTheTable();
+    void changesReport();
 };
 
 void TstHistory::entryChangesAreRecorded()
@@ -349,5 +355,37 @@ void TstHistory::olderFileGetsTheTable()
     QCOMPARE(History::rowHistory(db, Catalog::documentsTable(), 1).size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstHistory)
+void TstHistory::changesReport()
+{
+    DataFixture fx;
+    {
+        const auto db = DataFolder(fx.dataDir()).open(Id::Register);
+        QString user;
+        History::setUserSource([&] { return user; });
+        user = QStringLiteral("ann");
+        editFirst(*db, Catalog::documentsTable(), QStringLiteral("Revision"), QStringLiteral("R1"));
+        user = QStringLiteral("bob");
+        editFirst(*db, Catalog::documentsTable(), QStringLiteral("Revision"), QStringLiteral("R2"));
+        History::setUserSource({});
+    }
+    // Every change this year by one user, through the stock layout.
+    ReportEngine engine;
+    engine.setReportFileName(fx.dataDir() + QStringLiteral("DocumentChanges.rpt"));
+    const QString year = QString::number(QDate::currentDate().year());
+    engine.setSelectionFormula(QStringLiteral("{History.User_Name} = 'ann' And {History.Changed_At} >= '%1' "
+                                              "And {History.Changed_At} < '%2'")
+                                   .arg(year, QString::number(year.toInt() + 1)));
+    std::unique_ptr<ReportDocument> doc = engine.prepare();
+    QTemporaryDir out;
+    ReportOutput::writeCsv(*doc, out.filePath(QStringLiteral("changes.csv")));
+    ReportOutput::writePdf(*doc, out.filePath(QStringLiteral("changes.pdf")), QStringLiteral("Changes"));
+    QFile csv(out.filePath(QStringLiteral("changes.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);   // the headings and ann's one change
+    QVERIFY2(lines[1].contains(QStringLiteral("ann")) && lines[1].contains(QStringLiteral("R1")), qPrintable(lines[1]));
+    QVERIFY(QFileInfo(out.filePath(QStringLiteral("changes.pdf"))).size() > 0);
+}
+
+QTEST_MAIN(TstHistory)
 #include "tst_history.moc"
