@@ -146,6 +146,12 @@ void append(Database &db, QList<Record> &records)
 {
     if (records.isEmpty())
         return;
+    if (db.inTransaction()) {
+        // The change's own transaction holds the lock: no savepoint of its own.
+        Chain chain(db);
+        chain.append(records);
+        return;
+    }
     inTransaction(db, [&] {
         Chain chain(db);
         chain.append(records);
@@ -210,7 +216,10 @@ Chain::Chain(Database &db) : m_db(db), m_insert(db, insertSql())
 {
     if (!db.inTransaction())
         throw DbError(QStringLiteral("The history is written only inside a transaction."));
-    if (db.tableName(tableName()).isEmpty())
+    // The connection keeps the columns it has read; a register laid out
+    // before the history was kept gets its table now (a server schema: files
+    // get it when they are opened).
+    if (db.columns(tableName()).isEmpty())
         createTable(db);
     static const QString lastSql = quoted("SELECT ID, Hash FROM History ORDER BY ID DESC LIMIT 1");
     QSqlQuery last = db.exec(lastSql);
