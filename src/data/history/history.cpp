@@ -131,6 +131,12 @@ QList<Record> readAll(Database &db, const QString &sqlTail, const QVariantList &
     return out;
 }
 
+QString lastSql()
+{
+    static const QString sql = quoted("SELECT ID, Hash FROM History ORDER BY ID DESC LIMIT 1");
+    return sql;
+}
+
 QString insertSql()
 {
     static const QString sql = quoted("INSERT INTO History (ID, Changed_At, User_Name, Workstation, Via, Action, "
@@ -212,7 +218,7 @@ void createTable(Database &db)
                                            : QStringLiteral(":/schema/History.sql")));
 }
 
-Chain::Chain(Database &db) : m_db(db), m_insert(db, insertSql())
+Chain::Chain(Database &db) : m_db(db), m_last(db, lastSql()), m_insert(db, insertSql())
 {
     if (!db.inTransaction())
         throw DbError(QStringLiteral("The history is written only inside a transaction."));
@@ -221,12 +227,6 @@ Chain::Chain(Database &db) : m_db(db), m_insert(db, insertSql())
     // get it when they are opened).
     if (db.columns(tableName()).isEmpty())
         createTable(db);
-    static const QString lastSql = quoted("SELECT ID, Hash FROM History ORDER BY ID DESC LIMIT 1");
-    QSqlQuery last = db.exec(lastSql);
-    if (last.next()) {
-        m_id = last.value(0).toLongLong();
-        m_previous = last.value(1).toString();
-    }
     m_user = currentUser();
     m_host = hostName();
     m_via = currentVia();
@@ -234,6 +234,16 @@ Chain::Chain(Database &db) : m_db(db), m_insert(db, insertSql())
 
 void Chain::append(QList<Record> &records)
 {
+    // The end of the chain is read again each time: other writers of the
+    // same transaction (another table's appender) may have added to it.
+    QSqlQuery &last = m_last.run({});
+    m_id = 0;
+    m_previous.clear();
+    if (last.next()) {
+        m_id = last.value(0).toLongLong();
+        m_previous = last.value(1).toString();
+    }
+    last.finish();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (Record &r : records) {
         r.id = ++m_id;

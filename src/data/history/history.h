@@ -88,9 +88,9 @@ void rowChanged(Database &db, const QString &table, qint64 row, const QHash<QStr
 void rowDeleted(Database &db, const QString &table, qint64 row, const QHash<QString, QVariant> &before);
 
 struct Record;
-// The records of rows added many at a time (an import, a conversion): the
-// end of the chain is read once, when it is made, inside the caller's
-// transaction, and each row's records follow on from the last.
+// The records of rows added many at a time (an import, a conversion), inside
+// the caller's transaction: its statements are prepared once, and each row's
+// records follow on from the end of the chain as it stands then.
 class Chain {
 public:
     explicit Chain(Database &db);
@@ -99,6 +99,7 @@ public:
 
 private:
     Database &m_db;
+    RepeatedStatement m_last;
     RepeatedStatement m_insert;
     qint64 m_id = 0;
     QString m_previous;

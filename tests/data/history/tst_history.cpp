@@ -197,6 +197,19 @@ void TstHistory::importedEntryHasOneRecord()
     QCOMPARE(rows[0].title, QStringLiteral("Imported Manual"));
     QCOMPARE(rows[0].via, QStringLiteral("import of office-list.csv"));
     QVERIFY(History::check(*db).sound);
+
+    // Values for two pick lists, added in turns: one chain.
+    const auto lists = DataFolder(fx.dataDir()).open(Id::Lookup);
+    const qint64 before = recordCount(*lists);
+    inTransaction(*lists, [&] {
+        const QStringList columns{QStringLiteral("Data")};
+        RowAppender types(*lists, QStringLiteral("Type"), columns), authors(*lists, QStringLiteral("Author"), columns);
+        types.append({QStringLiteral("Form")});
+        authors.append({QStringLiteral("Ann")});
+        types.append({QStringLiteral("Plan")});
+    });
+    QCOMPARE(recordCount(*lists), before + 3);
+    QVERIFY(History::check(*lists).sound);
 }
 
 void TstHistory::checkNamesTampering_data()
