@@ -1,7 +1,7 @@
 # How Pellory installs, under any prefix (cmake --install build --prefix DIR),
 # and the Debian package made from the same layout (scripts/package.sh):
 #
-#   bin/pellory, pellory-report, pellory-move, pellory-import
+#   bin/pellory, pellory-report, pellory-move, pellory-import, pellory-history
 #   libexec/pellory/pellory-access-reader   started by the import
 #   share/pellory/                the share folder (see PELLORY_SHARE_DIR)
 #   share/applications/           the menu entry
@@ -17,7 +17,7 @@ set(CMAKE_INSTALL_DOCDIR share/doc/pellory)
 include(GNUInstallDirs)
 
 set(PELLORY_APP_ID org.pellory.Pellory)
-set(PELLORY_TOOLS pellory-report pellory-move pellory-import)
+set(PELLORY_TOOLS pellory-report pellory-move pellory-import pellory-history)
 
 install(TARGETS pellory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(PELLORY_MAN_PAGES pellory)
@@ -66,7 +66,7 @@ add_custom_command(
     DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog
     VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${PELLORY_CHANGELOG})
-install(FILES README.md docs/report-layouts.md docs/glossary.md debian/copyright ${PELLORY_CHANGELOG}
+install(FILES README.md docs/report-layouts.md docs/glossary.md docs/history.md debian/copyright ${PELLORY_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # What lintian is told about the package (see scripts/package.sh).
 install(FILES debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pellory)

@@ -1,4 +1,5 @@
 #include "data/db/recordset.h"
+#include "data/history/history.h"
 #include "data/db/database.h"
 
 #include <QSqlError>
@@ -263,8 +264,22 @@ void RecordSet::cancelUpdate()
     m_buffer.clear();
 }
 
+namespace {
+
+// The edit buffer by column name, as the history records it.
+QHash<QString, QVariant> byName(const QHash<int, QVariant> &buffer, const QStringList &columns)
+{
+    QHash<QString, QVariant> out;
+    for (auto it = buffer.constBegin(); it != buffer.constEnd(); ++it)
+        out.insert(columns[it.key()], it.value());
+    return out;
+}
+
+} // namespace
+
 bool RecordSet::writeBuffer()
 {
+    const bool recorded = History::records(m_table);
     QStringList cols;
     QVariantList values;
     QList<QPair<QString, QString>> keys;   // sort key columns to write, with their texts
@@ -296,6 +311,8 @@ bool RecordSet::writeBuffer()
             QSqlQuery q = m_db.exec(sql, values);
             const qint64 row = m_db.dialect().insertedKey(q);
             writeKeys(row);
+            if (recorded)
+                History::rowAdded(m_db, m_table, row, byName(m_buffer, m_columns));
             return row;
         });
         m_keys.push_back(key);
@@ -310,14 +327,30 @@ bool RecordSet::writeBuffer()
     values << m_editKey;
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                             .arg(quoteIdent(m_table), sets.join(QLatin1Char(',')), m_key);
-    if (keys.isEmpty())
+    if (keys.isEmpty() && !recorded)
         return m_db.exec(sql, values).numRowsAffected() > 0;
     // The title and its key change together (the schema's trigger empties
-    // the key whenever the title changes; the key is written after it).
+    // the key whenever the title changes; the key is written after it), and
+    // the history records what the row held before.
     return inTransaction(m_db, [&] {
+        std::optional<QHash<QString, QVariant>> before;
+        if (recorded) {
+            QStringList read;
+            for (auto it = m_buffer.constBegin(); it != m_buffer.constEnd(); ++it)
+                read << m_columns[it.key()];
+            const QString title = History::titleColumn(m_table);
+            if (hasColumn(title) && !read.contains(title, Qt::CaseInsensitive))
+                read << title;
+            before = readStored(read, true);
+            if (!before)
+                return false;
+        }
         const bool found = m_db.exec(sql, values).numRowsAffected() > 0;
-        if (found)
+        if (found) {
             writeKeys(m_editKey);
+            if (recorded)
+                History::rowChanged(m_db, m_table, m_editKey, *before, byName(m_buffer, m_columns));
+        }
         return found;
     });
 }
@@ -411,7 +444,22 @@ void RecordSet::deleteCurrent()
     if (!hasCurrent())
         throw DbError(QStringLiteral("There is no current entry to delete."));
     const qint64 key = currentKey();
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdent(m_table), m_key), {key});
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdent(m_table), m_key);
+    if (History::records(m_table)) {
+        // The history keeps the row's last values whole.
+        inTransaction(m_db, [&] {
+            QStringList read;
+            for (const QString &c : History::recordedColumns(m_table)) {
+                if (hasColumn(c))
+                    read << c;
+            }
+            const auto before = readStored(read, true);
+            if (m_db.exec(sql, {key}).numRowsAffected() > 0 && before)
+                History::rowDeleted(m_db, m_table, key, *before);
+        });
+    } else {
+        m_db.exec(sql, {key});
+    }
     m_keys.erase(m_keys.begin() + m_pos);
     m_afterDelete = true;
     m_rowLoaded = false;

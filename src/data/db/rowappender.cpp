@@ -2,10 +2,12 @@
 #include "data/db/database.h"
 #include "data/db/dialect.h"
 #include "data/db/query.h"
+#include "data/history/history.h"
 
 #include <QSqlError>
 
-RowAppender::RowAppender(Database &db, const QString &table, const QStringList &columns) : m_db(db)
+RowAppender::RowAppender(Database &db, const QString &table, const QStringList &columns)
+    : m_db(db), m_table(table), m_columns(columns)
 {
     const QString stored = db.tableName(table);
     if (stored.isEmpty())
@@ -42,8 +44,19 @@ qint64 RowAppender::append(const QVariantList &values)
     m_bound = values;
     for (int i : m_keyed)
         m_bound << sortKeyOf(values.value(i).toString());
-    return m_db.dialect().insertedKey(m_insert->run(m_bound));
+    const qint64 key = m_db.dialect().insertedKey(m_insert->run(m_bound));
+    if (History::records(m_table)) {
+        if (!m_history)
+            m_history = std::make_unique<History::Chain>(m_db);
+        QHash<QString, QVariant> row;
+        for (int i = 0; i < m_columns.size(); ++i)
+            row.insert(m_columns[i], values.value(i));
+        m_history->rowAdded(m_table, key, row);
+    }
+    return key;
 }
+
+RowAppender::~RowAppender() = default;
 
 QSqlQuery &RepeatedStatement::run(const QVariantList &values)
 {

@@ -4,15 +4,17 @@
 // RowAppender appends many rows to one table: one statement, prepared once
 // where the engine profits from it, each row's values bound to it, and the
 // sort keys the data layer keeps for the table's text columns written with
-// each row. The caller holds the transaction.
+// each row, and its record in the history. The caller holds the transaction.
 
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 class Database;
+namespace History { class Chain; }
 
 // One statement run many times with other values: prepared once where the
 // engine profits from it (parsed once, each value handed to the engine as
@@ -35,6 +37,7 @@ class RowAppender {
 public:
     // The columns are checked against the table. Throws DbError.
     RowAppender(Database &db, const QString &table, const QStringList &columns);
+    ~RowAppender();
 
     // Inserts one row (one value for each column, in order) and returns its
     // key: the entry number of a numbered table. Throws DbError.
@@ -45,4 +48,8 @@ private:
     std::optional<RepeatedStatement> m_insert;
     QList<int> m_keyed;    // columns whose sort key follows the values
     QVariantList m_bound;
+    // Each row added is recorded in the history of its database.
+    QString m_table;
+    QStringList m_columns;
+    std::unique_ptr<History::Chain> m_history;
 };

@@ -3,6 +3,7 @@
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/db/resources.h"
+#include "data/history/history.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +21,7 @@ void writeDatabase(const QString &dir, const QString &name, Content content)
         Database db(path);
         inTransaction(db, [&] {
             db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
+            History::createTable(db);
             if (content == Content::Sample)
                 db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
             const QString starter = QStringLiteral(":/starter/%1.sql").arg(base);

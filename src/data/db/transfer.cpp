@@ -1,6 +1,7 @@
 #include "data/db/transfer.h"
 #include "data/db/privatefiles.h"
 #include "data/db/registersettings.h"
+#include "data/history/history.h"
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
@@ -302,6 +303,7 @@ void layOutServer(Target &target)
             db.exec(QStringLiteral("COMMENT ON SCHEMA %1 IS '%2'").arg(quoteIdent(s.schema), kUnfinishedMark));
             target.schemas << s.schema;
             db.execScript(script);
+            History::createTable(db);
         });
     }
 }
@@ -396,6 +398,8 @@ void compareRegisters(const DataFolder &from, const DataFolder &to)
             if (t.database == id)
                 verifyTable(*src, *dst, planTable(*src, *dst, t));
         }
+        if (!src->tableName(History::tableName()).isEmpty())
+            verifyTable(*src, *dst, planTable(*src, *dst, History::table(id)));
     }
 }
 
@@ -439,6 +443,9 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                 if (t.database == id)
                     plans << planTable(src, *dst, t);
             }
+            // The history goes along whole, its chain unbroken.
+            if (!src.tableName(History::tableName()).isEmpty())
+                plans << planTable(src, *dst, History::table(id));
             inTransaction(*dst, [&] {
                 for (const TablePlan &p : plans) {
                     say(QStringLiteral("Copying %1 ...").arg(p.source));

@@ -2,6 +2,7 @@
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/query.h"
+#include "data/history/history.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -74,6 +75,22 @@ void keyEveryRow(Database &db, Catalog::DatabaseId id)
     }
 }
 
+// Registers laid out before the history was kept get its table (empty: the
+// history starts with the first change made after the upgrade).
+void addHistory(Database &db, Catalog::DatabaseId id)
+{
+    if (!db.tableName(History::tableName()).isEmpty())
+        return;
+    bool laidOut = false;
+    for (const Catalog::Table &t : Catalog::tables()) {
+        if (t.database == id && !db.tableName(t.nameText()).isEmpty())
+            laidOut = true;
+    }
+    if (!laidOut)
+        return;   // a file being laid out: its schema brings the table
+    inTransaction(db, [&] { History::createTable(db); });
+}
+
 struct Done {
     QMutex mutex;
     QSet<QString> paths;
@@ -101,6 +118,7 @@ void apply(Database &db)
     }
     try {
         keyEveryRow(db, *id);
+        addHistory(db, *id);
     } catch (const DbError &) {
         return;   // looked at again at the next opening
     }

@@ -20,6 +20,7 @@ QStringList admittedLevels(Command c)
         return {admin, editDelete, editLoan};
     case Command::Setup:
     case Command::NewRegister:
+    case Command::History:
         return {admin};
     }
     return {};
@@ -43,6 +44,7 @@ QString refusalSuffix(Command c)
     case Command::BackUp:
     case Command::NewRegister:
     case Command::Import:
+    case Command::History:
         return QStringLiteral(" - Your password does not allow you to access this option");
     }
     return {};

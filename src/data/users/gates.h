@@ -20,6 +20,7 @@ enum class Command {
     BackUp,           // main window, Tools, Back Up Now
     NewRegister,      // main window, Tools, New Register
     Import,           // main window, File, Import Entries (and the import service)
+    History,          // main window, Tools, Check History and Restore Deleted Entry
 };
 
 // Level names the command admits (exact, case-sensitive comparison).

@@ -2,6 +2,9 @@
 #include "data/settings/messages.h"
 #include "gui/common/waitcursor.h"
 #include "data/db/database.h"
+#include "data/history/history.h"
+
+#include <QMainWindow>
 
 CommandGuard::CommandGuard(Messages &messages, QWidget *parent, QString title)
     : m_messages(messages), m_parent(parent), m_title(std::move(title))
@@ -21,11 +24,23 @@ QString toldText(const QString &leadText, const DbError &e)
     return told;
 }
 
+// How the history names the window a command ran in.
+QString windowName(QWidget *parent)
+{
+    QWidget *w = parent ? parent->window() : nullptr;
+    if (!w)
+        return History::currentVia();
+    if (qobject_cast<QMainWindow *>(w))
+        return QStringLiteral("main window");
+    return w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle();
+}
+
 } // namespace
 
 bool CommandGuard::attempt(const std::function<void()> &work, const std::function<bool(const QString &)> &tell)
 {
     try {
+        const History::Scope recordedAs(windowName(m_parent));
         work();
         return true;
     } catch (const DbError &e) {
@@ -46,6 +61,7 @@ bool CommandGuard::run(const std::function<void()> &work)
     do {
         again = false;
         try {
+            const History::Scope recordedAs(windowName(m_parent));
             work();
             done = true;
         } catch (const DbError &e) {

@@ -18,8 +18,11 @@
 #include "data/search/registersearch.h"
 #include "gui/search/searchwindow.h"
 #include "data/users/gates.h"
+#include "data/history/history.h"
 #include "gui/calendar/calendardialog.h"
 #include "gui/users/signindialog.h"
+#include "data/history/registerhistory.h"
+#include "gui/history/historywindows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -138,6 +141,8 @@ MainWindow::MainWindow(RunState &state, Messages &messages, std::unique_ptr<Wind
     };
     KeyFilters::guardAltKeys();
     Accessibility::install();
+    // The history names the signed-in user (with sign-in off, the login).
+    History::setUserSource([this] { return m_state.CurrentUser; });
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -221,6 +226,7 @@ MainWindow::~MainWindow()
     // window half taken apart.
     for (QWidget *w : std::as_const(m_fields))
         disconnect(w, nullptr, this, nullptr);
+    History::setUserSource({});
 }
 
 void MainWindow::bindField(QWidget *w, const QString &column)
@@ -508,6 +514,11 @@ void MainWindow::buildMenus()
     add(tools, QStringLiteral("&Update Entry Order"), QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateOrder(); });
     tools->addSeparator();
     add(tools, QStringLiteral("&Back Up Now"), QKeySequence(), [this] { backUpNow(); });
+    tools->addSeparator();
+    add(tools, QStringLiteral("Entry &History"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { entryHistory(); });
+    add(tools, QStringLiteral("Chan&ges..."), QKeySequence(), [this] { showChanges(); });
+    add(tools, QStringLiteral("Chec&k History"), QKeySequence(), [this] { checkHistory(); });
+    add(tools, QStringLiteral("&Restore Deleted Entry..."), QKeySequence(), [this] { restoreEntry(); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("&Contents ..."), QKeySequence(Qt::Key_F1), [this] { showHelpContents(); });
@@ -771,6 +782,57 @@ void MainWindow::deleteEntry()
         WaitCursor wait;
         m_session.deleteEntry();
     });
+}
+
+void MainWindow::entryHistory()
+{
+    if (!m_session.entryToActOn() || !saveEntry() || !m_session.hasEntry())
+        return;
+    const qint64 entry = m_session.entryNumber().toLongLong();
+    if (entry <= 0)
+        return;   // a new entry: nothing recorded yet
+    std::unique_ptr<EntryHistoryDialog> w;
+    m_guard.run([&] {
+        w = std::make_unique<EntryHistoryDialog>(m_state.dataFolder(), entry,
+                                                 m_session.field(Catalog::Col::title()).toString(), this);
+    });
+    if (w)
+        w->exec();
+}
+
+void MainWindow::showChanges()
+{
+    if (!saveEntry())
+        return;
+    ChangesDialog w(m_state.dataFolder(), m_messages, this);
+    w.exec();
+}
+
+void MainWindow::checkHistory()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::History, this) || !saveEntry())
+        return;
+    m_guard.run([this] {
+        WaitCursor wait;
+        const QList<RegisterHistory::Checked> checked = RegisterHistory::check(m_state.dataFolder());
+        restoreNormalCursor();
+        m_messages.inform(RegisterHistory::describe(checked), QStringLiteral("Check History"), this);
+    });
+}
+
+void MainWindow::restoreEntry()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::History, this) || !saveEntry())
+        return;
+    RestoreEntryDialog w(m_state.dataFolder(), m_messages, this);
+    w.exec();
+    if (w.restored() > 0) {
+        // The entry takes its place in the order and is shown.
+        m_guard.run([&] {
+            m_session.updateOrder();
+            m_session.source().moveToBookmark(w.restored());
+        });
+    }
 }
 
 void MainWindow::setup()

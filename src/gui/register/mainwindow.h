@@ -106,6 +106,11 @@ public slots:
     void showAbout();
     // Tools, Back Up Now (gated): a backup now, waited for, and its outcome.
     void backUpNow();
+    // Tools: the history of changes.
+    void entryHistory();
+    void showChanges();
+    void checkHistory();
+    void restoreEntry();
     // Search: the search window, and the previous and next entries that
     // meet its conditions.
     void showSearch();

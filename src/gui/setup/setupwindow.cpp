@@ -11,6 +11,7 @@
 #include "gui/users/passwordeditor.h"
 #include "data/users/signinrule.h"
 #include "data/db/database.h"
+#include "data/history/registerhistory.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -365,6 +366,21 @@ bool SetupWindow::saveSettings(bool *restartNeeded)
                                        .arg(error),
                                    Title::tessaly(), this);
     }
+    // Sign-in turned on or off, and the register left for another, go into
+    // the register's history (after the files: they cannot share its
+    // transaction; a register that cannot record it is told of, the
+    // settings stay as written).
+    try {
+        RegisterHistory::settingChanged(m_state.dataFolder(), QStringLiteral("UsePasswords"), m_state.UsePasswords,
+                                        usePasswords);
+        RegisterHistory::settingChanged(m_state.dataFolder(), QStringLiteral("DataPath"), m_state.DataPath, dataPath);
+    } catch (const DbError &e) {
+        restoreNormalCursor();
+        m_messages.inform(QStringLiteral("The settings were saved, but the register's history could not record "
+                                         "them: %1")
+                              .arg(e.message()),
+                          Title::tessaly(), this);
+    }
     m_state.UsePasswords = usePasswords;
     m_state.DataPath = dataPath;
     *restartNeeded = folderChanged;
@@ -373,6 +389,7 @@ bool SetupWindow::saveSettings(bool *restartNeeded)
 
 void SetupWindow::saveUserUpdates()
 {
+    const History::Scope recordedAs(QStringLiteral("Setup"));
     WaitCursor wait;
     if (!saveDetails())
         return;

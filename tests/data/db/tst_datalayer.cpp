@@ -133,6 +133,8 @@ void TstDataLayer::catalogueMatchesSchema()
                           : db->exec("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
         while (q.next()) {
             const QString name = q.value(0).toString();
+            if (name == QLatin1String("History"))
+                continue;   // the history's own table, in every database (tst_history)
             const Catalog::Table *t = Catalog::table(name);
             QVERIFY2(t, qPrintable("table missing from the catalogue: " + name));
             QCOMPARE(t->database, id);

@@ -197,7 +197,7 @@ void TstFileSafety::olderListsAndRosterGetRowKeys()
     // checks and index.
     QCOMPARE(sqliteTool(data, QStringLiteral("SELECT name FROM pragma_table_info('Author') WHERE pk = 1; "
                                              "SELECT rowid || ' ' || Data FROM Author ORDER BY rowid; "
-                                             "SELECT name FROM sqlite_master WHERE type = 'index';")),
+                                             "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name <> 'History';")),
              QStringLiteral("rowid\n1 One\n3 Three\n4 Four\nAuthor_Data"));
     QCOMPARE(sqliteTool(users, QStringLiteral("SELECT rowid || ' ' || User_Name FROM Passwords ORDER BY rowid;")),
              QStringLiteral("2 Bob\n3 Cy"));

@@ -93,7 +93,7 @@ void TestLayout::stockLayoutsRead()
         QCOMPARE(l.source, QStringLiteral("Document.MDB"));
         ++count;
     }
-    QCOMPARE(count, 5);
+    QCOMPARE(count, 6);
 }
 
 void TestLayout::faults_data()

@@ -728,7 +728,7 @@ void TstPrintSupervisor::filePicker()
         QFile f(data + longName);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    const QStringList expected = {"DocumentCards.rpt", "DocumentList.rpt", "DocumentLoans.rpt",
+    const QStringList expected = {"DocumentCards.rpt", "DocumentChanges.rpt", "DocumentList.rpt", "DocumentLoans.rpt",
                                   "DocumentLocations.rpt", "DocumentOverdue.rpt", "DocumentSales.rpt",
                                   "documentsales.RPT", longName};
     env.withPrinting([&](PrintSupervisor *p) {
@@ -758,6 +758,7 @@ void TstPrintSupervisor::filePicker()
             QVERIFY(env.messages.lastText().contains(QLatin1String("more than the 50")));
             // Keys move the choice; Ok takes it.
             f->list()->setCurrentRow(0);
+            QTest::keyClick(f->list(), Qt::Key_Down);
             QTest::keyClick(f->list(), Qt::Key_Down);
             QTest::keyClick(f->list(), Qt::Key_Down);
             QVERIFY(f->isVisible());

@@ -12,6 +12,7 @@
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "data/users/gates.h"
+#include "data/history/history.h"
 
 #include <QDate>
 #include <QDir>
@@ -526,6 +527,7 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
         listColumns = cols.join(QLatin1Char(','));
     }
 
+    const History::Scope recordedAs(QStringLiteral("import of %1").arg(m_source.name()), History::Action::imported());
     const auto db = folder.open(Catalog::DatabaseId::Register);
     // The pick lists' values go in with the entries, in the same
     // transaction: the lookup database is reached through the register's

@@ -11,6 +11,7 @@
 #include "data/db/starterfolder.h"
 #include "data/register/storedobject.h"
 #include "data/users/passwordhash.h"
+#include "data/history/history.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -318,6 +319,7 @@ Report convert(OlderDatabases &from, const QString &target, const Progress &prog
     StagedFolder work(info.filePath());
     StarterData::writeDataFolder(work.path(), StarterData::Content::SchemaOnly);
 
+    const History::Scope recordedAs(QStringLiteral("conversion of %1").arg(from.name()), History::Action::imported());
     Converter c{from, progress, cancel, {}, {}, 0, 0};
     const DataFolder to(folderText(work.path()));
     const double share = 1.0 / double(Catalog::tables().size());

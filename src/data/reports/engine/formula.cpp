@@ -92,7 +92,8 @@ public:
             if (dot < 0)
                 fail(i, QStringLiteral("a field is written {%1.Column}").arg(TableName));
             const QString table = inner.left(dot).trimmed();
-            if (table.compare(TableName, Qt::CaseInsensitive) != 0)
+            if (table.compare(TableName, Qt::CaseInsensitive) != 0
+                && table.compare(HistoryTableName, Qt::CaseInsensitive) != 0)
                 fail(i, QStringLiteral("the table \"%1\" is unknown; fields are written {%2.Column}")
                             .arg(table, TableName));
             t.text = inner.mid(dot + 1).trimmed();

@@ -32,8 +32,10 @@
 
 namespace ReportFormula {
 
-// The table every field of a formula belongs to.
+// The table every field of a formula belongs to: the register's, or the
+// history of its changes for a layout that reads that table.
 inline constexpr QLatin1StringView TableName{"Documents"};
+inline constexpr QLatin1StringView HistoryTableName{"History"};
 
 // Longest formula read and deepest nesting of parentheses, Not and functions.
 inline constexpr qsizetype MaxLength = 64 * 1024;

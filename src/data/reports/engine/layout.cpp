@@ -31,7 +31,8 @@ struct Section {
 };
 
 const Section sections[] = {
-    {"report", {{"source", false}, {"title", false}, {"selection", false}, {"sort", false}, {"date-form", false}}},
+    {"report", {{"source", false}, {"table", false}, {"title", false}, {"selection", false}, {"sort", false},
+                {"date-form", false}}},
     {"page", {{"size", false}, {"orientation", false}, {"margins", false}, {"font-size", false}}},
     {"report-header", {{"subtitle", false}, {"organisation", false}, {"print-date", false},
                        {"definition-title", false}, {"criteria", false}}},
@@ -273,6 +274,13 @@ private:
                 fail(QStringLiteral("the source is the name of a database file beside the layout, such as Document.MDB"));
             l.source = v;
             l.sourceLine = m_line;
+        } else if (key == QLatin1String("report.table")) {
+            if (v.compare(QLatin1String("Documents"), Qt::CaseInsensitive) == 0)
+                l.table = QStringLiteral("Documents");
+            else if (v.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0)
+                l.table = QStringLiteral("History");
+            else
+                fail(QStringLiteral("the table is Documents (the entries) or History (their changes), not \"%1\"").arg(v));
         } else if (key == QLatin1String("report.title")) {
             l.title = text(v, false);
         } else if (key == QLatin1String("report.selection")) {

@@ -40,6 +40,7 @@ struct ReportLayout {
     // [report]
     QString source;            // register database, beside the layout file
     int sourceLine = 0;
+    QString table = QStringLiteral("Documents");   // the entries, or History: the changes
     QString title;
     QString selection;         // joined by And with the formula handed in
     int selectionLine = 0;

@@ -6,17 +6,17 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-RegisterSource::RegisterSource(const QString &path)
+RegisterSource::RegisterSource(const QString &path, const QString &table) : m_table(table)
 {
     try {
         m_db = std::make_unique<Database>(path);
-        m_columns = m_db->columns(table());
+        m_columns = m_db->columns(m_table);
     } catch (const DbError &e) {
         throw ReportError(QStringLiteral("The register cannot be read. %1").arg(e.message()));
     }
     if (m_columns.isEmpty())
         throw ReportError(QStringLiteral("The database %1 holds no table %2, so it is not a register.")
-                              .arg(m_db->path(), table()));
+                              .arg(m_db->path(), m_table));
 }
 
 RegisterSource::~RegisterSource() = default;
@@ -49,7 +49,7 @@ RegisterRows RegisterSource::read(const QStringList &columns)
                                                                    : QStringLiteral("rowid");
     const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                             .arg(select.isEmpty() ? QStringLiteral("1") : select.join(QLatin1Char(',')),
-                                 quoteIdent(table()), order);
+                                 quoteIdent(m_db->tableName(m_table)), order);
     const int width = int(columns.size());
     try {
         QSqlQuery q = m_db->exec(sql);

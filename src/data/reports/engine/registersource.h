@@ -24,13 +24,13 @@ struct RegisterRows {
 
 class RegisterSource {
 public:
-    // The table every report reads.
+    // The table a report reads unless its layout names another.
     static QString table() { return QStringLiteral("Documents"); }
 
     // Opens the register database at path (matched without regard to letter
     // case). Throws ReportError when it is missing, locked, damaged or has no
-    // Documents table.
-    explicit RegisterSource(const QString &path);
+    // such table (Documents, or History for a report of the changes).
+    explicit RegisterSource(const QString &path, const QString &table = RegisterSource::table());
     ~RegisterSource();
 
     QString path() const;
@@ -53,5 +53,6 @@ public:
 
 private:
     std::unique_ptr<Database> m_db;
+    QString m_table;
     QStringList m_columns;
 };

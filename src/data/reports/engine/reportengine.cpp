@@ -50,7 +50,7 @@ std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
     ReportLayout layout = LayoutReader::read(m_reportFileName);
     // The layout's data source and the user database lie beside it.
     const QString folder = QFileInfo(layout.fileName).absolutePath() + QLatin1Char('/');
-    RegisterSource source(Paths::resolve(Paths::join(folder, layout.source)));
+    RegisterSource source(Paths::resolve(Paths::join(folder, layout.source)), layout.table);
     const QDate today = QDate::currentDate();
     ReportData data = ReportSelection::load(source, layout, m_selectionFormula, m_sortField, today);
     const DataFolder beside(folder);
