@@ -128,8 +128,10 @@ check 2    '^$'                                     said   "$bin/pellory-import"
 check 2    '^$'                                     said   "$bin/pellory-import" "$work/Data" "$work/new.csv" --map NoSuchField=Author
 check 2    ''                                       said   "$bin/pellory-import" "$work/Data" "$work/ambiguous.csv"
 check 0    ''                                       empty  "$bin/pellory-import" "$work/Data" "$work/ambiguous.csv" --date-order dmy
-check 1    ''                                       ''     "$bin/pellory-import" "$work/Data" "$work/onebad.csv"
-check 3    ''                                       ''     "$bin/pellory-import" "$work/Data" "$work/onebad.csv" --skip-bad
+check 1    ''                                       empty  "$bin/pellory-import" "$work/Data" "$work/onebad.csv"
+check 3    ''                                       empty  "$bin/pellory-import" "$work/Data" "$work/onebad.csv" --skip-bad
+check 0    ''                                       empty  "$bin/pellory-history" "$work/Data" --check
+check 2    '^$'                                     said   "$bin/pellory-history" "$work/Data"
 [ -s "$work/list.pdf" ] && [ -s "$work/overdue.pdf" ] && [ -s "$work/overdue.csv" ] || fail "a report wrote no file"
 [ ! -e "$work/none.pdf" ] || fail "a failed report left a file"
 # A definition's report carries its title in the PDF's own title.

@@ -332,6 +332,7 @@ bool SetupWindow::saveRegisterSignIn(const QString &usePasswords)
         return true;
     } catch (const DbError &e) {
         restoreNormalCursor();
+        m_registerUnwritable = true;
         return !m_messages.confirm(QStringLiteral("Use Passwords could not be saved with the register: %1\n\n"
                                                   "Choose OK to try again, or Cancel to go on without "
                                                   "changing it.")
@@ -369,17 +370,20 @@ bool SetupWindow::saveSettings(bool *restartNeeded)
     // Sign-in turned on or off, and the register left for another, go into
     // the register's history (after the files: they cannot share its
     // transaction; a register that cannot record it is told of, the
-    // settings stay as written).
-    try {
-        RegisterHistory::settingChanged(m_state.dataFolder(), QStringLiteral("UsePasswords"), m_state.UsePasswords,
-                                        usePasswords);
-        RegisterHistory::settingChanged(m_state.dataFolder(), QStringLiteral("DataPath"), m_state.DataPath, dataPath);
-    } catch (const DbError &e) {
-        restoreNormalCursor();
-        m_messages.inform(QStringLiteral("The settings were saved, but the register's history could not record "
-                                         "them: %1")
-                              .arg(e.message()),
-                          Title::tessaly(), this);
+    // settings stay as written). A register already found unwritable above
+    // has been told of once.
+    if (!m_registerUnwritable) {
+        try {
+            RegisterHistory::settingChanged(m_state.dataFolder(), QStringLiteral("UsePasswords"), m_state.UsePasswords,
+                                            usePasswords);
+            RegisterHistory::settingChanged(m_state.dataFolder(), QStringLiteral("DataPath"), m_state.DataPath, dataPath);
+        } catch (const DbError &e) {
+            restoreNormalCursor();
+            m_messages.inform(QStringLiteral("The settings were saved, but the register's history could not record "
+                                             "them: %1")
+                                  .arg(e.message()),
+                              Title::tessaly(), this);
+        }
     }
     m_state.UsePasswords = usePasswords;
     m_state.DataPath = dataPath;

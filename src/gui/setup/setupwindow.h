@@ -85,4 +85,6 @@ private:
     // changes only when the user picks another value.
     QString m_shownUsePasswords;
     QString m_registerUsePasswords;   // as last written to the register
+    // The register could not keep the switch in this save (the user chose to go on).
+    bool m_registerUnwritable = false;
 };
