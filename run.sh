@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Pellory and starts it on its bundled sample data.
 set -euo pipefail
 cd "$(dirname "$0")"

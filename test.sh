@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Pellory and runs every test (no display needed): the suite on the
 # normal build; the Debian package made from that same build, without
 # compiling again, and checked by lintian (any error or warning fails); the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the history of changes: the Entry History window of an entry
 // with 1,000 recorded changes (reading them, and the window made with
 // them), the Changes view of the whole register, and the check of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the import of entries from a CSV file: 100,000 rows of twelve
 // columns (quoted values with separators and line breaks inside, dates in
 // several forms read in an order found from the data) into a register that

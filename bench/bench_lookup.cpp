@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the pick list and the lookup editor on a lookup table of 10,000
 // values: opening with the whole list, narrowing on each typed character,
 // and the editor opening on a limited list. Each is shown beside the same

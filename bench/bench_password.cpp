@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures what one key press at sign-in costs: checking the typed text
 // against a stored Argon2id hash (and making a hash, as the password editor
 // does for each new password). A key press should stay well under 50 ms.

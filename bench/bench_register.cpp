@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the register on 100,000 synthetic entries: opening in title order,
 // moving, finding, counting and re-reading, each beside the same query run
 // straight on SQLite; the search's finds near by and far away, re-ordering

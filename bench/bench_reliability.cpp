@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the work that copies a whole register, on 100,000 synthetic
 // entries: the daily backup of the files alone and with another
 // workstation saving every 50 ms beside it (and that workstation's longest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the report engine on a register of 100,000 entries: the first
 // page of the register list on the screen, the whole list written as PDF
 // (pages per second), beside the same table printed through QTextDocument,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "benchserver.h"
 #include "benchsupport.h"
 #include "gui/common/widgetbinding.h"

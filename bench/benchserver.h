@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The register benchmark on a PostgreSQL server: the register of a data
 // folder of files copied onto a private server, then opening to the first

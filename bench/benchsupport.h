@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmarks share: clocks, the middle of several runs, the
 // process's peak memory, and the register's fields bound as the main window

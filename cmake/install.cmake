@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How Pellory installs, under any prefix (cmake --install build --prefix DIR),
 # and the Debian package made from the same layout (scripts/package.sh):
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two stored forms of a date: the display text ("05,Mar,1998") and its
 // sortable twin ("1998,03,05").
 

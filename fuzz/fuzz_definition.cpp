@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report definitions of Prt_Head.mdb as a report run uses them: the stored
 // texts of the search rows, the sort field and its direction turned into a
 // selection formula and a sort field, which the report engine then reads,

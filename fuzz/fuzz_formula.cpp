@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selection formulas and sort fields of reports: parsed, bound to the
 // register's columns and evaluated against an entry. The input is the
 // formula, then (after a NUL byte) the entry's values separated by NUL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report layout files: read, checked, and their fields bound to the
 // register's columns as a report run does before it reads any entry.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The legacy query and criteria texts: "select * from T where ... order by
 // ..." and bare criteria "column op value and/or ...".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line settings files beside the program (Document.dat, user.dat,
 // WebB.dat, auto.dat): any bytes, read for as many items as the program
 // asks and a few more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bytes an entry's OLE_Picture column holds: read back as an object, or
 // refused with a reason.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Like matcher and the letter-case-blind comparison of the database
 // layer, and the alphabetical order with its stored sort keys. The input is a pattern and a text separated by a NUL byte
 // (without one, the input is both).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fuzz targets share: turning the fuzzer's bytes into the reader's
 // input, and stopping the run when a reader breaks a promise its header

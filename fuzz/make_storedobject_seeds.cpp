@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seeds of fuzz_storedobject: objects as the program stores them
 // (StoredObjects::encode), and one of a later minor version with a field
 // this version does not know. Usage: make_storedobject_seeds FOLDER

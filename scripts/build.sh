@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Pellory.
 #
 #   scripts/build.sh            ./build       the program (build/Pellory), tools, tests, benchmarks

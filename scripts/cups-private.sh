@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private CUPS scheduler for the tests: its own configuration, spool, logs
 # and local socket in a temporary folder, and one queue "PelloryPDF", the
 # default, that takes PDF and writes each job's pages to a file in that

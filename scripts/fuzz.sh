@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the fuzz targets of fuzz/, one after another, and prints for each the
 # executions, the coverage reached and what it found.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of Pellory, build-package/pellory_<version>_amd64.deb
 # (<version> is the newest entry of debian/changelog, such as 1.0-1),
 # installable with `apt-get install ./build-package/pellory_<version>_amd64.deb`,

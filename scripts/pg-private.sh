@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private PostgreSQL server for the tests and benchmarks: its own cluster
 # in a temporary folder, listening on 127.0.0.1 at a free port, with a
 # password that lives only in a password file in that folder. Nothing of the

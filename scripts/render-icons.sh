@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program's icon at each size of the hicolor theme from its SVG
 # sources (rsvg-convert, Debian's librsvg2-bin). The PNGs are kept in the
 # tree, so a build needs no SVG renderer; run this after changing an SVG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads an Access database (Jet 3, Jet 4 or ACE) through mdbtools' libmdb
 // and writes what it finds to standard output in frames (see
 // data/register/import/accessprotocol.h):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the history of changes of a register without a window: walks the
 // chain of records in each of the four databases and names the first record
 // that was changed, removed or inserted by other means than Pellory.

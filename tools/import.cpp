@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Imports entries into a register: from a CSV file, a table of an Access
 // database (.mdb, .accdb), or the register of another data folder.
 //

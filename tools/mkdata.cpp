@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a ready program folder (settings files, header picture, help file
 // and a sample data folder beside them), or with --share the share folder of
 // an installed program.

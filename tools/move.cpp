@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves a register between back ends: copies the four databases of one data
 // folder into another, from SQLite files onto a PostgreSQL server or back.
 // The side whose folder holds the connection file (Server.conf) is the

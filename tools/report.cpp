@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders a report to PDF or CSV without a window: a layout file, for trying
 // a layout, or a stored report definition run as the Print Supervisor runs
 // it (its layout, criteria, order and title), for reports made on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The password of a database server, asked for on the terminal when neither
 // the password file nor the environment holds it (the tools' answer to the

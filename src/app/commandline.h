@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every program of Pellory does alike on its command line: --version
 // answered before anything else starts (no display, no settings, no file),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The first start of a user for whom no data folder is named anywhere: the
 // Welcome window, and what its three choices lead to, until one of them

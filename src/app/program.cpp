@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/program.h"
 #include "app/firstrun.h"
 #include "app/settingslocation.h"

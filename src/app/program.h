@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The run from launch to the first entry on screen: where the settings lie,
 // the settings files, the splash window, the data folder (or, at a user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/starterdata.h"
 #include "data/db/resources.h"
 #include "data/settings/settingsfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lays out a program folder beside a data folder (the settings files, the
 // header picture and the help file), or the share folder of an installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The start-up sequence, from reading the settings files to the register
 // open on its first entry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An installed program's start: where the settings lie (beside the program,
 // or in each user's folder filled from the share folder's defaults), the
 // site's data folder, and a user's first start through the Welcome window

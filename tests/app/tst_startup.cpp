@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: the settings files, the data folder check, the sign-in seam,
 // the data path editor and the register opened on its first entry.
 #include "gui/frame/splashwindow.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line of every program an install lays out in bin/, run as cron
 # or a terminal runs it: no display, no runtime folder, an empty home.
 #

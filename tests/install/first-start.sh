@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A new user's first start of an installed Pellory, worked from the keyboard
 # on the X server that xvfb-run provides: Welcome to Pellory, Start a New
 # Register, the New Register window, and the sign-in into the new register,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An installed Pellory, as cmake --install lays it out under a temporary
 # prefix: its files where a desktop looks for them, the menu entry, the
 # AppStream file, the icons and the manual pages as their own checkers see

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two texts every date is stored as: the display text people read
 // ("05,Mar,1998") and its sortable twin ("1998,03,05"), kept in a column of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Backups of a data folder: its four databases copied, while others go on
 // working, into a dated folder under Backup/ in the data folder, each copy

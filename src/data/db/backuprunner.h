@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a backup of the data folder on a thread of its own, so the windows
 // stay usable while the databases are copied. A backup can be stopped at

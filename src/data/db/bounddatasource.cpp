@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/bounddatasource.h"
 #include "data/db/catalog.h"
 #include "data/db/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A database path and record source with fields bound to columns of the
 // current row. Arriving at a row loads the bound fields; leaving it by any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The column catalogue: every table and column of the four databases, with
 // its type, the longest text a field of it takes and the label it is shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one alphabetical order of the program: letter case ignored, accented
 // letters beside their plain ones ("Étude" among the E's, after "Etude"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way this program writes CSV files (the reports' export, the rows
 // an import skipped): RFC 4180 records of UTF-8 text after a byte-order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One open database, shared with every other program and workstation that
 // uses it. What differs between engines sits in its Dialect.

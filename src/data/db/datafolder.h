@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data folder: its marker file and its four databases. The one place
 // that knows their file names; names are matched without regard to letter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What one database engine does differently from another, behind one small
 // interface: the connection's settings and text functions, the hidden row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PostgreSQL: the four databases are schemas of one server database. Qt's
 // driver opens the connection; statements go straight through the client
 // library on it, one round trip each, with every value sent apart from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The modes of what Pellory makes for a register: data folders, their
 // databases, backups, working folders and converted folders are for the

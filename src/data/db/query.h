@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Queries as structures: a table, criteria and an order column. Values are
 // always bound as parameters; SQL text is made only from known table and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A keyset cursor over one table: opening or Refresh reads the ordered keys
 // of the query once; the current row is read when it is reached. Values are

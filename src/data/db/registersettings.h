@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Settings that belong to a register rather than to a workstation, kept in
 // the user database beside the roster: table register_settings, one row for

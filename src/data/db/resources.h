@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Makes the resources built into the core library available (a static
 // library's resources must be registered by hand). Safe to call often.

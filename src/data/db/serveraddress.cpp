@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/serveraddress.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a data folder's databases live when they are on a PostgreSQL server:
 // the folder's connection file names the server, port, database and user,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's statements are written once, as SQLite takes them; on a
 // PostgreSQL server each is rewritten as it is first sent:

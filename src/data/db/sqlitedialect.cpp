@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SQLite: every database is one file of the data folder, opened shared.
 #include "data/db/sqlitedialect.h"
 #include "data/db/stagedfolder.h"

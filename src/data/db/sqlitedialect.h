@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The SQLite side of the data layer, for the few places outside it that
 // open SQLite directly (the benchmarks compare against plain SQLite).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder's new content built in a working folder beside it and moved into
 // place at the end, so that the folder gets all of it or none of it: a new

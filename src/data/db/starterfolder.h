@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lays out a data folder from the schema and sample content kept with the
 // program, so that the shipped sample data and the tests' fixtures come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text comparison of the database layer: letter case is ignored for every
 // alphabet (é equals É), and Like patterns use *, ?, #, [...] and [!...].

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/transfer.h"
 #include "data/db/privatefiles.h"
 #include "data/db/registersettings.h"

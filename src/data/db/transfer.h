@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Moving a register between back ends: the four databases of one data
 // folder copied into another data folder, from SQLite files onto a database

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Brings a database file laid out by an earlier version of Pellory up to
 // the present layout when it is opened. Each step looks whether it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The history of changes: who changed what, when and through which window
 // or tool, kept in a plain table (History) of the database the change was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The history of a whole register, as the windows and tools read it: the
 // four databases' records together, their chains checked, deleted entries

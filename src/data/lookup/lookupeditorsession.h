@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lookup table editor without its window: the entries the pick list
 // has loaded, one at a time, with their moves, adding, deleting and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/lookup/lookuplists.h"
 #include "data/settings/settingsfile.h"
 #include "data/db/catalog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lookup lists: which pick button fills which field from which lookup
 // table, and how a chosen value goes into the field. The table of calling

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/lookup/picklist.h"
 #include "data/settings/runstate.h"
 #include "data/db/catalog.h"

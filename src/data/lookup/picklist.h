@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pick list without its window: the lookup database, the list loaded
 // for the calling button (whole or limited to typed text) and the model a

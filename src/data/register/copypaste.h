@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copy and paste of entries, section by section, without the windows: the
 // texts go from the main window's fields into the run's EntryClipboard and

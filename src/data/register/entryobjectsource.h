@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The object window's own way into the register: the entry's OLE_Picture
 // value, found by the entry's number, and written back when the window

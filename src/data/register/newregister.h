@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A new register for an office: the marker, the four databases without
 // entries, the organisation's details, the report definitions and layouts,

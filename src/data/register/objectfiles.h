@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files going into an entry's object and coming out of it: embedding a file
 // (within the size limit), linking one, describing sizes, and the temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The register as the main window works on it, without the window: the
 // data source over Documents, the current entry, and the commands of the

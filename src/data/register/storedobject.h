@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The object an entry carries in its OLE_Picture column, and the bytes that
 // column holds for it. The layout is described in docs/stored-objects.md;

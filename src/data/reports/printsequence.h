@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Running the definition on screen: the checks before anything is saved,
 // the save, the values handed to the report engine, the run, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report layout files a definition may run: the ordinary files of the
 // data folder named "Document" followed by any text and ".rpt", letters in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report definitions of Prt_Head.mdb without their window: one record
 // set on Report_Selections, open for as long as the Print Supervisor is,

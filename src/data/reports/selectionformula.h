@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The selection formula and the sort field of a report definition, in the
 // report engine's formula language, built from the texts the Print

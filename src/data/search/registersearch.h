@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search and goto commands on the main window's register, without the
 // windows: each tells the user what the register answers (through the

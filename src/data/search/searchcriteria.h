@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search's two conditions and their joining word, as the search window
 // holds them, and the criteria they stand for. A value is never part of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every message box of the program goes through one service, so that tests
 // can answer boxes from a script and check what was shown. The service's

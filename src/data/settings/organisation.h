@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The organisation's details: the first row of table User in the user
 // database, as the setup window shows and saves them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The values shared by every window for the length of one run. One object is
 // made at start-up and handed to each window that needs it; tests make their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The access gates: every command that depends on the user's level asks
 // here, so the whole table lives in one place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Passwords are kept only as salted, slow hashes (Argon2id through
 // libsodium). An empty stored text means the entry has no password.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The roster of user entries in table Passwords of the user database: the
 // accounts offered at sign-in, and the fifteen entries the password editor

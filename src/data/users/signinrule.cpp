@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/users/signinrule.h"
 #include "data/db/datafolder.h"
 #include "data/db/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a run asks for a sign-in. The register decides first: one that
 // requires sign-in asks on every workstation, whatever that workstation's

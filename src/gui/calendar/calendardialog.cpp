@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/calendar/calendardialog.h"
 #include "gui/common/keyfilters.h"
 #include "data/calendar/datecodec.h"

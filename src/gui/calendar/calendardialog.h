@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The calendar dialog: picks a day, or the erasing of a date, and hands the
 // choice back when it closes; the caller writes it into the date field pair

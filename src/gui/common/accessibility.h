@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Screen-reader interfaces of our own, where Qt's own would mislead: a
 // drop-down list named by its label (Qt names it by the item it shows on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/common/commandguard.h"
 #include "data/settings/messages.h"
 #include "gui/common/waitcursor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every command of a window (menu item, button) runs through one guard: a
 // database error is shown as one message, the wait pointer is dropped, and

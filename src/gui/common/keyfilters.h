@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small typing rules that several windows share, as event filters that are
 // installed on the widgets they guard. Each filter may guard many widgets.

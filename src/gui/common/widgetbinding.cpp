@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/common/widgetbinding.h"
 #include "gui/common/keyfilters.h"
 #include "data/db/bounddatasource.h"

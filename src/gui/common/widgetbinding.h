@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Binds the usual widgets to columns of a bound data source: the widget
 // shows the column's text and its text is what a save writes.

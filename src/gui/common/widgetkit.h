@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Building blocks of the register windows: the field and label styles, the
 // small picture buttons and their pictures (drawn here, so no picture files

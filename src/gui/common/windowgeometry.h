@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows that fit the screen they open on, and the windows that may be
 // resized opening where the user left them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/frame/help.h"
 #include "gui/common/keyfilters.h"
 #include "gui/common/windowgeometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help window: the program's HTML help file, read from the program
 // folder (where the build puts it), or from the copy built into the program

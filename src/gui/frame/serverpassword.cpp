@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/frame/serverpassword.h"
 #include "data/settings/messages.h"
 #include "data/db/serveraddress.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The password of the database server, asked for at start-up when neither
 // the PostgreSQL password file nor the environment holds it, and asked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/history/historywindows.h"
 #include "data/db/database.h"
 #include "data/history/registerhistory.h"

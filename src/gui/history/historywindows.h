@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows of the history of changes: one entry's history, the changes
 // of the whole register, and the deleted entries an Administrator may bring

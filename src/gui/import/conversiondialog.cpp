@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/import/conversiondialog.h"
 #include "data/db/database.h"
 #include "data/settings/messages.h"

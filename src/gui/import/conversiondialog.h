@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Converting a data folder of the older program (its four databases as
 // Access files) into a new Pellory data folder: the new folder is asked

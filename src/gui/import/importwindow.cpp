@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/import/importwindow.h"
 #include "data/db/catalog.h"
 #include "data/db/database.h"

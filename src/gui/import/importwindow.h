@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window of File, Import Entries: a source is chosen (a CSV file, a
 // table of an Access database, or another data folder), each register field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The lookup table editor: the entries the pick list has loaded, one at a
 // time, each value with its notes; add, move, delete. Edits are saved when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pick list window: the values of one lookup table, narrowed to those
 // beginning with typed text; a click on a value (or moving to it with a

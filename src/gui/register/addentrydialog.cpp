@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/register/addentrydialog.h"
 #include "gui/common/placement.h"
 #include "data/settings/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Add Entry dialog: asks for the five texts every entry must have,
 // appends a new entry through the main window and writes them into it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Copy / Paste Options (copys): which sections of an entry Copy Entry and
 // Paste Entry carry. Only hidden between uses, so the ticks last for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer (DocViewer): an entry's title, description and contents summary
 // in three larger boxes for reading. The boxes take no keys; a box that gets

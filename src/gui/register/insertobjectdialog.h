@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Asks what the entry's new object is: a file to embed (its bytes are
 // stored), a file to link (only its path is stored) or a new short note.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Loan page of the main window: who has the document, when it was lent
 // and is due back, and where another copy can be ordered. The loan status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/register/mainwindow.h"
 #include "data/db/backuprunner.h"
 #include "gui/frame/help.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main register window: one entry of the register at a time, on its
 // Details and Loan pages, with the menus that open every other window. The

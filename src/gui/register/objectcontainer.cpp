@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/register/objectcontainer.h"
 #include "data/settings/messages.h"
 #include "data/register/objectfiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shows the object an entry carries: a picture scaled to fit with its size,
 // a sound with Play and Stop, a note's text, or any other file as its icon,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/register/objectwindow.h"
 #include "gui/common/widgetkit.h"
 #include "data/settings/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The object window (OLEForm): the object of one entry, with Add Object,
 // Delete Object and Close. The object reaches the register only when the

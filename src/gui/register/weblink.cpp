@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/register/weblink.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening an entry's web site in the browser named in WebB.dat. The browser
 // command is split into a program and its arguments as a shell splits words

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows the main window opens are made here, so that tests can put
 // their own in place of any of them; only the help window and the backup's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The list of report definitions (ListReports): every stored definition by
 // number and title, in title order, read afresh at each opening through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Print Supervisor: one stored report definition at a time, on its
 // "General" and "Search/Order" tabs; browse, add and delete definitions,

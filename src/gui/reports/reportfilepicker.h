@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report file picker (PrintUser): the report layout files of the data
 // folder (named "Document*.rpt", letters in any case), read afresh at each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/reports/reportwindow.h"
 #include "gui/common/windowgeometry.h"
 #include "data/reports/engine/reportdocument.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report window: the pages of one report exactly as they print, with
 // page navigation, zoom, fit to width, Print, Save as PDF and Export as CSV.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/reports/reportwindows.h"
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reporterror.h"

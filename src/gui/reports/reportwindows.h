@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report engine's screen and printer: report windows for runs to the
 // screen, and printing with a progress window and its Cancel. The engine

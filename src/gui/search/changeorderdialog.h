@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Change Database Order (changeor): re-reads the register ordered by one of
 // ten columns and shows its first entry. Made for each use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/search/gotodialog.h"
 #include "data/settings/messages.h"
 #include "gui/common/placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Goto (gotorec): moves the main window to the entry with the number typed.
 // Made for each use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search window (search): two conditions and the word joining them.
 // Find First Entry moves the main window to the first entry that meets

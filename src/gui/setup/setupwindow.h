@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The setup window: the organisation's details, the data folder, the web
 // browser program and the use-passwords switch.

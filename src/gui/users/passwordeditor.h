@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The password editor: the fifteen entries of the roster in a grid, written
 // back all together by Update.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The typing rule of password fields: every printable character can be
 // typed (letters of any script, digits, punctuation, spaces), and Backspace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sign-in window: the user picks a name and types the password; the
 // window signs in the moment the typed text is the password.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The New Register window: a data folder, the organisation's name and the
 // Administrator's password, and a new register laid out there. Once it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/welcome/welcomewindow.h"
 #include "gui/common/placement.h"
 #include "gui/common/widgetkit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window of a first start, when no data folder is named anywhere: start
 // a new register, open the sample register, or open an existing data folder.

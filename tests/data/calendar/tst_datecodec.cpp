@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two texts of a date: display text and sortable twin.
 
 #include "data/calendar/datecodec.h"

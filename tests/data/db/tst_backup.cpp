@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Backups that are whole or not there at all: a backup killed half way
 // leaves nothing that counts as one, and the next one is whole; a backup
 // ends while another connection saves all the time; one that is stopped or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data library as a whole: typed values, the column catalogue against
 // the shipped schema, the data folder, transactions, and two workstations
 // saving the same entry (as two connections and as two processes).

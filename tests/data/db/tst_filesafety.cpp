@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The register's files: readable and writable by the standard sqlite3 tool,
 // looked over for damage before the first write, backed up.
 #include "data/db/backup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pellory-move: a register copied out of its files and back, with every row,
 // number and value (binary objects included) checked, and a target that
 // already holds a register refused. Against the test server when the suite

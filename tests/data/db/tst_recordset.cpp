@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database layer: record set moves, adding, deleting, finding, criteria
 // with awkward values, text comparison and the bound data source.
 #include "data/db/bounddatasource.h"

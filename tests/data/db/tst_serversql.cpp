@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's statements as a PostgreSQL server receives them: every
 // kind the program sends, each written as the program writes it and as the
 // server must get it, for the schema of the database it goes to.

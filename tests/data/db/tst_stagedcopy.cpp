@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A copy of a register's folder (the sample register into a user's own
 // folder): the register's files and nothing else, usable at once, and all
 // or nothing when the target is in the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many workstations at once: eight processes save edits to one register at
 // the same time, some of them to the same entries and fields. Each process
 // reports what it saved, what it was told of, and what failed; the test then

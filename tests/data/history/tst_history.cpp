@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of changes: each kind of change leaves its records in the
 // database it changed, in the same transaction; a change that fails leaves
 // none; the chain stays whole when two workstations save at once and when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lookup lists without a window: the calling buttons' table against
 // the fields it fills, the typed text as a bound value, and the list model
 // that reads rows as they are shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program takes from the Access reader: the values an import
 // needs and nothing else. A reader (here this very program, standing in
 // for one that a damaged file has turned) that sends a value of any other

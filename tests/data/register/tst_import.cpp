@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of entries: sources (CSV files, Access tables, another
 // register), the matching of columns to fields, the reading of dates, the
 // problems found before anything changes, and the writing of the entries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new register for an office: laid out whole (on the test server when the
 // suite runs on one), its Administrator's password kept only as a hash,
 // every reason to refuse it told, and nothing left behind by a failure.

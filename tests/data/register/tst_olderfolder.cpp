@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The older program's data folders: recognised by their Access files, held
 // against the older layout, and converted into a new data folder whole or
 // not at all. No tool writes Access files, so the older layout comes from

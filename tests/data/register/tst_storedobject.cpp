@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored form of an entry's object, and the files going into it and out
 // of it: round trips, values of later versions, damaged values of every
 // kind, the size limit and the temporary copies.

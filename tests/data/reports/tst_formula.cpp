@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The formula language: selection formulas as the Print Supervisor builds
 // them and as people write them in layouts, sort fields, and the faults a
 // formula can have, each named at its character.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading layout files: a complete layout, the stock layouts, and faults
 // named by line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pellory-report run as a user or a scheduled job runs it: its arguments,
 // what it writes and says, and its exit codes (0 done, 1 the report could
 // not be made or written, 2 wrong use).

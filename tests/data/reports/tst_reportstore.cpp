@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report definitions store without its window: opening, moving with
 // the save before every move, adding in a transaction, the delete rules,
 // going to a number, and what another workstation's changes do.

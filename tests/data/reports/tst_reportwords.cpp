@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a report writes what it holds: its selection and order in words,
 // dates in a chosen form, and names picked one after another as a list.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection formula and sort field built from a report definition:
 // which criteria take part, the exact texts, and that the engine's parser
 // reads them as meant, apostrophes in a value included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings files, data file paths and case-insensitive file names.
 #include "data/db/paths.h"
 #include "data/settings/settingsfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gate table: every gated command with every level a run can have.
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar dialog: moving through months and years, and the choice it
 // hands back (a date, erasing, or nothing).
 

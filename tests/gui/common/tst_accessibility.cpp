@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader meets in each window: every control the keyboard
 // reaches is named (by its label, not by the value it shows), with the role
 // its kind has; read-only and required fields say so; each window starts on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows on a small screen at a large scale: run on a screen of 1280 by 1024
 // pixels at 1.5 times the usual size (tests/CMakeLists.txt sets that up), the
 // windows open whole on the screen, the main window scrolls its page, and a

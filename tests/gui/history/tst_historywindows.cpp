@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history where a user works: an edit saved in the main window shows in
 // the Entry History (Tools menu and Ctrl+H) under the signed-in user, with
 // its filters; the Changes view lists the register's changes by user; the

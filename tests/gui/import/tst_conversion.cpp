@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The older program's data folders met at start-up and in the data path
 // editor: what was found is told, the conversion is offered, and the new
 // folder becomes the data folder.

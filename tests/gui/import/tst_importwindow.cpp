@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Import Entries window, driven as a user drives it: the source chosen,
 // columns given to fields, the check, the import and its Cancel; and what
 // reached the register.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lookup table editor, opened from the pick list's Edit List on the
 // rows the pick list has loaded; what it stores and what the pick list
 // offers afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pick list window: opened by the fourteen pick buttons, narrowed by
 // typed text, transferring into the caller's field by its rule.
 

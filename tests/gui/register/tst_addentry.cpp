@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding entries through the Add Entry dialog, and deleting them.
 
 #include "fixtures/registertestsupport.h"

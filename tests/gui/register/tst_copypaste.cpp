@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy and paste of entries: each combination of sections, what a paste
 // leaves alone, the refusals and the Copy / Paste Options window.
 

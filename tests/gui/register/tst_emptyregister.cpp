@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on a register without entries: it says so, every command
 // that needs an entry answers instead of acting, the first Add brings it to
 // life, reports print a page that says no entries match, and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Loan page and the loan status in the header.
 
 #include "fixtures/registertestsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main register window: navigation, saving, count, pages, gates, menus,
 // guarded date fields and an empty register.
 

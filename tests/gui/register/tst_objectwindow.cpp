@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The object window opened from the main window with F4: what reaches the
 // entry's OLE_Picture when it closes, pictures and large files kept byte for
 // byte, linked files that vanished, damaged values and failed inserts.

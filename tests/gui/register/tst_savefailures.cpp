@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window when the register cannot take a save: one message, the
 // typed text kept, a way out; texts stored longer than their fields take;
 // backups from the Tools menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a register whose data folder names a database server: a server
 // that cannot be reached, refuses the login, has no such database or lacks
 // the tables is named in one clear message and the register stays closed

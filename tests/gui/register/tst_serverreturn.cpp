@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A register on a database server that stops and starts again under an open
 // main window: while it is away a save is refused with one message that says
 // so, that what was typed stays on screen, and offers to try again; once it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer with the main window's unsaved texts, and the web link: the
 // exact program and arguments it starts (a command's own arguments, then the
 // site as one argument, with http:// before a bare site), blanks, shell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress window of a run to the printer: its Cancel, pressed while the
 // pages are being printed, stops the job without an error, and the printer
 // gets only the pages sent before, or none.

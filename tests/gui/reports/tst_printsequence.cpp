@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print sequence without a window: the checks that refuse a run before
 // anything is saved, the values the engine holds when the run begins, and
 // the error trap that clears them after any failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Print Supervisor as the user meets it: opened with F11 from the main
 // window on the sample data, driven through its fields, menus, arrows and
 // the two pickers; checked against what reaches Prt_Head.mdb and what the

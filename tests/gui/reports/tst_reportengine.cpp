@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report engine as the program drives it: the stock layouts on the
 // sample register, selection, sorting and grouping checked against the
 // database, the PDF and CSV output read back, the faults a run can meet, and

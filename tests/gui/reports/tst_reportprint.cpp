@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing through a real CUPS scheduler: the private scheduler that the
 // test run starts (scripts/cups-private.sh) has a PDF queue as its default
 // printer. A report sent to destination 1 must arrive there with all its

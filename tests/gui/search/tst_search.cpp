@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search, goto and entry order: the criteria against a fixture register,
 // the search window and F8 / F9, the Goto ID Number and Change Database
 // Order windows, and Update Entry Order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setup window: organisation details, the settings files written on
 // every close, the data folder warning and browse, and the restart message.
 #include "data/users/signinrule.h"

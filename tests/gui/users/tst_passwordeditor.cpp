@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password editor: the grid loaded from the roster, the typing rules by
 // row, the entry-1 check and what Update writes (hashes, never the text).
 #include "data/settings/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sign-in: the start-up table, the name list, the per-key password handling
 // against stored hashes, and the roster that cannot be opened.
 #include "data/settings/messages.h"

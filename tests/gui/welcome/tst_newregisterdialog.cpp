@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The New Register window: its fields as a screen reader names them, what
 // can be typed, and a clear message for each reason to refuse, with the
 // window left open, the field at fault in focus and nothing made.

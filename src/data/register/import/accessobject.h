@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The object an Access "OLE Object" value holds, as an object of Pellory's
 // own. Access wraps an embedded object in a header of its own and then in

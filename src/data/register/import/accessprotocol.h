@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Access reader (a program of its own, pellory-access-reader) and
 // the program that runs it say to each other: frames of a length (four

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tables of Access databases (.mdb of Jet 3 and 4, .accdb), read through
 // mdbtools' libmdb. The reading runs in a program of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A CSV file as a source of entries: the first line names the columns, each
 // further record is one entry. The text may be UTF-8 (with or without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/datereader.h"
 #include "data/calendar/datecodec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dates as sources hold them, read into a day, month and year: 1998-03-05,
 // 05/03/1998 or 03/05/1998 (the order chosen, or found from the data),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/importer.h"
 #include "data/register/import/accessobject.h"
 #include "data/register/import/values.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The import of entries: rows of a source, through a mapping of register
 // fields to its columns, become new entries of the register, written through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where imported entries come from: a table of rows with named columns, read
 // from the first row to the last, as often as the import needs (the date

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/importtask.h"
 #include "data/db/database.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Long work of the import (a check, an import, a conversion) on a thread of
 // its own, so that a window stays usable and its Cancel button can be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which register field takes which column of a source. Every field may take
 // one column; at the start each field takes the column named like the field,

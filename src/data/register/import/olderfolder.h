@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data folders of the older program that Pellory replaces: the same
 // four databases under the same names (Document.MDB, Data.MDB, User.mdb,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/pellorysource.h"
 #include "data/register/import/mapping.h"
 #include "data/db/catalog.h"

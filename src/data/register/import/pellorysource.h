@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries of another Pellory register, in a data folder or on the
 // database server its connection file names, as a source of entries: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a path given as the source of an import is, and the source read from
 // it: a CSV file, an Access database or the data folder of another register.

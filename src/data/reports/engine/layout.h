@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A report layout as read from a layout file ("Document*.rpt"): which
 // register it reads, the page, the bands of the report and the fields they

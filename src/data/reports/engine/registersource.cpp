@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/reports/engine/registersource.h"
 #include "data/reports/engine/reporterror.h"
 #include "data/db/database.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the report engine reads the register: the one place that talks to
 // the database. It opens a register database by path, checks column names

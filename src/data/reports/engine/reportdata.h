@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries of one report: the register rows a layout needs, the ones the
 // selection keeps, in the order the sort asks for, cut into groups.

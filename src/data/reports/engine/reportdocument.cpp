@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportformat.h"
 #include "data/calendar/datecodec.h"

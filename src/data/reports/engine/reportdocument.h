@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One report laid out in pages: the bands of the layout filled with the
 // entries of the report, placed on pages of the layout's size, and painted

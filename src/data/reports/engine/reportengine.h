@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The report engine as the program drives it: a handful of values (the
 // layout file, a selection formula, sort field 0, the destination and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one kind of error the report engine throws: every fault of a run (a
 // missing layout, a bad formula, a field the register lacks, no printer)

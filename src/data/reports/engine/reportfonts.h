@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The type of one report: its seven fonts, sized from the layout's body
 // text, and the glyph cache that measures, wraps and shapes texts in them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a report shows the register's values: dates in the form the layout
 // chooses, and the names picked one after another into a field (the people

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the parts of a report go on its pages: the paper, the body within
 // the margins, the running header and the footer, the line of the body text

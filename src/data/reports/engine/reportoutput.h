@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A laid-out report written to a PDF file, a CSV file or any paged device
 // (a printer, through the program's windows).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/reports/engine/reportpagination.h"
 #include "data/reports/engine/reportdocument.h"
 

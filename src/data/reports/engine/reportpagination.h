@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pages of a report: the bands of its layout (the report header, column
 // headings, group headings and footers, rows or cards) placed one after

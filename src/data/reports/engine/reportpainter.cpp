@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/reports/engine/reportpainter.h"
 #include "data/reports/engine/reportdocument.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Painting the pages of a report: each band of a page drawn from the entries
 // it stands for, then the running header and the page footer around them.
