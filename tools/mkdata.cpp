@@ -7,6 +7,7 @@
 //   pellory-mkdata --share SHARE_FOLDER
 #include "app/starterdata.h"
 #include "data/db/database.h"
+#include "data/db/privatefiles.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -29,6 +30,9 @@ int main(int argc, char *argv[])
         } else {
             const QString dataDir = dir + QStringLiteral("/Data/");
             StarterData::writeDataFolder(dataDir);
+            // The sample register is kept as a register is: for its owner
+            // and the folder's group alone.
+            PrivateFiles::protectTree(dataDir);
             StarterData::writeProgramFolder(dir, dataDir);
         }
     } catch (const DbError &e) {

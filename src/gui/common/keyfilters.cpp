@@ -19,6 +19,21 @@
 
 namespace KeyFilters {
 
+bool isListStepKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
 static bool movesFocus(QEvent *e)
 {
     if (e->type() != QEvent::KeyPress)
@@ -119,18 +134,10 @@ bool ChoiceByKeys::eventFilter(QObject *watched, QEvent *e)
         m_box->showPopup();
         return true;
     }
-    switch (k->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
+    if (isListStepKey(k->key())) {
         if (mods == Qt::NoModifier)
             step(k->key());
         return true;
-    default:
-        break;
     }
     const QString text = k->text();
     if ((mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 && !text.isEmpty()

@@ -14,6 +14,9 @@ class QWidget;
 
 namespace KeyFilters {
 
+// The keys that step through a list: Up, Down, Page Up, Page Down, Home, End.
+bool isListStepKey(int key);
+
 // Discards every key press and typed text that reaches the guarded widget:
 // characters and editing keys (Delete, Backspace, arrows) alike. Tab and
 // Backtab still move the focus on, so the user is never trapped; Escape and

@@ -43,19 +43,7 @@ void setFieldText(QWidget *w, const QString &text)
 
 bool isNavigationKey(const QKeyEvent *e)
 {
-    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    switch (e->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
+    return (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && KeyFilters::isListStepKey(e->key());
 }
 
 } // namespace

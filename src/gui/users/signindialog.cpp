@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/users/signindialog.h"
+#include "gui/common/keyfilters.h"
 #include "data/db/collation.h"
 #include "gui/common/placement.h"
 #include "data/settings/messages.h"
@@ -184,15 +185,11 @@ bool SignInDialog::nameListKey(QKeyEvent *key)
     }
     // Names are picked with the mouse or the arrow keys; typed characters
     // (which would search the list) are discarded.
+    if (KeyFilters::isListStepKey(key->key()))
+        return false;
     switch (key->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
     case Qt::Key_F4:
     case Qt::Key_Escape:
         return false;
