@@ -609,7 +609,15 @@ void TstImport::skippedRowsReadBack()
 void TstImport::colleagueSavesThroughout()
 {
     // Another workstation saves every 50 ms while 100,000 rows are read,
-    // checked and written: none of its saves fails.
+    // checked and written: none of its saves fails. Under the sanitizers,
+    // which slow the writing several times over, 5,000 of them: the write
+    // of 100,000 would outlast the colleague's wait for the lock there, and
+    // what is tested (nothing locked while reading and checking) is the same.
+#ifdef __SANITIZE_ADDRESS__
+    const int rows = 5000;
+#else
+    const int rows = 100000;
+#endif
     DataFixture fx;
     const DataFolder folder(fx.dataDir());
     const qint64 before = count(folder);
@@ -617,13 +625,16 @@ void TstImport::colleagueSavesThroughout()
     const QString path = dir.filePath(QStringLiteral("large.csv"));
     {
         QByteArray text = "Title;Doc No.;Type;Issued\r\n";
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < rows; ++i)
             text += QStringLiteral("Entry %1;F-%1;Manual;%2/03/2020\r\n").arg(i).arg(i % 28 + 1, 2, 10, QLatin1Char('0')).toUtf8();
         writeFile(path, text);
     }
+    // Each save in a write transaction of its own, as the register saves.
     SavingWorkstation writer(folder.path(Catalog::DatabaseId::Register), 50, [](Database &db, int n) {
-        db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
-                {QStringLiteral("Save %1").arg(n)});
+        inTransaction(db, [&] {
+            db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                    {QStringLiteral("Save %1").arg(n)});
+        });
     });
     QTRY_VERIFY(writer.saves > 2);
     const std::unique_ptr<Source> source = openSource(path);
@@ -635,10 +646,12 @@ void TstImport::colleagueSavesThroughout()
     QTRY_VERIFY(writer.saves > savedBefore + savedDuring);
     writer.stop();
     QCOMPARE(out.status, Outcome::Status::Imported);
-    QCOMPARE(out.imported, 100000);
-    QCOMPARE(count(folder), before + 100000);
+    QCOMPARE(out.imported, rows);
+    QCOMPARE(count(folder), before + rows);
     QVERIFY(savedDuring > 0);
-    QCOMPARE(writer.failures.load(), 0);
+    QVERIFY2(writer.failures.load() == 0, qPrintable(QStringLiteral("%1 saves failed, the last with: %2")
+                                                          .arg(writer.failures.load())
+                                                          .arg(writer.lastError())));
 }
 
 namespace {
