@@ -629,12 +629,9 @@ void TstImport::colleagueSavesThroughout()
             text += QStringLiteral("Entry %1;F-%1;Manual;%2/03/2020\r\n").arg(i).arg(i % 28 + 1, 2, 10, QLatin1Char('0')).toUtf8();
         writeFile(path, text);
     }
-    // Each save in a write transaction of its own, as the register saves.
     SavingWorkstation writer(folder.path(Catalog::DatabaseId::Register), 50, [](Database &db, int n) {
-        inTransaction(db, [&] {
-            db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
-                    {QStringLiteral("Save %1").arg(n)});
-        });
+        db.exec(QStringLiteral("UPDATE Documents SET Author = ? WHERE ID = (SELECT min(ID) FROM Documents)"),
+                {QStringLiteral("Save %1").arg(n)});
     });
     QTRY_VERIFY(writer.saves > 2);
     const std::unique_ptr<Source> source = openSource(path);
