@@ -10,6 +10,7 @@
 #include "data/db/datafolder.h"
 #include "data/db/dialect.h"
 #include "data/db/stagedfolder.h"
+#include "fixtures/smalldisk.h"
 #include "fixtures/datafixture.h"
 #include "fixtures/savingworkstation.h"
 #include "fixtures/filemodes.h"
@@ -259,15 +260,9 @@ void TstBackup::fullDiskToldInTheUsersWords()
     const QString root = Backup::root(folder);
     QVERIFY(QDir().mkpath(root));
     // The backups' folder on a disk too small for even one database.
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=12k"), QStringLiteral("tmpfs"), root});
-    if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+    const SmallDisk small(root, QStringLiteral("12k"));
+    if (!small.mounted())
         QSKIP("a small file system cannot be mounted here");
-    struct Unmount {
-        QString at;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {at}); }
-    } unmount{root};
     const Backup::Result r = Backup::run(folder, kNow);
     QVERIFY(!r.ok());
     QCOMPARE(r.problems.size(), 1);

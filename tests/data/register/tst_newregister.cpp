@@ -8,6 +8,7 @@
 #include "data/users/passwordhash.h"
 #include "data/users/roster.h"
 #include "data/users/signinrule.h"
+#include "fixtures/smalldisk.h"
 #include "fixtures/datafixture.h"
 #include "fixtures/filemodes.h"
 
@@ -260,15 +261,9 @@ void TstNewRegister::fullDiskToldInTheUsersWords()
     const QString disk = dir.filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkpath(disk));
     // A disk with room for the marker and little more.
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=48k"), QStringLiteral("tmpfs"), disk});
-    if (!mount.waitForFinished(20000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+    const SmallDisk small(disk, QStringLiteral("48k"));
+    if (!small.mounted())
         QSKIP("a small file system cannot be mounted here");
-    struct Unmount {
-        QString at;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {at}); }
-    } unmount{disk};
     const QString folder = QDir(disk).filePath(QStringLiteral("Register"));
     try {
         NewRegister::create({folder, QStringLiteral("Office"), QStringLiteral("secret word"), true});
