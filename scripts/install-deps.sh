@@ -19,8 +19,8 @@ packages=(
   desktop-file-utils appstream dpkg-dev file xdotool
   # Debian's checks of the package (scripts/package.sh)
   lintian
-  # reading Access databases for the import
-  mdbtools-dev
+  # reading Access databases and spreadsheets (.xlsx, .ods) for the import
+  mdbtools-dev libzip-dev
   # the fuzz build: clang, its libFuzzer and sanitizer runtimes, and
   # llvm-symbolizer for readable reports (the sanitizer build uses g++'s)
   clang libclang-rt-14-dev llvm

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Imports entries into a register: from a CSV file, a table of an Access
-// database (.mdb, .accdb), or the register of another data folder.
+// Imports entries into a register: from a CSV file, a sheet of a spreadsheet
+// (.xlsx, .ods), a table of an Access database (.mdb, .accdb), or the
+// register of another data folder.
 //
 //   pellory-import DATAFOLDER SOURCE [--table NAME] [--map FIELD=COLUMN]...
 //                  [--dry-run] [--skip-bad] [--add-to-lists] [--cut-long]
@@ -46,7 +47,8 @@ void usage(FILE *to = stderr)
                  "                      [--dry-run] [--skip-bad] [--add-to-lists] [--cut-long]\n"
                  "                      [--date-order dmy|mdy|ymd] [--duplicates skip|add]\n"
                  "  SOURCE              a CSV file, an Access database (.mdb, .accdb) or another data folder\n"
-                 "  --table NAME        the table of an Access database to import\n"
+                 "  --table NAME        the table of an Access database, or the sheet of a spreadsheet\n"
+                 "                      (the first sheet when not given), to import\n"
                  "  --map FIELD=COLUMN  the source column a register field takes (FIELD= takes none);\n"
                  "                      fields take the columns named like them unless mapped here\n"
                  "  --dry-run           check every row and write nothing\n"
@@ -148,8 +150,8 @@ int run(int argc, char *argv[])
             throw DbError(QStringLiteral("The folder %1 holds no Pellory register: its marker %2 is missing.")
                               .arg(QDir::toNativeSeparators(positional[0]), DataFolder::markerName()));
         const SourceKind kind = sourceKind(sourcePath);
-        if (kind != SourceKind::Access && !table.isEmpty())
-            return wrongUse(QStringLiteral("--table is for Access databases; %1 is %2.")
+        if (kind != SourceKind::Access && kind != SourceKind::Spreadsheet && !table.isEmpty())
+            return wrongUse(QStringLiteral("--table is for Access databases and spreadsheets; %1 is %2.")
                                 .arg(sourcePath, kind == SourceKind::Register ? QStringLiteral("a data folder")
                                                                               : QStringLiteral("read as a CSV file")));
         if (kind == SourceKind::Access && table.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "data/register/import/csvsource.h"
 #include "data/register/import/pellorysource.h"
 #include "data/register/import/sourcefile.h"
+#include "data/register/import/spreadsheetsource.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
@@ -212,8 +213,8 @@ ImportWindow::ImportWindow(RunState &state, Messages &messages, QWidget *parent)
         return QFileDialog::getOpenFileName(
             this, QStringLiteral("Import Entries from a File"),
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-            QStringLiteral("CSV files and Access databases (*.csv *.txt *.mdb *.accdb);;CSV files (*.csv *.txt);;"
-                           "Access databases (*.mdb *.accdb);;All files (*)"));
+            QStringLiteral("Lists to import (*.csv *.txt *.xlsx *.ods *.mdb *.accdb);;CSV files (*.csv *.txt);;"
+                           "Spreadsheets (*.xlsx *.ods);;Access databases (*.mdb *.accdb);;All files (*)"));
     };
     pickFolder = [this] { return pickMarkerFolder(this); };
     askDateOrder = [this](const QStringList &examples) -> std::optional<DateOrder> {
@@ -343,21 +344,33 @@ bool ImportWindow::openFile(const QString &path)
         m_tables->hide();
         return setSource([path] { return std::make_unique<CsvSource>(path); });
     }
-    AccessContents contents;
+    // A workbook's sheets or an Access database's tables, to choose from.
+    QStringList parts;
+    const bool sheets = kind == SourceKind::Spreadsheet;
     const bool read = m_guard.run([&] {
         WaitCursor wait;
-        contents = Access::contents(path);
+        if (sheets) {
+            parts = SpreadsheetSource::sheets(path);
+            if (parts.isEmpty())
+                throw DbError(QStringLiteral("The spreadsheet %1 holds no sheets.").arg(QDir::toNativeSeparators(path)));
+            return;
+        }
+        const AccessContents contents = Access::contents(path);
         if (contents.tables.isEmpty())
             throw DbError(QStringLiteral("The Access database %1 holds no tables.").arg(QDir::toNativeSeparators(path)));
+        for (const AccessTable &t : contents.tables)
+            parts.append(t.name);
     });
     if (!read) {
         setSource(nullptr);
         return false;
     }
     m_accessFile = path;
+    m_partsAreSheets = sheets;
+    m_tableLabel->setText(sheets ? QStringLiteral("Shee&t:") : QStringLiteral("&Table:"));
+    m_tables->setAccessibleName(sheets ? QStringLiteral("Sheet") : QStringLiteral("Table"));
     m_tables->clear();
-    for (const AccessTable &t : contents.tables)
-        m_tables->addItem(t.name);
+    m_tables->addItems(parts);
     m_tableLabel->show();
     m_tables->show();
     m_tables->setCurrentIndex(0);
@@ -368,7 +381,10 @@ bool ImportWindow::openFile(const QString &path)
 void ImportWindow::chooseTable(const QString &table)
 {
     const QString file = m_accessFile;
-    setSource([file, table] { return std::make_unique<AccessSource>(file, table); });
+    if (m_partsAreSheets)
+        setSource([file, table] { return std::make_unique<SpreadsheetSource>(file, table); });
+    else
+        setSource([file, table] { return std::make_unique<AccessSource>(file, table); });
 }
 
 bool ImportWindow::openFolder(const QString &path)

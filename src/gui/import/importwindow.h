@@ -122,7 +122,10 @@ private:
     Import::Outcome m_pending;      // written by the work, taken when it is over
 
     std::function<std::unique_ptr<Import::Source>()> m_make;
+    // The Access database or spreadsheet whose tables or sheets the list
+    // offers.
     QString m_accessFile;
+    bool m_partsAreSheets = false;
     QString m_sourcePath;           // the file or folder read (names the saved rows)
     QList<Import::SourceColumn> m_columns;
     QList<QVariantList> m_firstRows;

@@ -8,6 +8,8 @@
 #include "fixtures/registertestsupport.h"
 #include "gui/import/importwindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -111,6 +113,7 @@ private slots:
     void checkThenImportSoundRows();
     void refusedAndCancelledLeaveRegister();
     void accessTableList();
+    void spreadsheetSheetList();
     void newOfficeList();
     void datesDecidedByTheData();
     void keyboardAndNames();
@@ -368,6 +371,33 @@ void TstImportWindow::accessTableList()
     QCOMPARE(env.window.mapping().column(QStringLiteral("OLE_Picture")), 14);
     QCOMPARE(env.window.previewLabel(QStringLiteral("OLE_Picture"))->text(),
              QStringLiteral("(object)  |  (object)  |  (object)"));
+}
+
+void TstImportWindow::spreadsheetSheetList()
+{
+    // A workbook's sheets are offered as an Access database's tables are,
+    // under their own word; the one picked by keys is the one imported.
+    WindowEnv env;
+    env.window.pickFile = [] { return qEnvironmentVariable("PELLORY_FIXTURES") + QStringLiteral("/spreadsheets/office-list.ods"); };
+    QTest::mouseClick(env.window.fileButton(), Qt::LeftButton);
+    QComboBox *sheets = env.window.tableList();
+    QVERIFY(sheets->isVisible());
+    QCOMPARE(sheets->accessibleName(), QStringLiteral("Sheet"));
+    const QList<QLabel *> labels = sheets->parentWidget()->findChildren<QLabel *>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [&](QLabel *l) { return l->buddy() == sheets && l->text() == QStringLiteral("Shee&t:"); }));
+    QCOMPARE(sheets->currentText(), QStringLiteral("Register"));
+    QCOMPARE(env.window.columnChoice(QStringLiteral("Document_Title"))->currentText(), QStringLiteral("Title"));
+    sheets->setFocus();
+    QTest::keyClick(sheets, Qt::Key_Down);
+    QCOMPARE(sheets->currentText(), QStringLiteral("Loans"));
+    QCOMPARE(env.window.columnChoice(QStringLiteral("On_Loan_To_Name"))->currentText(), QStringLiteral("Loaned to"));
+    const int before = storedCount(env.fixture);
+    QTest::mouseClick(env.window.importButton(), Qt::LeftButton);
+    env.waitDone();
+    QCOMPARE(storedCount(env.fixture), before + 1);
+    QCOMPARE(storedValue(env.fixture, QStringLiteral("Second sheet entry"), QStringLiteral("On_Loan_To_Name")),
+             QStringLiteral("Zoë"));
 }
 
 void TstImportWindow::keyboardAndNames()

@@ -114,17 +114,8 @@ CsvSource::CsvSource(const QString &path) : m_path(path), m_file(path)
     if (!found)
         throw DbError(QStringLiteral("The file %1 is empty: it has no line that names the columns.")
                           .arg(QDir::toNativeSeparators(path)));
-    QSet<QString> seen;
-    for (int i = 0; i < header.size(); ++i) {
-        QString n = header[i].simplified();
-        if (n.isEmpty())
-            n = QStringLiteral("Column %1").arg(i + 1);
-        const QString base = n;
-        for (int k = 2; seen.contains(n.toLower()); ++k)
-            n = QStringLiteral("%1 (%2)").arg(base).arg(k);
-        seen.insert(n.toLower());
+    for (const QString &n : uniqueColumnNames(header))
         m_columns.append({n, ValueKind::Text});
-    }
 }
 
 bool CsvSource::readMore()

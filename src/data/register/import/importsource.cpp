@@ -1,7 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/importsource.h"
 
+#include <QSet>
+
 namespace Import {
+
+QStringList uniqueColumnNames(const QStringList &headings)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (int i = 0; i < headings.size(); ++i) {
+        QString n = headings[i].simplified();
+        if (n.isEmpty())
+            n = QStringLiteral("Column %1").arg(i + 1);
+        const QString base = n;
+        for (int k = 2; seen.contains(n.toLower()); ++k)
+            n = QStringLiteral("%1 (%2)").arg(base).arg(k);
+        seen.insert(n.toLower());
+        names.append(n);
+    }
+    return names;
+}
 
 MemorySource::MemorySource(QString name, QList<SourceColumn> columns, QList<QVariantList> rows)
     : m_name(std::move(name)), m_columns(std::move(columns)), m_rows(std::move(rows))

@@ -67,6 +67,11 @@ public:
     virtual bool isRegisterOf(const DataFolder &) const { return false; }
 };
 
+// The names of a source's columns from the texts that head them: an empty
+// heading named by its place ("Column 3"), and a heading met again set apart
+// by a number ("Title (2)"), letter case ignored.
+QStringList uniqueColumnNames(const QStringList &headings);
+
 // Rows held in memory: a table another part of the program has read, or a
 // test's own.
 class MemorySource : public Source {

@@ -5,8 +5,10 @@
 #include "data/register/import/accesssource.h"
 #include "data/register/import/csvsource.h"
 #include "data/register/import/pellorysource.h"
+#include "data/register/import/spreadsheetsource.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace Import {
@@ -18,6 +20,21 @@ bool namedAsAccess(const QFileInfo &file)
     const QString suffix = file.suffix().toLower();
     return suffix == QLatin1String("mdb") || suffix == QLatin1String("accdb") || suffix == QLatin1String("mde")
         || suffix == QLatin1String("accde");
+}
+
+bool namedAsSpreadsheet(const QFileInfo &file)
+{
+    const QString suffix = file.suffix().toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm") || suffix == QLatin1String("ods");
+}
+
+// An Excel 97-2003 workbook: a compound document named .xls.
+bool isOldExcel(const QFileInfo &file)
+{
+    if (file.suffix().toLower() != QLatin1String("xls"))
+        return false;
+    QFile f(file.filePath());
+    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 }
 
 QString dataFolderText(const QString &path)
@@ -53,6 +70,16 @@ SourceKind sourceKind(const QString &path)
         throw DbError(QStringLiteral("The file %1 is a damaged Access database: its first page does not hold the "
                                      "header of an Access database, so it cannot be read.")
                           .arg(shown));
+    if (SpreadsheetSource::isSpreadsheet(path))
+        return SourceKind::Spreadsheet;
+    if (namedAsSpreadsheet(file))
+        throw DbError(QStringLiteral("The file %1 is a damaged spreadsheet: it is not the zip archive an .xlsx or "
+                                     ".ods file is, so it cannot be read.")
+                          .arg(shown));
+    if (isOldExcel(file))
+        throw DbError(QStringLiteral("The file %1 is an Excel 97-2003 workbook (.xls), which Pellory does not read: "
+                                     "save it from the spreadsheet program as .xlsx, .ods or CSV, and import that.")
+                          .arg(shown));
     return SourceKind::Csv;
 }
 
@@ -63,6 +90,8 @@ std::unique_ptr<Source> openSource(const QString &path, const QString &table)
         return std::make_unique<PelloryRegisterSource>(DataFolder(dataFolderText(path)));
     case SourceKind::Access:
         return std::make_unique<AccessSource>(path, table);
+    case SourceKind::Spreadsheet:
+        return std::make_unique<SpreadsheetSource>(path, table);
     case SourceKind::Csv:
         break;
     }
