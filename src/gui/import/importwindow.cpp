@@ -10,7 +10,6 @@
 #include "data/register/import/spreadsheetsource.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
-#include "gui/common/waitcursor.h"
 #include "gui/common/markerpicker.h"
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -347,8 +347,7 @@ bool ImportWindow::openFile(const QString &path)
     // A workbook's sheets or an Access database's tables, to choose from.
     QStringList parts;
     const bool sheets = kind == SourceKind::Spreadsheet;
-    const bool read = m_guard.run([&] {
-        WaitCursor wait;
+    const bool read = readAside(QStringLiteral("Reading %1 ...").arg(QFileInfo(path).fileName()), [&](ImportTask &) {
         if (sheets) {
             parts = SpreadsheetSource::sheets(path);
             if (parts.isEmpty())
@@ -417,13 +416,15 @@ bool ImportWindow::setSource(std::function<std::unique_ptr<Source>()> make)
     m_summary->clear();
     m_sourceInfo->clear();
     QString info;
-    const bool read = make && m_guard.run([&] {
-        WaitCursor wait;
+    QList<SourceColumn> columns;
+    QList<QVariantList> firstRows;
+    const QString shownSource = QFileInfo(m_sourcePath).fileName();
+    const bool read = make && readAside(QStringLiteral("Reading %1 ...").arg(shownSource), [&](ImportTask &task) {
         std::unique_ptr<Source> source = make();
-        m_columns = source->columns();
+        columns = source->columns();
         SourceRow row;
-        for (int i = 0; i < kPreviewRows && source->next(row); ++i)
-            m_firstRows.append(row.values);
+        for (int i = 0; i < kPreviewRows && !task.wasCancelled() && source->next(row); ++i)
+            firstRows.append(row.values);
         info = QStringLiteral("%1: %2 columns").arg(source->name()).arg(m_columns.size());
         if (const auto *csv = dynamic_cast<const CsvSource *>(source.get()))
             info += QStringLiteral(", %1 text, values separated by %2s")
@@ -431,6 +432,8 @@ bool ImportWindow::setSource(std::function<std::unique_ptr<Source>()> make)
         info += QLatin1Char('.');
     });
     if (read) {
+        m_columns = columns;
+        m_firstRows = firstRows;
         m_make = std::move(make);
         m_mapping = Mapping::byName(m_columns);
         if (m_mapping.isEmpty())
@@ -451,7 +454,8 @@ bool ImportWindow::setSource(std::function<std::unique_ptr<Source>()> make)
     }
     fillChoices();
     setWorking(false);
-    setStatus(QString());
+    if (read)
+        setStatus(QString());
     m_progress->setValue(0);
     return read;
 }
@@ -671,6 +675,37 @@ void ImportWindow::showOutcome()
     m_saveButton->setEnabled(!o.badRows.isEmpty());
 }
 
+bool ImportWindow::readAside(const QString &doing, const std::function<void(ImportTask &)> &work)
+{
+    // The window is left usable meanwhile (it is drawn, moved, and its
+    // Cancel pressed); the reading stops at its next row once cancelled.
+    // The focus goes back where it was (a list being stepped through with
+    // the arrow keys, say).
+    const QPointer<QWidget> focus = focusWidget();
+    setWorking(true);
+    m_reading = true;
+    m_progress->setRange(0, 0);
+    setStatus(doing);
+    m_opening.start([&work](ImportTask &task) { work(task); });
+    m_opening.wait();
+    m_reading = false;
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    setWorking(false);
+    if (focus && focus->isEnabled())
+        focus->setFocus();
+    if (m_opening.wasCancelled()) {
+        setStatus(QStringLiteral("Cancelled: choose the source again to read it."));
+        return false;
+    }
+    const QString error = m_opening.error();
+    if (error.isEmpty())
+        return true;
+    setStatus(QString());
+    m_guard.run([&] { throw DbError(error); });
+    return false;
+}
+
 void ImportWindow::setWorking(bool working)
 {
     m_working = working;
@@ -702,6 +737,12 @@ void ImportWindow::setStatus(const QString &text)
 
 void ImportWindow::cancelOrClose()
 {
+    if (m_reading) {
+        m_opening.cancel();
+        m_cancelButton->setEnabled(false);
+        setStatus(QStringLiteral("Cancelling ..."));
+        return;
+    }
     if (isWorking()) {
         m_task.cancel();
         m_cancelButton->setEnabled(false);
@@ -718,7 +759,11 @@ void ImportWindow::reject()
 
 void ImportWindow::closeEvent(QCloseEvent *e)
 {
-    if (isWorking()) {
+    if (m_reading) {
+        // The reading in progress is let go; the window closes once it has.
+        m_opening.cancel();
+        m_opening.stop();
+    } else if (isWorking()) {
         // The register is left as it was before the window goes.
         m_task.cancel();
         m_task.wait();
@@ -741,4 +786,9 @@ void ImportWindow::saveSkipped()
         return;
     if (m_guard.run([&] { Importer::writeBadRows(path, m_columns, m_outcome); }))
         setStatus(QStringLiteral("The skipped rows are saved in %1.").arg(QFileInfo(path).fileName()));
+}
+
+QString ImportWindow::statusText() const
+{
+    return m_status->text();
 }

@@ -77,6 +77,7 @@ public:
     QPushButton *checkButton() const { return m_checkButton; }
     QPushButton *importButton() const { return m_importButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
+    QString statusText() const;
     QPushButton *saveSkippedButton() const { return m_saveButton; }
 
     // From the start of the work until the window has shown its end.
@@ -107,6 +108,10 @@ private:
     void start(bool write);
     void workFinished();
     void showOutcome();
+    // Runs work that reads the source on a thread of its own, the window
+    // usable meanwhile. False when it failed (the fault told) or was
+    // cancelled.
+    bool readAside(const QString &doing, const std::function<void(ImportTask &)> &work);
     void setWorking(bool working);
     void setStatus(const QString &text);
     bool askOrder();
@@ -116,6 +121,10 @@ private:
     CommandGuard m_guard;
     ImportTask m_task;
     bool m_working = false;
+    // Reading a source to show it (its tables or sheets, its columns and
+    // first rows), on a thread of its own.
+    ImportTask m_opening;
+    bool m_reading = false;
     bool m_writing = false;
     bool m_done = false;
     Import::Outcome m_outcome;

@@ -23,6 +23,7 @@
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace Import;
 
@@ -114,6 +115,7 @@ private slots:
     void refusedAndCancelledLeaveRegister();
     void accessTableList();
     void spreadsheetSheetList();
+    void readingAsideCancelled();
     void newOfficeList();
     void datesDecidedByTheData();
     void keyboardAndNames();
@@ -398,6 +400,44 @@ void TstImportWindow::spreadsheetSheetList()
     QCOMPARE(storedCount(env.fixture), before + 1);
     QCOMPARE(storedValue(env.fixture, QStringLiteral("Second sheet entry"), QStringLiteral("On_Loan_To_Name")),
              QStringLiteral("Zoë"));
+}
+
+void TstImportWindow::readingAsideCancelled()
+{
+    // A source that is slow to open (a large workbook, an Access database
+    // on a slow share) is read off the window's thread: the window answers
+    // meanwhile, and its Cancel leaves no source chosen.
+    WindowEnv env;
+    QVERIFY(env.window.setSource([] {
+        return std::make_unique<MemorySource>(QStringLiteral("a first list"), QList<SourceColumn>{{QStringLiteral("Title")}},
+                                              QList<QVariantList>{{QStringLiteral("One")}});
+    }));
+    QVERIFY(env.window.importButton()->isEnabled());
+    Gate gate;
+    bool answered = false;
+    QTimer::singleShot(0, &env.window, [&] {
+        QVERIFY(gate.reached.tryAcquire(1, 10000));
+        // The window's events are served while the source opens.
+        answered = true;
+        QCOMPARE(env.window.cancelButton()->text(), QStringLiteral("&Cancel"));
+        QVERIFY(!env.window.importButton()->isEnabled());
+        QVERIFY(!env.window.fileButton()->isEnabled());
+        QTest::keyClick(&env.window, Qt::Key_Escape);
+        gate.release.release();
+    });
+    const bool read = env.window.setSource([&gate] {
+        gate.reached.release();
+        // Read on the window's own thread, this would wait in vain.
+        gate.release.tryAcquire(1, 5000);
+        return std::make_unique<StoppingSource>(gate);
+    });
+    QVERIFY(answered);
+    QVERIFY(!read);
+    QVERIFY(env.window.isVisible());
+    QVERIFY(!env.window.importButton()->isEnabled());
+    QCOMPARE(env.window.cancelButton()->text(), QStringLiteral("&Close"));
+    QVERIFY2(env.window.statusText().startsWith(QStringLiteral("Cancelled")), qPrintable(env.window.statusText()));
+    QVERIFY(env.messages.texts().isEmpty());
 }
 
 void TstImportWindow::keyboardAndNames()
