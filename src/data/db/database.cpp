@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/database.h"
+#include "data/db/importnotice.h"
 #include "data/db/catalog.h"
 #include "data/db/paths.h"
 #include "data/db/stagedfolder.h"
@@ -87,7 +88,14 @@ QString Database::describe(const QString &path, const QString &engineText)
         || t.contains(QLatin1String("could not connect")) || t.contains(QLatin1String("connection to server")))
         return QStringLiteral("The database %1 cannot be reached now: %2").arg(path, engineText.trimmed());
     if (t.contains(QLatin1String("locked")) || t.contains(QLatin1String("busy")) || t.contains(QLatin1String("lock timeout")))
+    {
+        // A colleague's import holds the register: say so, and when to try
+        // again.
+        const QString import = ImportNotice::running(path);
+        if (!import.isEmpty())
+            return QStringLiteral("The database %1 cannot be changed now. %2").arg(path, import);
         return QStringLiteral("The database %1 is in use by another program and cannot be used now.").arg(path);
+    }
     if (t.contains(QLatin1String("not a database")) || t.contains(QLatin1String("malformed")))
         return QStringLiteral("The file %1 is damaged or is not a Pellory database.").arg(path);
     if (t.contains(QLatin1String("read-only transaction")))

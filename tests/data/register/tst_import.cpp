@@ -10,6 +10,9 @@
 #include "data/register/import/accesssource.h"
 #include "data/register/import/csvsource.h"
 #include "data/register/import/importer.h"
+#include "data/register/import/importtask.h"
+#include "data/history/history.h"
+#include "data/db/importnotice.h"
 #include "data/register/import/pellorysource.h"
 #include "data/register/storedobject.h"
 #include "data/settings/runstate.h"
@@ -47,6 +50,7 @@ private slots:
     void notSources();
     void skippedRowsReadBack();
     void colleagueSavesThroughout();
+    void refusedSaveNamesTheImport();
     void refusedImportChangesNothing();
     void skipBadRows();
     void cancelledImportChangesNothing();
@@ -649,6 +653,66 @@ void TstImport::colleagueSavesThroughout()
     QVERIFY2(writer.failures.load() == 0, qPrintable(QStringLiteral("%1 saves failed, the last with: %2")
                                                           .arg(writer.failures.load())
                                                           .arg(writer.lastError())));
+}
+
+void TstImport::refusedSaveNamesTheImport()
+{
+    // A save refused because an import holds the register says whose import
+    // of what, since when, and when to try again; a notice an import left
+    // behind (no longer held) is not believed.
+    if (DataFixture::onServer())
+        QSKIP("the notice is a file of a data folder holding its databases");
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QString path = folder.path(Catalog::DatabaseId::Register);
+    const QString busy = QStringLiteral("database is locked");
+    const QString plain = QStringLiteral("is in use by another program and cannot be used now");
+    QVERIFY(Database::describe(path, busy).contains(plain));
+    {
+        const ImportNotice notice(folder, QStringLiteral("the file office-list.csv"));
+        const QString said = Database::describe(path, busy);
+        QVERIFY2(said.contains(QStringLiteral("An import of the file office-list.csv by %1 on %2 is writing the register since ")
+                                   .arg(History::userName(), History::hostName())),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Try again when it has finished")), qPrintable(said));
+        // Another fault is told as it is.
+        QVERIFY(!Database::describe(path, QStringLiteral("database disk image is malformed")).contains(QStringLiteral("An import")));
+    }
+    QVERIFY(!QFile::exists(folder.filePath(ImportNotice::fileName())));
+    QVERIFY(Database::describe(path, busy).contains(plain));
+    {
+        QFile left(folder.filePath(ImportNotice::fileName()));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.write(R"({"what":"the file old.csv","user":"gone","host":"nowhere","started":"2020-01-01T10:00:00Z"})");
+    }
+    QVERIFY(Database::describe(path, busy).contains(plain));
+    QFile::remove(folder.filePath(ImportNotice::fileName()));
+
+    // An import puts the notice up while it writes, and takes it down after.
+    const int rows = 20000;
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("many.csv"));
+    {
+        QByteArray text = "Title\n";
+        for (int i = 0; i < rows; ++i)
+            text += "Entry " + QByteArray::number(i) + '\n';
+        writeFile(csv, text);
+    }
+    ImportTask task;
+    Outcome out;
+    const RunState state = stateOf(fx);
+    task.start([&](ImportTask &) {
+        const std::unique_ptr<Source> source = openSource(csv);
+        out = Importer(*source, Mapping::byName(source->columns())).run(state);
+    });
+    QString seen;
+    while (seen.isEmpty() && task.isRunning())
+        seen = ImportNotice::running(path);
+    task.wait();
+    QCOMPARE(out.imported, rows);
+    QVERIFY2(seen.startsWith(QStringLiteral("An import of the file many.csv by ")), qPrintable(seen));
+    QVERIFY(ImportNotice::running(path).isEmpty());
+    QVERIFY(!QFile::exists(folder.filePath(ImportNotice::fileName())));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/importer.h"
+#include "data/db/importnotice.h"
 #include "data/register/import/accessobject.h"
 #include "data/register/import/values.h"
 #include "data/calendar/datecodec.h"
@@ -553,6 +554,8 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
             }
         }
     };
+    // Colleagues whose saves meet the write lock are told of the import.
+    const ImportNotice notice(folder, m_source.name());
     try {
         // The write lock is taken here, and held only while the checked rows
         // are written.
