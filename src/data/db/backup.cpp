@@ -5,8 +5,13 @@
 #include "data/db/datafolder.h"
 #include "data/db/stagedfolder.h"
 #include "data/db/transfer.h"
+#include "data/db/sqlitedialect.h"
+#include "data/db/dialect.h"
+#include "data/db/privatefiles.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QSaveFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -66,36 +71,123 @@ bool isDue(const DataFolder &folder, const QDateTime &now)
 
 namespace {
 
-// The four files copied, each copy checked.
+// The four files copied as they stood at one moment, each copy checked.
 void copyFiles(const DataFolder &folder, const QString &into, const std::function<bool()> &stop, Result &result)
 {
-    const Dialect &dialect = sqliteDialect();
+    QStringList from, to;
     for (Catalog::DatabaseId id : Catalog::databases()) {
-        const QString from = folder.path(id);
-        const QString to = QDir(into).filePath(QFileInfo(from).fileName());
-        try {
-            dialect.copyDatabase(from, to, stop);
-            const std::optional<QString> damage = dialect.checkForDamage(to);
-            if (!damage)
-                result.problems << QStringLiteral("The copy of %1 could not be checked.").arg(QFileInfo(from).fileName());
-            else if (!damage->isEmpty())
-                result.problems << QStringLiteral("The copy of %1 is not sound: %2").arg(QFileInfo(from).fileName(), *damage);
-        } catch (const DbStopped &) {
-            throw;
-        } catch (const DbError &e) {
-            // The backup is not whole without this file: the others are not
-            // copied in vain (nor is a full disk told four times).
-            result.problems << e.message();
-            return;
-        }
+        from << folder.path(id);
+        to << QDir(into).filePath(QFileInfo(from.constLast()).fileName());
     }
+    try {
+        copyDatabasesTogether(from, to, stop);
+    } catch (const DbStopped &) {
+        throw;
+    } catch (const DbError &e) {
+        // The backup is not whole without every file (nor is a full disk
+        // told four times).
+        result.problems << e.message();
+        return;
+    }
+    const Dialect &dialect = sqliteDialect();
+    for (const QString &copy : std::as_const(to)) {
+        const QString name = QFileInfo(copy).fileName();
+        const std::optional<QString> damage = dialect.checkForDamage(copy);
+        if (!damage)
+            result.problems << QStringLiteral("The copy of %1 could not be checked.").arg(name);
+        else if (!damage->isEmpty())
+            result.problems << QStringLiteral("The copy of %1 is not sound: %2").arg(name, *damage);
+    }
+}
+
+// The SHA-256 sum of a file, in hexadecimal; empty when it cannot be read.
+QString sumOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Writes the list of sums of the backup's databases (as sha256sum writes
+// one, so that "sha256sum -c" checks it too). False when it cannot be
+// written.
+bool writeSums(const QString &folder, Result &result)
+{
+    QStringList lines;
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        if (name == sumsFileName())
+            continue;
+        const QString sum = sumOf(QDir(folder).filePath(name));
+        if (sum.isEmpty()) {
+            result.problems << QStringLiteral("The copy of %1 could not be read back.").arg(name);
+            return false;
+        }
+        lines << QStringLiteral("%1  %2").arg(sum, name);
+    }
+    QSaveFile f(QDir(folder).filePath(sumsFileName()));
+    if (!f.open(QIODevice::WriteOnly) || f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0
+        || !f.commit()) {
+        result.problems << QStringLiteral("The list of sums of the backup could not be written: %1").arg(f.errorString());
+        return false;
+    }
+    PrivateFiles::protectFile(f.fileName());
+    return true;
 }
 
 } // namespace
 
+QString sumsFileName()
+{
+    return QStringLiteral("SHA256SUMS");
+}
+
+QStringList verify(const QString &backupFolder)
+{
+    const QDir dir(backupFolder);
+    QFile f(dir.filePath(sumsFileName()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("It has no list of sums (%1) to be checked against.").arg(sumsFileName())};
+    QStringList mismatches;
+    int listed = 0;
+    static const QRegularExpression line(QStringLiteral("^([0-9a-f]{64}) [ *]([^/\\\\]+)$"));
+    const QStringList lines = QString::fromUtf8(f.read(64 * 1024)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &l : lines) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (!m.hasMatch()) {
+            mismatches << QStringLiteral("Its list of sums is damaged.");
+            continue;
+        }
+        ++listed;
+        const QString name = m.captured(2);
+        if (!dir.exists(name))
+            mismatches << QStringLiteral("%1 is missing.").arg(name);
+        else if (sumOf(dir.filePath(name)) != m.captured(1))
+            mismatches << QStringLiteral("%1 no longer matches what was written.").arg(name);
+    }
+    if (listed == 0 && mismatches.isEmpty())
+        mismatches << QStringLiteral("Its list of sums names no file.");
+    return mismatches;
+}
+
 Result run(const DataFolder &folder, const QDateTime &now, const Options &options)
 {
     Result result;
+    // The newest backup is checked against its sums first: one that no
+    // longer matches is told, while an older sound one is still kept.
+    const QStringList existing = list(folder);
+    if (!existing.isEmpty()) {
+        const QString newest = QDir(root(folder)).filePath(existing.first());
+        if (QFileInfo::exists(QDir(newest).filePath(sumsFileName()))) {
+            for (const QString &m : verify(newest))
+                result.newestMismatches << m;
+            result.newestChecked = existing.first();
+        }
+    }
     const QDir backups(root(folder));
     // Working folders of backups that can no longer be running: their time
     // limit is long past, or their process has ended.
@@ -154,6 +246,11 @@ Result run(const DataFolder &folder, const QDateTime &now, const Options &option
     }
     if (!result.ok())
         return result;   // the working folder goes with work
+    if (!writeSums(work ? work->path() : name, result)) {
+        if (!work)
+            QDir(name).removeRecursively();
+        return result;
+    }
     try {
         if (work)
             work->commit();

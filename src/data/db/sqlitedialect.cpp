@@ -11,12 +11,36 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <sqlite3.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace {
+
+// Why a copy of the database from into the file to stopped, from the code
+// its last step ended with: a full disk or a failing one in words, naming
+// the folder the copy was going to, not a working folder.
+[[noreturn]] void throwCopyFailure(int rc, const QString &from, const QString &to)
+{
+    QString folder = QFileInfo(to).absolutePath();
+    if (StagedFolder::isWorkingName(QFileInfo(folder).fileName()))
+        folder = QFileInfo(folder).absolutePath();
+    folder = QDir::toNativeSeparators(folder);
+    const QString name = QFileInfo(from).fileName();
+    if ((rc & 0xff) == SQLITE_FULL)
+        throw DbError(QStringLiteral("The disk holding %1 is full; nothing was changed (%2 could not be "
+                                     "copied there).").arg(folder, name));
+    if ((rc & 0xff) == SQLITE_IOERR)
+        throw DbError(QStringLiteral("The disk holding %1 could not be read or written; nothing was changed "
+                                     "(%2 could not be copied there).").arg(folder, name));
+    throw DbError(QStringLiteral("The backup of %1 did not finish: %2").arg(from, QString::fromUtf8(sqlite3_errstr(rc))));
+}
 
 int collateNoCase(void *, int len1, const void *s1, int len2, const void *s2)
 {
@@ -232,18 +256,7 @@ public:
             rc = finished == SQLITE_OK ? sqlite3_errcode(dst) : finished;
         if (rc != SQLITE_DONE && rc != SQLITE_OK) {
             close();
-            QString folder = QFileInfo(to).absolutePath();
-            if (StagedFolder::isWorkingName(QFileInfo(folder).fileName()))
-                folder = QFileInfo(folder).absolutePath();
-            folder = QDir::toNativeSeparators(folder);
-            const QString name = QFileInfo(from).fileName();
-            if ((rc & 0xff) == SQLITE_FULL)
-                throw DbError(QStringLiteral("The disk holding %1 is full; nothing was changed (%2 could not be "
-                                             "copied there).").arg(folder, name));
-            if ((rc & 0xff) == SQLITE_IOERR)
-                throw DbError(QStringLiteral("The disk holding %1 could not be read or written; nothing was changed "
-                                             "(%2 could not be copied there).").arg(folder, name));
-            throw DbError(QStringLiteral("The backup of %1 did not finish: %2").arg(from, QString::fromUtf8(sqlite3_errstr(rc))));
+            throwCopyFailure(rc, from, to);
         }
         // The copy is a plain rollback-journal file like the original.
         sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
@@ -439,4 +452,202 @@ const Dialect &sqliteDialect()
     // when the program ends uses it until the end.
     static const SqliteDialect &dialect = *new SqliteDialect;
     return dialect;
+}
+
+namespace {
+
+// One connection to several databases, the first opened and the others
+// attached to it: it tells whether anyone else has committed to one of them
+// since it last asked, and holds read locks on all of them at once (while
+// held, no one can commit to any).
+class Sources {
+public:
+    Sources(const QStringList &paths, const std::function<bool()> &stop) : m_paths(paths), m_stop(stop)
+    {
+        if (sqlite3_open_v2(paths.first().toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            fail(QStringLiteral("The database %1 cannot be read for the backup").arg(paths.first()));
+        // No waiting inside SQLite: a lock that cannot be had is let go of
+        // here and tried again (see hold), and a stop is heard at once.
+        sqlite3_busy_timeout(m_db, 0);
+        m_schemas << QStringLiteral("main");
+        for (int i = 1; i < paths.size(); ++i)
+            m_schemas << QString();   // attached when first needed
+    }
+    ~Sources()
+    {
+        release();
+        sqlite3_close(m_db);
+    }
+    Sources(const Sources &) = delete;
+    Sources &operator=(const Sources &) = delete;
+
+    // The version of database i: it changes with every commit another
+    // connection makes to it. Waits while a writer is committing.
+    qint64 version(qsizetype i)
+    {
+        const QByteArray sql = QStringLiteral("PRAGMA %1.data_version").arg(schema(i)).toUtf8();
+        while (true) {
+            sqlite3_stmt *stmt = nullptr;
+            int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+            qint64 v = -1;
+            if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                v = sqlite3_column_int64(stmt, 0);
+            sqlite3_finalize(stmt);
+            if (v >= 0)
+                return v;
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                fail(QStringLiteral("The database %1 cannot be read for the backup").arg(m_paths[i]));
+            waitAMoment();
+        }
+    }
+
+    // Takes a read lock on every database. While a writer commits to
+    // several of them, the locks already taken could keep it from finishing
+    // while it keeps the next one from being taken: so when one cannot be
+    // had, all are let go and taken again, the writer first.
+    void hold()
+    {
+        for (qsizetype i = 0; i < m_paths.size(); ++i)
+            schema(i);
+        while (true) {
+            if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+                fail(QStringLiteral("The backup cannot start"));
+            m_held = true;
+            int rc = SQLITE_OK;
+            for (const QString &schema : std::as_const(m_schemas)) {
+                const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1.sqlite_master").arg(schema).toUtf8();
+                if ((rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+                    break;
+            }
+            if (rc == SQLITE_OK)
+                return;
+            release();
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                fail(QStringLiteral("The databases cannot be read for the backup"));
+            waitAMoment();
+        }
+    }
+    void release()
+    {
+        if (m_held)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+    // Copies database i into the file to from the state the locks hold
+    // (hold first): writers wait meanwhile.
+    void copyInto(qsizetype i, const QString &to)
+    {
+        sqlite3 *dst = nullptr;
+        const int opened = sqlite3_open_v2(to.toUtf8().constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_backup *backup = opened == SQLITE_OK
+            ? sqlite3_backup_init(dst, "main", m_db, schema(i).toUtf8().constData())
+            : nullptr;
+        int rc = backup ? sqlite3_backup_step(backup, -1) : (dst ? sqlite3_errcode(dst) : SQLITE_NOMEM);
+        if (backup) {
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = finished == SQLITE_OK ? SQLITE_DONE : finished;
+        }
+        if (rc == SQLITE_DONE)
+            sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(dst);
+        if (rc != SQLITE_DONE)
+            throwCopyFailure(rc, m_paths[i], to);
+    }
+
+private:
+    // The schema database i is attached as; it is attached when first asked
+    // for (a database a writer holds is waited for then).
+    QString schema(qsizetype i)
+    {
+        if (!m_schemas[i].isEmpty())
+            return m_schemas[i];
+        const QString name = QStringLiteral("s%1").arg(i);
+        const QByteArray sql = QStringLiteral("ATTACH DATABASE ? AS %1").arg(name).toUtf8();
+        const QByteArray path = m_paths[i].toUtf8();
+        int rc;
+        while (true) {
+            sqlite3_stmt *stmt = nullptr;
+            rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_bind_text(stmt, 1, path.constData(), -1, SQLITE_TRANSIENT);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_step(stmt);
+            sqlite3_finalize(stmt);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            waitAMoment();
+        }
+        if (rc != SQLITE_DONE)
+            fail(QStringLiteral("The database %1 cannot be read for the backup").arg(m_paths[i]));
+        m_schemas[i] = name;
+        return name;
+    }
+
+    [[noreturn]] void fail(const QString &what)
+    {
+        const QString why = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        release();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(QStringLiteral("%1: %2").arg(what, why));
+    }
+    void waitAMoment()
+    {
+        if (m_stop && m_stop())
+            throw DbStopped(QStringLiteral("The backup was stopped."));
+        sqlite3_sleep(5);
+    }
+
+    QStringList m_paths;
+    std::function<bool()> m_stop;
+    sqlite3 *m_db = nullptr;
+    QStringList m_schemas;
+    bool m_held = false;
+};
+
+} // namespace
+
+void copyDatabasesTogether(const QStringList &from, const QStringList &to, const std::function<bool()> &stop)
+{
+    // Each database is copied as the backup of one file is, with the others
+    // free to go on writing; the copies are kept only once, with all of them
+    // read-locked together for an instant, none has had a commit since its
+    // copy began. One that has is copied again; after a few rounds the
+    // remaining copies are made while the locks are held, so that busy
+    // colleagues can no longer keep the backup from being one moment.
+    const Dialect &dialect = sqliteDialect();
+    Sources sources(from, stop);
+    QList<qint64> copiedAt(from.size(), -1);   // the version each copy holds; -1: none yet
+    QList<qsizetype> toCopy;
+    for (qsizetype i = 0; i < from.size(); ++i)
+        toCopy << i;
+    constexpr int kRounds = 2;
+    for (int round = 0; !toCopy.isEmpty(); ++round) {
+        const bool held = round >= kRounds;
+        if (held)
+            sources.hold();
+        for (const qsizetype i : std::as_const(toCopy)) {
+            const qint64 before = sources.version(i);
+            QFile::remove(to[i]);
+            if (held)
+                sources.copyInto(i, to[i]);
+            else
+                dialect.copyDatabase(from[i], to[i], stop);
+            const qint64 after = sources.version(i);
+            copiedAt[i] = before == after ? after : -1;
+        }
+        if (!held)
+            sources.hold();
+        toCopy.clear();
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            if (copiedAt[i] < 0 || sources.version(i) != copiedAt[i])
+                toCopy << i;
+        }
+        sources.release();
+        if (held && !toCopy.isEmpty())
+            throw DbError(QStringLiteral("The databases kept changing while they were copied, so the backup could "
+                                         "not be taken as one moment."));
+    }
 }

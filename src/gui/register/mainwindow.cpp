@@ -971,7 +971,13 @@ void MainWindow::backUpIfDue()
     const DataFolder folder = m_state.dataFolder();
     if (m_backups->isRunning() || !Backup::isDue(folder, m_clock()))
         return;
-    connect(m_backups, &BackupRunner::finished, this, [this](const Backup::Result &r) {
+    connect(m_backups, &BackupRunner::finished, this, [this, folder](const Backup::Result &r) {
+        if (!r.newestMismatches.isEmpty())
+            m_messages.inform(QStringLiteral("The backup of %1 no longer matches what was written, so it cannot be "
+                                             "trusted for a restore; an older backup in %2 may be.\n\n%3")
+                                  .arg(r.newestChecked, QDir::toNativeSeparators(Backup::root(folder)),
+                                       r.newestMismatches.join(QLatin1Char('\n'))),
+                              Title::manager(), this);
         if (r.ok() || r.cancelled)
             return;
         m_messages.inform(QStringLiteral("The daily backup of the data folder did not succeed; nothing of it was kept. "

@@ -79,6 +79,8 @@ private slots:
     void stoppedBackupKeepsNothing();
     void onlyFinishedBackupsCount();
     void fullDiskToldInTheUsersWords();
+    void oneMomentOfAllFour();
+    void sumsVerified();
 };
 
 void TstBackup::killedBackupLeavesNothing()
@@ -149,7 +151,7 @@ void TstBackup::finishesBesideAWriter()
     checkWhole(r.folder);
     // The other workstation went on saving, without a failure.
     QVERIFY(writer.saves > savedDuring);
-    QCOMPARE(writer.failures.load(), 0);
+    QVERIFY2(writer.failures.load() == 0, qPrintable(writer.lastError()));
     // The copy holds one of its saves, whole.
     Database copy(QDir(r.folder).filePath(QStringLiteral("Document.MDB")));
     QSqlQuery q = copy.exec(QStringLiteral("SELECT Author FROM Documents WHERE ID = (SELECT min(ID) FROM Documents)"));
@@ -272,6 +274,97 @@ void TstBackup::fullDiskToldInTheUsersWords()
     QVERIFY2(!told.contains(QStringLiteral(".new-")) && !told.contains(QStringLiteral("not an error")), qPrintable(told));
     QVERIFY(Backup::list(folder).isEmpty());
     QVERIFY(Backup::unfinished(folder).isEmpty());
+}
+
+void TstBackup::oneMomentOfAllFour()
+{
+    if (DataFixture::onServer())
+        QSKIP("the files of a register in files");
+    // Another workstation writes one number into the register and the
+    // lookup lists in one transaction, 50 times a second, while a register
+    // of some size is copied: the backup's register and lists hold the same
+    // number, as they stood together at one moment.
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const QString lists = folder.path(Catalog::DatabaseId::Lookup);
+    {
+        const auto db = folder.open(Catalog::DatabaseId::Register);
+        db->exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID = (SELECT max(ID) FROM Documents)"),
+                 {QByteArray(40 * 1024 * 1024, 'p')});
+        db->exec(QStringLiteral("CREATE TABLE Moment (n INTEGER)"));
+        db->exec(QStringLiteral("INSERT INTO Moment VALUES (0)"));
+        Database other(lists);
+        other.exec(QStringLiteral("CREATE TABLE Moment (n INTEGER)"));
+        other.exec(QStringLiteral("INSERT INTO Moment VALUES (0)"));
+    }
+    SavingWorkstation writer(folder.path(Catalog::DatabaseId::Register), 20, [lists](Database &db, int n) {
+        if (n == 1)
+            db.exec(QStringLiteral("ATTACH DATABASE ? AS lists"), {lists});
+        inTransaction(db, [&] {
+            db.exec(QStringLiteral("UPDATE main.Moment SET n = ?"), {n});
+            db.exec(QStringLiteral("UPDATE lists.Moment SET n = ?"), {n});
+        });
+    });
+    QTRY_VERIFY(writer.saves > 2);
+    Backup::Options options;
+    options.timeLimitSeconds = 120;
+    const Backup::Result r = Backup::run(folder, kNow, options);
+    const int savedDuring = writer.saves;
+    QTRY_VERIFY(writer.saves > savedDuring);
+    writer.stop();
+    QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
+    checkWhole(r.folder);
+    auto numberIn = [&](const QString &file) {
+        Database copy(QDir(r.folder).filePath(file));
+        QSqlQuery q = copy.exec(QStringLiteral("SELECT n FROM Moment"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const int inRegister = numberIn(Catalog::fileName(Catalog::DatabaseId::Register));
+    QVERIFY(inRegister > 0);
+    QCOMPARE(numberIn(Catalog::fileName(Catalog::DatabaseId::Lookup)), inRegister);
+    QVERIFY2(writer.failures.load() == 0, qPrintable(writer.lastError()));
+}
+
+void TstBackup::sumsVerified()
+{
+    // Each backup lists its files' SHA-256 sums as sha256sum does; a file
+    // changed or gone afterwards is named, by the check and by the next
+    // backup, which is still taken.
+    DataFixture fx;
+    const DataFolder folder(fx.dataDir());
+    const Backup::Result first = Backup::run(folder, kNow);
+    QVERIFY2(first.ok(), qPrintable(first.problems.join('\n')));
+    QVERIFY(first.newestMismatches.isEmpty());
+    QCOMPARE(Backup::verify(first.folder), QStringList());
+    QProcess sums;
+    sums.setWorkingDirectory(first.folder);
+    sums.start(QStringLiteral("sha256sum"), {QStringLiteral("--quiet"), QStringLiteral("-c"), Backup::sumsFileName()});
+    QVERIFY(sums.waitForFinished());
+    QCOMPARE(sums.exitCode(), 0);
+    QFile list(QDir(first.folder).filePath(Backup::sumsFileName()));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll().count('\n'), QDir(first.folder).entryList(QDir::Files).size() - 1);
+
+    const QString users = QDir(first.folder).filePath(Catalog::fileName(Catalog::DatabaseId::Users));
+    {
+        QFile f(users);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() - 1));
+        const char last = f.read(1).at(0);
+        QVERIFY(f.seek(f.size() - 1));
+        f.write(QByteArray(1, char(last ^ 1)));
+    }
+    QVERIFY(QFile::remove(QDir(first.folder).filePath(Catalog::fileName(Catalog::DatabaseId::Lookup))));
+    QCOMPARE(Backup::verify(first.folder),
+             (QStringList{QStringLiteral("%1 is missing.").arg(Catalog::fileName(Catalog::DatabaseId::Lookup)),
+                          QStringLiteral("%1 no longer matches what was written.").arg(Catalog::fileName(Catalog::DatabaseId::Users))}));
+    const Backup::Result next = Backup::run(folder, kNow.addDays(1));
+    QVERIFY2(next.ok(), qPrintable(next.problems.join('\n')));
+    QCOMPARE(next.newestChecked, QStringLiteral("2026-03-02 10.00.00"));
+    QCOMPARE(next.newestMismatches.size(), 2);
+    QCOMPARE(Backup::verify(next.folder), QStringList());
+    QVERIFY(QFile::remove(QDir(next.folder).filePath(Backup::sumsFileName())));
+    QCOMPARE(Backup::verify(next.folder).value(0), QStringLiteral("It has no list of sums (SHA256SUMS) to be checked against."));
 }
 
 int main(int argc, char *argv[])
