@@ -42,7 +42,7 @@ ImportNotice::ImportNotice(const DataFolder &folder, const QString &what)
         return;
     QJsonObject o;
     o[QStringLiteral("what")] = what;
-    o[QStringLiteral("user")] = History::userName();
+    o[QStringLiteral("user")] = History::recordingUser();
     o[QStringLiteral("host")] = History::hostName();
     o[QStringLiteral("started")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const QByteArray text = QJsonDocument(o).toJson(QJsonDocument::Compact);

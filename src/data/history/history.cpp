@@ -275,7 +275,7 @@ void setUserSource(std::function<QString()> source)
     userSource() = std::move(source);
 }
 
-QString userName()
+QString recordingUser()
 {
     return currentUser();
 }

@@ -672,7 +672,7 @@ void TstImport::refusedSaveNamesTheImport()
         const ImportNotice notice(folder, QStringLiteral("the file office-list.csv"));
         const QString said = Database::describe(path, busy);
         QVERIFY2(said.contains(QStringLiteral("An import of the file office-list.csv by %1 on %2 is writing the register since ")
-                                   .arg(History::userName(), History::hostName())),
+                                   .arg(History::recordingUser(), History::hostName())),
                  qPrintable(said));
         QVERIFY2(said.contains(QStringLiteral("Try again when it has finished")), qPrintable(said));
         // Another fault is told as it is.
