@@ -275,6 +275,11 @@ void setUserSource(std::function<QString()> source)
     userSource() = std::move(source);
 }
 
+QString recordingUser()
+{
+    return currentUser();
+}
+
 QString loginName()
 {
     if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)

@@ -43,6 +43,9 @@ void createTable(Database &db);
 // The signed-in user's name, asked at each change; an empty answer (sign-in
 // off) records the system's login name instead.
 void setUserSource(std::function<QString()> source);
+// The name a change made now is recorded under: the signed-in user, or the
+// system's login name with sign-in off.
+QString recordingUser();
 // The system's login name and the workstation's host name.
 QString loginName();
 QString hostName();
