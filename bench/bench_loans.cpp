@@ -75,21 +75,36 @@ int main(int argc, char *argv[])
     state.DataPath = folder.text();
     state.CurrentLevel = QStringLiteral("Administrator");
     ScriptedMessages messages;
-    std::vector<double> opens;
-    int shown = 0;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        LoansWindow w(state, messages);
-        w.filter()->setCurrentIndex(2);   // All
-        opens.push_back(ms(t));
-        shown = 0;
-        for (int i = 0; i < w.list()->topLevelItemCount(); ++i)
-            shown += w.list()->topLevelItem(i)->childCount();
+    {
+        const auto db = folder.open(Catalog::DatabaseId::Register);
+        QList<Loans::Loan> read;
+        const double reading = medianMs(5, [&] { read = Loans::read(*db); });
+        const double grouping = medianMs(5, [&] { Loans::borrowers(read, {Loans::Filter::All, 0}, today); });
+        std::printf("loans read (%lld) with their reminders              %8.1f ms\n", static_cast<long long>(read.size()),
+                    reading);
+        std::printf("grouped by borrower                                %8.1f ms\n", grouping);
     }
-    std::sort(opens.begin(), opens.end());
-    std::printf("Loans window opened on %d loans (all shown)        %8.1f ms (median of 5; goal < 300)\n", shown,
-                opens[2]);
+    // The window as it opens (overdue loans), and showing all of them.
+    for (const bool all : {false, true}) {
+        std::vector<double> opens;
+        int shown = 0;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            LoansWindow w(state, messages);
+            if (all)
+                w.filter()->setCurrentIndex(2);
+            w.show();
+            QApplication::processEvents();
+            opens.push_back(ms(t));
+            shown = 0;
+            for (int i = 0; i < w.list()->topLevelItemCount(); ++i)
+                shown += w.list()->topLevelItem(i)->childCount();
+        }
+        std::sort(opens.begin(), opens.end());
+        std::printf("Loans window opened and shown, %5d loans listed %8.1f ms (median of 5; goal < 300)%s\n", shown,
+                    opens[2], all ? ", switched to All" : "");
+    }
 
     std::vector<double> writes;
     for (int run = 0; run < 3; ++run) {

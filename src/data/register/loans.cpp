@@ -151,10 +151,16 @@ QList<Loan> read(Database &reg)
     }
     // Borrowers in alphabetical order, each one's documents by return date
     // (those without one last), then by title.
+    // A borrower holds several documents: each name's key is made once.
     QList<QByteArray> keys;
     keys.reserve(loans.size());
-    for (const Loan &l : loans)
-        keys.append(Collation::sortKey(l.borrower.trimmed()));
+    QHash<QString, QByteArray> keyOf;
+    for (const Loan &l : loans) {
+        auto it = keyOf.constFind(l.borrower);
+        if (it == keyOf.constEnd())
+            it = keyOf.insert(l.borrower, Collation::sortKey(l.borrower.trimmed()));
+        keys.append(*it);
+    }
     QList<int> order(loans.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;

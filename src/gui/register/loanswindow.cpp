@@ -99,11 +99,15 @@ LoansWindow::LoansWindow(const RunState &state, Messages &messages, QWidget *par
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_list->header()->setStretchLastSection(true);
     m_list->setAllColumnsShowFocus(true);
-    const QFontMetrics fm(font());
-    const int ch = fm.averageCharWidth();
-    const int widths[ColumnCount] = {34, 11, 12, 12, 16, 26, 24, 20, 14};
+    // Each column as wide as the longest text it usually holds.
+    const QFontMetrics fm(m_list->font());
+    const char *widest[ColumnCount] = {"Borrower / Document title of some length", "10 documents", "00 Mmm 0000",
+                                       "00 Mmm 0000", "up to 000 days overdue",
+                                       "3 (last: Second notice, 00 Mmm 0000)", "someone@example.org",
+                                       "Company of the borrower", "01234 567 890"};
     for (int c = 0; c < ColumnCount; ++c)
-        m_list->setColumnWidth(c, widths[c] * ch);
+        m_list->setColumnWidth(c, fm.horizontalAdvance(QLatin1String(widest[c])) + fm.averageCharWidth() * 3
+                                      + (c == Name ? m_list->indentation() : 0));
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("LoansSummary"));
@@ -161,7 +165,7 @@ LoansWindow::LoansWindow(const RunState &state, Messages &messages, QWidget *par
     connect(m_templates, &QPushButton::clicked, this, &LoansWindow::editTemplates);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    resize(1100, 560);
+    resize(1240, 580);
     reload();
     m_list->setFocus(Qt::OtherFocusReason);
 }
@@ -248,10 +252,12 @@ void LoansWindow::fill()
         tops.append(top);
     }
     m_list->addTopLevelItems(tops);
-    for (QTreeWidgetItem *top : tops) {
-        top->setExpanded(true);
-        if (selected.contains(top->text(Name) + QLatin1Char('\n') + top->text(EMail)))
-            top->setSelected(true);
+    m_list->expandAll();
+    if (!selected.isEmpty()) {
+        for (QTreeWidgetItem *top : tops) {
+            if (selected.contains(top->text(Name) + QLatin1Char('\n') + top->text(EMail)))
+                top->setSelected(true);
+        }
     }
     if (!tops.isEmpty())
         m_list->setCurrentItem(m_list->selectedItems().isEmpty() ? tops.first() : m_list->selectedItems().first(), 0,
@@ -445,6 +451,7 @@ ReminderTemplatesDialog::ReminderTemplatesDialog(const DataFolder &folder, Messa
     m_fields = new QListWidget(this);
     m_fields->setObjectName(QStringLiteral("TemplateFields"));
     m_fields->setAccessibleName(QStringLiteral("Fields a template may use"));
+    m_fields->setWordWrap(true);
     for (const Reminders::Field &f : Reminders::fields()) {
         auto *item = new QListWidgetItem(QStringLiteral("{%1}  %2").arg(f.name, f.meaning), m_fields);
         item->setData(Qt::UserRole, f.name);
