@@ -9,6 +9,7 @@
 #include "data/history/history.h"
 #include "data/register/loans.h"
 #include "data/register/reminders.h"
+#include "data/reports/engine/registersource.h"
 #include "fixtures/datafixture.h"
 #include "fixtures/loanfixture.h"
 
@@ -293,6 +294,18 @@ void TstReminders::sentNoticesEscalateAndReturnCloses()
     QCOMPARE(send(), int(Loans::SecondNotice));
     QCOMPARE(send(), int(Loans::FinalNotice));
     QCOMPARE(chloe().loans.at(0).noticesSent(), 3);
+    // The overdue report's column says the same.
+    {
+        RegisterSource source(folder.path(Id::Register));
+        QCOMPARE(source.column(QStringLiteral("reminders_sent")), RegisterSource::remindersColumn());
+        const RegisterRows rows = source.read({QStringLiteral("ID"), RegisterSource::remindersColumn()});
+        QHash<qint64, QString> shown;
+        for (int r = 0; r < rows.count; ++r)
+            shown.insert(rows.row(r)[0].toLongLong(), rows.row(r)[1]);
+        QCOMPARE(shown.value(laid.at(3).entry),
+                 QStringLiteral("3 (Final notice, %1)").arg(Loans::dateText(QDate::currentDate())));
+        QCOMPARE(shown.value(laid.at(0).entry), QString());
+    }
 
     // Returned and lent again (another date): the count starts anew.
     const FixtureLoan &sixty = laid.at(3);
