@@ -6,6 +6,7 @@
 // end.
 #include "data/db/datafolder.h"
 #include "data/db/registersettings.h"
+#include "data/db/transfer.h"
 #include "data/history/history.h"
 #include "data/register/loans.h"
 #include "data/register/reminders.h"
@@ -305,6 +306,16 @@ void TstReminders::sentNoticesEscalateAndReturnCloses()
         QCOMPARE(shown.value(laid.at(3).entry),
                  QStringLiteral("3 (Final notice, %1)").arg(Loans::dateText(QDate::currentDate())));
         QCOMPARE(shown.value(laid.at(0).entry), QString());
+    }
+
+    // A register moved (into files, or onto the server) takes its reminders along.
+    {
+        QTemporaryDir dir;
+        EmptyTarget there(dir, QStringLiteral("There"));
+        Transfer::copyRegister(folder, DataFolder(there.folder));
+        const auto moved = DataFolder(there.folder).open(Id::Register);
+        QCOMPARE(reminderRows(*moved), reminderRows(*reg));
+        QCOMPARE(reminderRows(*moved), 6);
     }
 
     // Returned and lent again (another date): the count starts anew.
