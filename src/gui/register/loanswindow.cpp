@@ -345,7 +345,12 @@ void LoansWindow::writeReminders(bool toFiles)
     QList<Reminders::Message> remaining = batch.messages;
     if (!toFiles) {
         while (!remaining.isEmpty()) {
-            const Reminders::HandOver h = Reminders::toMailProgram(remaining.first());
+            // A mail program that stays open with the message counts as
+            // having it after a few seconds.
+            const Reminders::HandOver h = [&] {
+                WaitCursor wait;
+                return Reminders::toMailProgram(remaining.first(), 10000);
+            }();
             if (h.handed == Reminders::Handed::Yes) {
                 try {
                     Reminders::record(*reg, {remaining.first()}, {QStringLiteral("mail program")});
