@@ -2,7 +2,8 @@
 # How Pellory installs, under any prefix (cmake --install build --prefix DIR),
 # and the Debian package made from the same layout (scripts/package.sh):
 #
-#   bin/pellory, pellory-report, pellory-move, pellory-import, pellory-history
+#   bin/pellory, pellory-report, pellory-move, pellory-import, pellory-history,
+#       pellory-remind
 #   libexec/pellory/pellory-access-reader   started by the import
 #   share/pellory/                the share folder (see PELLORY_SHARE_DIR)
 #   share/applications/           the menu entry
@@ -18,7 +19,7 @@ set(CMAKE_INSTALL_DOCDIR share/doc/pellory)
 include(GNUInstallDirs)
 
 set(PELLORY_APP_ID org.pellory.Pellory)
-set(PELLORY_TOOLS pellory-report pellory-move pellory-import pellory-history)
+set(PELLORY_TOOLS pellory-report pellory-move pellory-import pellory-history pellory-remind)
 
 install(TARGETS pellory RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(PELLORY_MAN_PAGES pellory)

@@ -133,12 +133,21 @@ check 1    ''                                       empty  "$bin/pellory-import"
 check 3    ''                                       empty  "$bin/pellory-import" "$work/Data" "$work/onebad.csv" --skip-bad
 check 0    ''                                       empty  "$bin/pellory-history" "$work/Data" --check
 check 2    '^$'                                     said   "$bin/pellory-history" "$work/Data"
+mkdir -p "$work/mail"
+check 0    'Sophie Lambert <'                       empty  "$bin/pellory-remind" "$work/Data"
+check 0    '^$'                                     empty  "$bin/pellory-remind" "$work/Data" --overdue --eml "$work/mail"
+check 1    '^$'                                     said   "$bin/pellory-remind" "$work/Data" --eml "$work/NoFolder"
+check 1    '^$'                                     said   "$bin/pellory-remind" "$work/NoFolder" --eml "$work/mail"
+check 2    '^$'                                     said   "$bin/pellory-remind" "$work/Data" --due-within soon
 [ -s "$work/list.pdf" ] && [ -s "$work/overdue.pdf" ] && [ -s "$work/overdue.csv" ] || fail "a report wrote no file"
 [ ! -e "$work/none.pdf" ] || fail "a failed report left a file"
 # A definition's report carries its title in the PDF's own title.
 title=$(sqlite3 "$work/Data/Prt_Head.mdb" 'select Report_Title from Report_Selections where ID = 4')
 [ -n "$title" ] && [ "$(pdfinfo "$work/overdue.pdf" | sed -n 's/^Title: *//p')" = "$title" ] \
   || fail "the PDF of definition 4 is not titled \"$title\": $(pdfinfo "$work/overdue.pdf" | grep ^Title)"
+[ "$(ls "$work/mail" | grep -c '\.eml$')" = 2 ] || fail "pellory-remind did not write one file for each of the 2 borrowers"
+[ "$(sqlite3 "$work/Data/Document.MDB" "select count(*) from Loan_Reminders")" -gt 0 ] \
+  || fail "pellory-remind recorded no reminder"
 [ "$(sqlite3 "$work/Data/Document.MDB" "select count(*) from Documents where Document_Title = 'Pump manual'")" = 1 ] \
   || fail "the import did not add the entry once"
 

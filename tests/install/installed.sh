@@ -24,7 +24,8 @@ for f in bin/pellory bin/pellory-report bin/pellory-move \
          share/pellory/Sample/User.mdb share/pellory/Sample/Prt_Head.mdb share/pellory/layouts/DocumentList.rpt \
          share/applications/org.pellory.Pellory.desktop share/metainfo/org.pellory.Pellory.metainfo.xml \
          share/icons/hicolor/scalable/apps/org.pellory.Pellory.svg \
-         share/man/man1/pellory.1.gz share/man/man1/pellory-report.1.gz share/man/man1/pellory-move.1.gz; do
+         share/man/man1/pellory.1.gz share/man/man1/pellory-report.1.gz share/man/man1/pellory-move.1.gz \
+         bin/pellory-remind share/man/man1/pellory-remind.1.gz; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 # Each user names a data folder of their own at the first start.

@@ -114,6 +114,7 @@ Database::Database(const QString &path, const Dialect &dialect)
 {
     if (m_server) {
         openServer();
+        Upgrade::apply(*this);
         return;
     }
     QFileInfo fi(m_path);

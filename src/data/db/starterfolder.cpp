@@ -5,6 +5,7 @@
 #include "data/db/datafolder.h"
 #include "data/db/resources.h"
 #include "data/history/history.h"
+#include "data/register/loans.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +24,8 @@ void writeDatabase(const QString &dir, const QString &name, Content content)
         inTransaction(db, [&] {
             db.execScript(resourceText(QStringLiteral(":/schema/%1.sql").arg(base)));
             History::createTable(db);
+            if (name.compare(Catalog::fileName(Catalog::DatabaseId::Register), Qt::CaseInsensitive) == 0)
+                Loans::createTable(db);
             if (content == Content::Sample)
                 db.execScript(resourceText(QStringLiteral(":/seed/%1.sql").arg(base)));
             const QString starter = QStringLiteral(":/starter/%1.sql").arg(base);

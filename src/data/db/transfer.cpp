@@ -3,6 +3,7 @@
 #include "data/db/privatefiles.h"
 #include "data/db/registersettings.h"
 #include "data/history/history.h"
+#include "data/register/loans.h"
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
@@ -305,6 +306,8 @@ void layOutServer(Target &target)
             target.schemas << s.schema;
             db.execScript(script);
             History::createTable(db);
+            if (id == Catalog::DatabaseId::Register)
+                Loans::createTable(db);
         });
     }
 }
@@ -401,6 +404,8 @@ void compareRegisters(const DataFolder &from, const DataFolder &to)
         }
         if (!src->tableName(History::tableName()).isEmpty())
             verifyTable(*src, *dst, planTable(*src, *dst, History::table(id)));
+        if (id == Catalog::DatabaseId::Register && Loans::hasTable(*src))
+            verifyTable(*src, *dst, planTable(*src, *dst, Loans::remindersCatalog()));
     }
 }
 
@@ -447,6 +452,9 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
             // The history goes along whole, its chain unbroken.
             if (!src.tableName(History::tableName()).isEmpty())
                 plans << planTable(src, *dst, History::table(id));
+            // So do the reminders sent for the loans.
+            if (id == Catalog::DatabaseId::Register && Loans::hasTable(src))
+                plans << planTable(src, *dst, Loans::remindersCatalog());
             inTransaction(*dst, [&] {
                 for (const TablePlan &p : plans) {
                     say(QStringLiteral("Copying %1 ...").arg(p.source));

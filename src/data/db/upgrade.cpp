@@ -4,6 +4,7 @@
 #include "data/db/database.h"
 #include "data/db/query.h"
 #include "data/history/history.h"
+#include "data/register/loans.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -17,6 +18,13 @@ namespace {
 
 std::optional<Catalog::DatabaseId> databaseOf(const Database &db)
 {
+    if (db.server()) {
+        for (Catalog::DatabaseId id : Catalog::databases()) {
+            if (ServerAddress::schemaOf(id) == db.server()->schema)
+                return id;
+        }
+        return std::nullopt;
+    }
     const QString name = QFileInfo(db.path()).fileName();
     for (Catalog::DatabaseId id : Catalog::databases()) {
         if (Catalog::fileName(id).compare(name, Qt::CaseInsensitive) == 0)
@@ -92,6 +100,19 @@ void addHistory(Database &db, Catalog::DatabaseId id)
     inTransaction(db, [&] { History::createTable(db); });
 }
 
+// Registers laid out before reminders were kept get their table, on files
+// and on a server alike.
+void addReminders(Database &db, Catalog::DatabaseId id)
+{
+    if (id != Catalog::DatabaseId::Register || Loans::hasTable(db)
+        || db.tableName(Catalog::documentsTable()).isEmpty())
+        return;   // a register being laid out gets it with its schema
+    inTransaction(db, [&] {
+        if (!Loans::hasTable(db))
+            Loans::createTable(db);
+    });
+}
+
 struct Done {
     QMutex mutex;
     QSet<QString> paths;
@@ -107,8 +128,6 @@ Done &done()
 
 void apply(Database &db)
 {
-    if (db.server())
-        return;   // a server's schemas are laid out whole by pellory-move
     const auto id = databaseOf(db);
     if (!id)
         return;
@@ -118,8 +137,13 @@ void apply(Database &db)
             return;
     }
     try {
-        keyEveryRow(db, *id);
-        addHistory(db, *id);
+        // A server's schemas are laid out whole by pellory-move: only the
+        // tables added since are looked for there.
+        if (!db.server()) {
+            keyEveryRow(db, *id);
+            addHistory(db, *id);
+        }
+        addReminders(db, *id);
     } catch (const DbError &) {
         return;   // looked at again at the next opening
     }

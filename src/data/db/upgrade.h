@@ -5,7 +5,8 @@
 // needed, does its work in one transaction and can run again without harm;
 // the steps run in order, once a run for each file. A file that cannot be
 // changed now (read-only, busy, damaged) is used as it is and looked at
-// again at its next opening.
+// again at its next opening. A schema on a database server is looked at
+// the same way for the tables added since it was laid out.
 
 class Database;
 

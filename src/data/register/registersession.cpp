@@ -6,6 +6,7 @@
 #include "data/db/catalog.h"
 #include "data/db/datafolder.h"
 #include "data/db/query.h"
+#include "data/register/loanstatus.h"
 #include "data/users/gates.h"
 
 namespace {
@@ -235,7 +236,7 @@ void RegisterSession::addEntry(const QStringList &texts)
         m_source.moveLast();
         m_source.addNew();
         started = true;
-        setField(Catalog::Col::marker(), QStringLiteral("Vorne"));
+        setField(Catalog::Col::marker(), LoanStatus::addedMarker());
         for (int i = 0; i < columns.size() && i < texts.size(); ++i)
             setField(columns[i], texts[i]);
         m_source.moveLast();

@@ -22,6 +22,7 @@ QStringList admittedLevels(Command c)
     case Command::Setup:
     case Command::NewRegister:
     case Command::History:
+    case Command::ReminderTemplates:
         return {admin};
     }
     return {};
@@ -46,6 +47,7 @@ QString refusalSuffix(Command c)
     case Command::NewRegister:
     case Command::Import:
     case Command::History:
+    case Command::ReminderTemplates:
         return QStringLiteral(" - Your password does not allow you to access this option");
     }
     return {};

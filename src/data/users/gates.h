@@ -22,6 +22,7 @@ enum class Command {
     NewRegister,      // main window, Tools, New Register
     Import,           // main window, File, Import Entries (and the import service)
     History,          // main window, Tools, Check History and Restore Deleted Entry
+    ReminderTemplates,  // Loans window, Templates (the wording of the reminders)
 };
 
 // Level names the command admits (exact, case-sensitive comparison).

@@ -14,20 +14,6 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-namespace LoanStatus {
-
-bool isOnLoan(const QString &name)
-{
-    return !name.isEmpty();
-}
-
-QString forName(const QString &name)
-{
-    return isOnLoan(name) ? QStringLiteral("On Loan") : QStringLiteral("Off Loan");
-}
-
-} // namespace LoanStatus
-
 using namespace WidgetKit;
 
 LoanPage::LoanPage(BoundDataSource *source, QWidget *parent) : QWidget(parent)

@@ -4,18 +4,14 @@
 // and is due back, and where another copy can be ordered. The loan status
 // shown in the window's header follows the borrower's name.
 
+#include "data/register/loanstatus.h"
+
 #include <QHash>
 #include <QWidget>
 
 class BoundDataSource;
 class QLineEdit;
 class QToolButton;
-
-namespace LoanStatus {
-// "On Loan" when the name holds any text (a blank counts), else "Off Loan".
-QString forName(const QString &name);
-bool isOnLoan(const QString &name);
-} // namespace LoanStatus
 
 class LoanPage : public QWidget {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "data/register/copypaste.h"
 #include "gui/register/copypasteoptions.h"
 #include "gui/register/loanpage.h"
+#include "gui/register/loanswindow.h"
 #include "gui/common/widgetkit.h"
 #include "gui/common/windowgeometry.h"
 #include "gui/register/weblink.h"
@@ -516,6 +517,8 @@ void MainWindow::buildMenus()
     tools->addSeparator();
     add(tools, QStringLiteral("&Back Up Now"), QKeySequence(), [this] { backUpNow(); });
     tools->addSeparator();
+    add(tools, QStringLiteral("&Loans..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [this] { showLoans(); });
+    tools->addSeparator();
     add(tools, QStringLiteral("Entry &History"), QKeySequence(Qt::CTRL | Qt::Key_H), [this] { entryHistory(); });
     add(tools, QStringLiteral("Chan&ges..."), QKeySequence(), [this] { showChanges(); });
     add(tools, QStringLiteral("Chec&k History"), QKeySequence(), [this] { checkHistory(); });
@@ -834,6 +837,17 @@ void MainWindow::restoreEntry()
             m_session.source().moveToBookmark(w.restored());
         });
     }
+}
+
+void MainWindow::showLoans()
+{
+    if (!Gates::pass(m_state, m_messages, Gates::Command::LoanTab, this) || !saveEntry())
+        return;
+    LoansWindow w(m_state, m_messages, this);
+    if (w.exec() != QDialog::Accepted || w.chosenEntry() <= 0)
+        return;
+    // The entry chosen there is shown.
+    m_guard.run([&] { m_session.source().moveToBookmark(w.chosenEntry()); });
 }
 
 void MainWindow::setup()

@@ -112,6 +112,7 @@ public slots:
     void showChanges();
     void checkHistory();
     void restoreEntry();
+    void showLoans();
     // Search: the search window, and the previous and next entries that
     // meet its conditions.
     void showSearch();

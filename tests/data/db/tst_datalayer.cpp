@@ -3,6 +3,7 @@
 // the shipped schema, the data folder, transactions, and two workstations
 // saving the same entry (as two connections and as two processes).
 #include "data/settings/runstate.h"
+#include "data/register/loans.h"
 #include "data/db/bounddatasource.h"
 #include "data/db/catalog.h"
 #include "data/db/database.h"
@@ -134,8 +135,10 @@ void TstDataLayer::catalogueMatchesSchema()
                           : db->exec("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
         while (q.next()) {
             const QString name = q.value(0).toString();
-            if (name == QLatin1String("History"))
-                continue;   // the history's own table, in every database (tst_history)
+            // The history's own table, in every database (tst_history), and
+            // the register's reminders (tst_reminders).
+            if (name == QLatin1String("History") || name == Loans::remindersTable())
+                continue;
             const Catalog::Table *t = Catalog::table(name);
             QVERIFY2(t, qPrintable("table missing from the catalogue: " + name));
             QCOMPARE(t->database, id);

@@ -411,7 +411,8 @@ void TstMainWindow::menus()
         {"&Edit", {"&Options", "-", "&Copy Entry", "-", "&Paste Entry", "-", "&Revert Entry\tCtrl+R"}},
         {"&Search", {"&Options\tCtrl+O", "-", "&Previous Entry\tF8", "&Next Entry\tF9", "-", "&Goto\tCtrl+G"}},
         {"&Tools", {"&Setup\tCtrl+S", "Ne&w Register...", "-", "&Number of Entries", "-", "&Change Entry Order",
-                    "&Update Entry Order\tCtrl+U", "-", "&Back Up Now", "-", "Entry &History\tCtrl+H", "Chan&ges...",
+                    "&Update Entry Order\tCtrl+U", "-", "&Back Up Now", "-", "&Loans...\tCtrl+Shift+L", "-",
+                    "Entry &History\tCtrl+H", "Chan&ges...",
                     "Chec&k History", "&Restore Deleted Entry..."}},
         {"&Help", {"&Contents ...\tF1", "-", "&How to Use Help", "-", "&About"}},
     };

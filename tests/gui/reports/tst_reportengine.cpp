@@ -352,7 +352,7 @@ void TestReportEngine::groupedCsvCarriesTheGroup()
     QVERIFY(parseCsv(ReportOutput::csv(*doc).mid(3), records));
     QCOMPARE(records.first(), (QStringList{"Entry No.", "On Loan To Name", "Company", "Telephone", "Fax", "E-mail",
                                            "Title", "Code / ISBN", "From", "Lent", "Lent (yyyy-mm-dd)", "Due back",
-                                           "Due back (yyyy-mm-dd)"}));
+                                           "Due back (yyyy-mm-dd)", "Reminders"}));
     QList<QStringList> rows = entries(*m_fx, {"ID", "On_Loan_To_Name", "On_Loan_To_Company", "On_Loan_To_Telephone",
                                               "On_Loan_To_Fax", "On_Loan_To_EMail", "Document_Title",
                                               "Document_Code_ISBN", "Location_Building", "On_Loan_To_Date_",
@@ -364,7 +364,9 @@ void TestReportEngine::groupedCsvCarriesTheGroup()
     QCOMPARE(records.size(), rows.size() + 1);
     for (int i = 0; i < rows.size(); ++i) {
         const QStringList &r = rows[i];
-        QCOMPARE(records[i + 1], (r.mid(0, 9) + QStringList{longDate(r[9]), isoDate(r[9]), longDate(r[10]), isoDate(r[10])}));
+        // No reminder was sent for the sample's loans.
+        QCOMPARE(records[i + 1], (r.mid(0, 9) + QStringList{longDate(r[9]), isoDate(r[9]), longDate(r[10]), isoDate(r[10]),
+                                                            QString()}));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "data/db/query.h"
 #include "data/db/rowappender.h"
 #include "data/register/storedobject.h"
+#include "data/register/loanstatus.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "data/users/gates.h"
@@ -448,7 +449,7 @@ Outcome Importer::work(const DataFolder &folder, bool write)
         }
         // An added entry carries the marker that copy and paste look for,
         // and the loan status its borrower's name gives.
-        r.values << QStringLiteral("Vorne") << (loanName.isEmpty() ? QStringLiteral("Off Loan") : QStringLiteral("On Loan"));
+        r.values << LoanStatus::addedMarker() << LoanStatus::forName(loanName);
 
         if (!rowProblems.isEmpty()) {
             out.problems += rowProblems;

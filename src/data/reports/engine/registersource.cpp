@@ -3,6 +3,7 @@
 #include "data/reports/engine/reporterror.h"
 #include "data/db/database.h"
 #include "data/db/query.h"
+#include "data/register/loans.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -32,18 +33,41 @@ QString RegisterSource::column(const QString &name) const
     for (const QString &c : m_columns)
         if (c.compare(name, Qt::CaseInsensitive) == 0)
             return c;
+    if (m_table == table() && remindersColumn().compare(name, Qt::CaseInsensitive) == 0)
+        return remindersColumn();
     return {};
+}
+
+QHash<qint64, QString> RegisterSource::remindersSent()
+{
+    QHash<qint64, QString> out;
+    for (const Loans::Loan &l : Loans::read(*m_db)) {
+        if (l.sent.isEmpty())
+            continue;
+        const Loans::Sent &last = l.sent.last();
+        out.insert(l.entry, QStringLiteral("%1 (%2, %3)")
+                                .arg(l.sent.size())
+                                .arg(Loans::noticeName(last.notice), Loans::dateText(last.at.toLocalTime().date())));
+    }
+    return out;
 }
 
 RegisterRows RegisterSource::read(const QStringList &columns)
 {
     RegisterRows rows;
     QStringList select;
+    int reminders = -1;
     for (const QString &c : columns) {
+        rows.columns << c;
+        // The reminders sent for a loan come from their own table.
+        if (c == remindersColumn() && m_table == table()) {
+            reminders = int(rows.columns.size() - 1);
+            select << QStringLiteral("''");
+            continue;
+        }
         // Only names the table itself reported reach the SQL text.
         if (!m_columns.contains(c))
             throw ReportError(QStringLiteral("The register has no column %1.").arg(c));
-        rows.columns << c;
         select << quoteIdent(c);
     }
     const QString order = m_columns.contains(QStringLiteral("ID")) ? quoteIdent(QStringLiteral("ID"))
@@ -53,6 +77,12 @@ RegisterRows RegisterSource::read(const QStringList &columns)
                                  quoteIdent(m_db->tableName(m_table)), order);
     const int width = int(columns.size());
     try {
+        QHash<qint64, QString> sent;
+        int idAt = -1;
+        if (reminders >= 0) {
+            sent = remindersSent();
+            idAt = int(columns.indexOf(QStringLiteral("ID")));
+        }
         QSqlQuery q = m_db->exec(sql);
         while (q.next()) {
             for (int c = 0; c < width; ++c) {
@@ -61,6 +91,10 @@ RegisterRows RegisterSource::read(const QStringList &columns)
                     rows.values.push_back(QStringLiteral("[object, %1 bytes]").arg(v.toByteArray().size()));
                 else
                     rows.values.push_back(v.toString());
+            }
+            if (reminders >= 0) {
+                const qint64 entry = idAt >= 0 ? q.value(idAt).toLongLong() : 0;
+                rows.values[qsizetype(rows.count) * width + reminders] = sent.value(entry);
             }
             ++rows.count;
         }

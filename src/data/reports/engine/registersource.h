@@ -6,6 +6,7 @@
 // only from the table name and column names checked against the table;
 // selection and sorting happen afterwards, in the engine.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -39,6 +40,9 @@ public:
     // empty when Documents has no such column.
     QString column(const QString &name) const;
     QStringList columns() const { return m_columns; }
+    // A column the register's entries have beside their own: the reminders
+    // sent for the loan as it stands ("2 (Second notice, 10 Dec 2026)").
+    static QString remindersColumn() { return QStringLiteral("Reminders_Sent"); }
 
     // The given columns (stored names, see column()) of every entry, in
     // entry-number order. Throws ReportError.
@@ -53,6 +57,8 @@ public:
     static QStringList lookupValues(const QString &lookupDatabasePath, const QString &table);
 
 private:
+    QHash<qint64, QString> remindersSent();
+
     std::unique_ptr<Database> m_db;
     QString m_table;
     QStringList m_columns;
