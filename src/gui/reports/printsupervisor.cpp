@@ -284,6 +284,9 @@ QWidget *PrintSupervisor::buildGeneralTab()
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
     }
+    // No stop of the Tab key: the Entries menu's keys run them.
+    m_previous->setAccessibleDescription(QKeySequence(Qt::CTRL | Qt::Key_P).toString(QKeySequence::NativeText));
+    m_next->setAccessibleDescription(QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText));
     connect(m_previous, &QToolButton::clicked, this, &PrintSupervisor::previousEntry);
     connect(m_next, &QToolButton::clicked, this, &PrintSupervisor::nextEntry);
     auto *arrows = new QHBoxLayout;
