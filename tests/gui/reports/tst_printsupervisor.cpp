@@ -606,7 +606,7 @@ void TstPrintSupervisor::deleteFromMenu()
         QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(p->titleField(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(env.messages.texts(), QStringList{"  - Your password does not allow deletions"});
-        QCOMPARE(env.defs.count(), 5);
+        QCOMPARE(env.defs.count(), 6);
         env.state.CurrentLevel = QStringLiteral("Edit Delete");
         env.messages.clear();
         QTest::keyClick(p->titleField(), Qt::Key_D, Qt::ControlModifier);
@@ -663,7 +663,7 @@ void TstPrintSupervisor::listOfDefinitions()
             QCOMPARE(d->windowTitle(), QStringLiteral("Listing of Current Reports"));
             QVERIFY(!(d->windowFlags() & Qt::WindowCloseButtonHint));
             QTreeWidget *list = d->list();
-            QCOMPARE(list->topLevelItemCount(), 6);
+            QCOMPARE(list->topLevelItemCount(), 7);
             QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("70000"));
             QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Archive of everything"));
             // It opens with the first row selected and the keyboard in the
