@@ -100,6 +100,8 @@ AddEntryDialog::AddEntryDialog(RegisterSession &session, PickListOpener openPick
     buttons->addWidget(m_cancel);
     grid->addLayout(buttons, 3, 0, 1, 7);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // The dialog starts in its first field.
+    m_fields[Title]->setFocus();
 }
 
 void AddEntryDialog::showEvent(QShowEvent *e)

@@ -106,7 +106,7 @@ void pictureButtonsNamed(QWidget *window)
     QVERIFY(seen > 0);
 }
 
-void expectAll(QWidget *window, const QList<Expect> &expected, bool startNamed = true)
+void expectAll(QWidget *window, const QList<Expect> &expected)
 {
     for (const Expect &e : expected) {
         auto *w = window->findChild<QWidget *>(e.object);
@@ -121,8 +121,6 @@ void expectAll(QWidget *window, const QList<Expect> &expected, bool startNamed =
         QCOMPARE(a->state().readOnly, e.readOnly);
     }
     everyStopNamed(window);
-    if (!startNamed)
-        return;
     // The window starts on a named control.
     QWidget *start = window->focusWidget();
     QVERIFY2(start, qPrintable(window->objectName()));
@@ -245,7 +243,7 @@ void TstAccessibility::walk()
         pictureButtonsNamed(d.get());
         expectAll(d.get(), {
             {"Add_Document_Title", "Document Title", R::EditableText},
-        }, false);
+        });
     } else if (window == QLatin1String("import")) {
         // The column pickers are named by the field they fill, not by the
         // column of the file they show.
@@ -266,7 +264,7 @@ void TstAccessibility::walk()
         expectAll(&iw, {
             {"Document_Title", "Document Title (needed)", R::ComboBox},
             {"Document_Type", "Document Type", R::ComboBox},
-        }, false);
+        });
     }
 }
 
