@@ -6,7 +6,8 @@
 //
 //   pellory-report LAYOUT.rpt (--pdf OUT.pdf | --csv OUT.csv)...
 //                  [--formula TEXT] [--sort '+{Documents.Column}']
-//   pellory-report DATAFOLDER --definition N (--pdf OUT.pdf | --csv OUT.csv)...
+//   pellory-report DATAFOLDER --definition N|TITLE [--value TEXT]...
+//                  (--pdf OUT.pdf | --csv OUT.csv)...
 //
 // An output path is judged by the file it names once symbolic links are
 // followed: a data folder's database (or its -journal or -wal file), marker
@@ -38,13 +39,18 @@ void usage(FILE *to)
     std::fprintf(to,
                  "usage: pellory-report LAYOUT.rpt (--pdf OUT.pdf | --csv OUT.csv)...\n"
                  "                      [--formula TEXT] [--sort '+{Documents.Column}']\n"
-                 "       pellory-report DATAFOLDER --definition N (--pdf OUT.pdf | --csv OUT.csv)...\n"
+                 "       pellory-report DATAFOLDER --definition N|TITLE [--value TEXT]...\n"
+                 "                      (--pdf OUT.pdf | --csv OUT.csv)...\n"
                  "  --pdf FILE        write the report's pages as PDF\n"
                  "  --csv FILE        write the report's entries as CSV\n"
                  "  --formula TEXT    selection formula, e.g. lowercase('pump') In lowercase({Documents.Document_Title})\n"
                  "  --sort TEXT       sort field: +{Documents.Column} ascending, -{Documents.Column} descending\n"
-                 "  --definition N    run report definition number N of the data folder as the Print\n"
-                 "                    Supervisor does: its layout file, criteria, order and title\n"
+                 "  --definition N    run report definition number N (or the one titled TITLE) of the\n"
+                 "                    data folder as the Print Supervisor does: its layout file,\n"
+                 "                    criteria, order and title\n"
+                 "  --value TEXT      with --definition: the search value of the next criteria row for\n"
+                 "                    this run (the first --value fills row 1); the stored definition\n"
+                 "                    is not changed\n"
                  "  --quiet           print nothing when the report was made\n"
                  "  --version         print the version and exit\n"
                  "Exit codes: 0 done, 1 the report could not be made or written, 2 wrong use.\n");
@@ -64,9 +70,48 @@ int fault(const QString &why)
     return 1;
 }
 
+// The number of the definition a --definition argument names: its number,
+// or its title (letter case aside) when that is not a number. Returns the
+// fault, or empty text.
+QString findDefinition(const QString &folderPath, const QString &given, qint64 &id)
+{
+    bool number = false;
+    id = given.toLongLong(&number);
+    if (number)
+        return id > 0 ? QString() : QStringLiteral("there is no report definition number %1").arg(given);
+    const QString dataPath = QDir::cleanPath(QDir::current().absoluteFilePath(folderPath)) + QLatin1Char('/');
+    const DataFolder folder(dataPath);
+    if (!QFileInfo(dataPath).isDir())
+        return QStringLiteral("the data folder %1 does not exist").arg(folderPath);
+    if (!folder.hasMarker())
+        return QStringLiteral("%1 is not a data folder: it holds no %2").arg(folderPath, DataFolder::markerName());
+    QList<qint64> found;
+    try {
+        for (const ReportStore::Listed &l : ReportStore::listDefinitions(folder)) {
+            if (l.title.trimmed().compare(given.trimmed(), Qt::CaseInsensitive) == 0)
+                found << l.id;
+        }
+    } catch (const DbError &e) {
+        return QStringLiteral("the report definitions cannot be read. %1").arg(e.message());
+    }
+    if (found.isEmpty())
+        return QStringLiteral("the data folder holds no report definition titled \"%1\"").arg(given);
+    if (found.size() > 1) {
+        QStringList numbers;
+        for (qint64 n : found)
+            numbers << QString::number(n);
+        return QStringLiteral("%1 report definitions are titled \"%2\" (numbers %3): give the number of one")
+            .arg(found.size())
+            .arg(given, numbers.join(QStringLiteral(", ")));
+    }
+    id = found.first();
+    return {};
+}
+
 // Hands the engine the values the Print Supervisor would for stored
-// definition id. Returns the fault, or empty text.
-QString setDefinition(ReportEngine &engine, const QString &folderPath, qint64 id)
+// definition id, with the search values given for this run in place of the
+// stored ones. Returns the fault, or empty text.
+QString setDefinition(ReportEngine &engine, const QString &folderPath, qint64 id, const QStringList &given)
 {
     const QString dataPath = QDir::cleanPath(QDir::current().absoluteFilePath(folderPath)) + QLatin1Char('/');
     const DataFolder folder(dataPath);
@@ -82,6 +127,8 @@ QString setDefinition(ReportEngine &engine, const QString &folderPath, qint64 id
     }
     if (!stored)
         return QStringLiteral("the data folder holds no report definition number %1").arg(id);
+    for (int row = 1; row <= given.size(); ++row)
+        stored->insert(QStringLiteral("Find%1").arg(row, 2, 10, QLatin1Char('0')), given.at(row - 1));
     const DefinitionTexts text = [&stored](const QString &column) { return stored->value(column); };
     // The same checks, the same formula and order as the Print Supervisor.
     const QString refused = PrintSequence::refusal(PrintSequence::criteriaTexts(text));
@@ -111,6 +158,7 @@ int run(int argc, char *argv[])
     QGuiApplication app(argc, argv);
 
     QString source, pdf, csv, formula, sort, definition;
+    QStringList values;   // the search values of a definition's rows, in order
     bool formulaGiven = false, sortGiven = false, quiet = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -126,6 +174,8 @@ int run(int argc, char *argv[])
             into = &sort, sortGiven = true;
         else if (a == QLatin1String("--definition"))
             into = &definition;
+        else if (a == QLatin1String("--value"))
+            into = &values.emplace_back();
         else if (a == QLatin1String("--quiet") || a == QLatin1String("-q")) {
             quiet = true;
             continue;
@@ -145,14 +195,19 @@ int run(int argc, char *argv[])
     if (source.isEmpty() || (pdf.isEmpty() && csv.isEmpty()))
         return wrongUse({});
     qint64 id = 0;
+    if (!values.isEmpty() && definition.isEmpty())
+        return wrongUse(QStringLiteral("--value gives a search value of a report definition: it goes with --definition"));
+    if (values.size() > 4)
+        return wrongUse(QStringLiteral("a report definition has four search values, not %1").arg(values.size()));
     if (!definition.isEmpty()) {
-        bool ok = false;
-        id = definition.toLongLong(&ok);
-        if (!ok || id <= 0)
-            return wrongUse(QStringLiteral("--definition takes the number of a report definition, not \"%1\"").arg(definition));
+        if (definition.trimmed().isEmpty())
+            return wrongUse(QStringLiteral("--definition takes the number or the title of a report definition"));
         if (formulaGiven || sortGiven)
             return wrongUse(QStringLiteral("a report definition brings its own criteria and order: "
                                            "--formula and --sort go with a layout file"));
+        const QString why = findDefinition(source, definition, id);
+        if (!why.isEmpty())
+            return fault(why);
     }
 
     try {
@@ -162,7 +217,7 @@ int run(int argc, char *argv[])
         }
         ReportEngine engine;
         if (id > 0) {
-            const QString why = setDefinition(engine, source, id);
+            const QString why = setDefinition(engine, source, id, values);
             if (!why.isEmpty())
                 return fault(why);
         } else {

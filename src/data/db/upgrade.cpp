@@ -3,6 +3,7 @@
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/query.h"
+#include "data/db/rowappender.h"
 #include "data/history/history.h"
 #include "data/register/loans.h"
 
@@ -113,6 +114,63 @@ void addReminders(Database &db, Catalog::DatabaseId id)
     });
 }
 
+// The report definition of the changes (every change in a date range by
+// one user), which new registers are given, is added to registers made
+// before it, once: a register whose administrator deleted it is not given
+// it again. The file's user version says it was offered.
+void addChangesDefinition(Database &db, Catalog::DatabaseId id)
+{
+    if (id != Catalog::DatabaseId::Reports)
+        return;
+    const QString table = db.tableName(QStringLiteral("Report_Selections"));
+    if (table.isEmpty())
+        return;   // a file being laid out: its seed brings the definition
+    auto offered = [&db] {
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA user_version"));
+        return q.next() && q.value(0).toInt() >= 1;
+    };
+    if (offered())
+        return;
+    inTransaction(db, [&] {
+        if (offered())
+            return;   // another workstation did it meanwhile
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM %1 WHERE lower(Report_Type) = 'documentchanges.rpt'")
+                                  .arg(quoteIdent(table)));
+        const bool present = q.next() && q.value(0).toInt() > 0;
+        q.finish();
+        if (!present) {
+            const History::Scope recordedAs(QStringLiteral("Pellory upgrade"));
+            const QList<QPair<QString, QString>> values = {
+                {QStringLiteral("Report_Type"), QStringLiteral("DocumentChanges.rpt")},
+                {QStringLiteral("Report_Title"), QStringLiteral("Changes by date and user")},
+                {QStringLiteral("Field01"), QStringLiteral("Changed_At")},
+                {QStringLiteral("Field02"), QStringLiteral("Changed_At")},
+                {QStringLiteral("Field03"), QStringLiteral("User_Name")},
+                {QStringLiteral("Field04"), QStringLiteral("Field_Name")},
+                {QStringLiteral("Option01"), QStringLiteral(">")},
+                {QStringLiteral("Option02"), QStringLiteral("<")},
+                {QStringLiteral("Option03"), QStringLiteral("=")},
+                {QStringLiteral("Option04"), QStringLiteral("Like")},
+                {QStringLiteral("Find01"), QString()},
+                {QStringLiteral("Find02"), QString()},
+                {QStringLiteral("Find03"), QString()},
+                {QStringLiteral("Find04"), QString()},
+                {QStringLiteral("FieldOrder"), QStringLiteral("ID")},
+                {QStringLiteral("Ass_Des"), QStringLiteral("Ascending  1-9 A-Z")},
+                {QStringLiteral("Output"), QStringLiteral("Screen")},
+            };
+            QStringList columns;
+            QVariantList row;
+            for (const auto &[column, value] : values) {
+                columns << column;
+                row << (value.isNull() ? QStringLiteral("") : value);
+            }
+            RowAppender(db, QStringLiteral("Report_Selections"), columns).append(row);
+        }
+        db.exec(QStringLiteral("PRAGMA user_version = 1"));
+    });
+}
+
 struct Done {
     QMutex mutex;
     QSet<QString> paths;
@@ -138,10 +196,12 @@ void apply(Database &db)
     }
     try {
         // A server's schemas are laid out whole by pellory-move: only the
-        // tables added since are looked for there.
+        // tables added since are looked for there. (The changes' report
+        // definition goes with the files a server register is moved from.)
         if (!db.server()) {
             keyEveryRow(db, *id);
             addHistory(db, *id);
+            addChangesDefinition(db, *id);
         }
         addReminders(db, *id);
     } catch (const DbError &) {

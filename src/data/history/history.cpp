@@ -132,18 +132,22 @@ QList<Record> readAll(Database &db, const QString &sqlTail, const QVariantList &
     return out;
 }
 
-QString lastSql()
+// The statements of a chain; schema, when given, names the database (an
+// attached file, a server schema) whose History they write.
+QString lastSql(const QString &schema)
 {
     static const QString sql = quoted("SELECT ID, Hash FROM History ORDER BY ID DESC LIMIT 1");
-    return sql;
+    return schema.isEmpty() ? sql : QString(sql).replace(QStringLiteral("FROM \"History\""),
+                                                         QStringLiteral("FROM %1.\"History\"").arg(schema));
 }
 
-QString insertSql()
+QString insertSql(const QString &schema)
 {
     static const QString sql = quoted("INSERT INTO History (ID, Changed_At, User_Name, Workstation, Via, Action, "
                                       "Table_Name, Row_Number, Row_Title, Field_Name, Old_Value, New_Value, "
                                       "Previous_Hash, Hash) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    return sql;
+    return schema.isEmpty() ? sql : QString(sql).replace(QStringLiteral("INTO \"History\""),
+                                                         QStringLiteral("INTO %1.\"History\"").arg(schema));
 }
 
 // Appends the records of one change in one piece, chained to the newest
@@ -219,14 +223,16 @@ void createTable(Database &db)
                                            : QStringLiteral(":/schema/History.sql")));
 }
 
-Chain::Chain(Database &db) : m_db(db), m_last(db, lastSql()), m_insert(db, insertSql())
+Chain::Chain(Database &db, const QString &schema)
+    : m_db(db), m_last(db, lastSql(schema)), m_insert(db, insertSql(schema))
 {
     if (!db.inTransaction())
         throw DbError(QStringLiteral("The history is written only inside a transaction."));
     // The connection keeps the columns it has read; a register laid out
     // before the history was kept gets its table now (a server schema: files
-    // get it when they are opened).
-    if (db.columns(tableName()).isEmpty())
+    // get it when they are opened). Another database's table is there: it
+    // was laid out when that database was opened on its own.
+    if (schema.isEmpty() && db.columns(tableName()).isEmpty())
         createTable(db);
     m_user = currentUser();
     m_host = hostName();
@@ -548,6 +554,21 @@ QList<DeletedRow> deletedRows(Database &db, const QString &table)
     for (auto it = order.crbegin(); it != order.crend(); ++it) {
         if (open.contains(*it))
             out.append(open.value(*it));
+    }
+    return out;
+}
+
+QStringList notRestored(const QString &table, const DeletedRow &row)
+{
+    QStringList out;
+    const Catalog::Table *t = Catalog::table(table);
+    if (!t)
+        return out;
+    for (const Catalog::Column &c : t->columns) {
+        const QString name = QString::fromLatin1(c.name);
+        if (c.type == Catalog::Type::Text || c.internal || row.values.value(name).isEmpty())
+            continue;
+        out << row.values.value(name);
     }
     return out;
 }

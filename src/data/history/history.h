@@ -97,7 +97,10 @@ struct Record;
 // records follow on from the end of the chain as it stands then.
 class Chain {
 public:
-    explicit Chain(Database &db);
+    // schema, when given, is the quoted name under which the connection
+    // reaches another database (an attached file, a server schema): the
+    // records go into that database's own chain.
+    explicit Chain(Database &db, const QString &schema = {});
     void rowAdded(const QString &table, qint64 row, const QHash<QString, QVariant> &values);
     void append(QList<Record> &records);
 
@@ -161,6 +164,10 @@ struct DeletedRow {
     QHash<QString, QString> values;
 };
 QList<DeletedRow> deletedRows(Database &db, const QString &table);
+// What a restore cannot bring back of a deleted row: its objects (pictures,
+// files, notes), which the history names by name, kind and size but whose
+// bytes it never kept; one text for each, as its deletion recorded it.
+QStringList notRestored(const QString &table, const DeletedRow &row);
 // Brings a deleted row back with its last values, under its old number
 // when that is free, else under a new one; returns the number. The row's
 // records say "Restored"; an object it carried is named in its history but

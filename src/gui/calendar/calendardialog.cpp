@@ -56,36 +56,56 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     auto *hint = new QLabel(QStringLiteral("Select by clicking on date"), this);
     hint->setAlignment(Qt::AlignCenter);
 
-    // The row of month letters: a click moves the grid to that month.
+    // The row of month letters: a click moves the grid to that month. From
+    // the keyboard the row is one stop of the Tab key (on the month shown);
+    // Left, Right, Home and End move along it, Space or Return takes the
+    // letter.
     auto *letters = new QHBoxLayout;
     letters->setSpacing(2);
     const char *const initials = "JFMAMJJASOND";
     for (int m = 1; m <= 12; ++m) {
-        auto *l = new QLabel(QString(QLatin1Char(initials[m - 1])), this);
-        l->setAlignment(Qt::AlignCenter);
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Raised);
+        auto *l = new QToolButton(this);
+        l->setText(QString(QLatin1Char(initials[m - 1])));
+        l->setObjectName(QStringLiteral("Month%1").arg(m));
         l->setMinimumWidth(20);
+        l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         l->setCursor(Qt::PointingHandCursor);
-        l->setToolTip(QLocale(QLocale::English).monthName(m));
-        KeyFilters::OnClick::install(l, [this, m] { setMonth(m); });
+        const QString name = QLocale(QLocale::English).monthName(m);
+        l->setAccessibleName(name);
+        l->setToolTip(QStringLiteral("%1 (Left and Right move along the letters, Space takes one)").arg(name));
+        connect(l, &QToolButton::clicked, this, [this, m] { setMonth(m); });
+        KeyFilters::OnKey::install(l, Qt::Key_Return, [l] { l->click(); });
+        KeyFilters::OnKey::install(l, Qt::Key_Enter, [l] { l->click(); });
+        auto step = [this](int to) {
+            return [this, to] { m_letters.at(qBound(0, to, 11))->setFocus(Qt::TabFocusReason); };
+        };
+        KeyFilters::OnKey::install(l, Qt::Key_Left, step(m - 2));
+        KeyFilters::OnKey::install(l, Qt::Key_Right, step(m));
+        KeyFilters::OnKey::install(l, Qt::Key_Home, step(0));
+        KeyFilters::OnKey::install(l, Qt::Key_End, step(11));
         letters->addWidget(l);
         m_letters << l;
     }
 
     auto *years = new QHBoxLayout;
-    m_yearDown = new QLabel(QStringLiteral("- 1 Year"), this);
-    m_yearUp = new QLabel(QStringLiteral("+ 1 Year"), this);
+    m_yearDown = new QToolButton(this);
+    m_yearUp = new QToolButton(this);
+    m_yearDown->setText(QStringLiteral("- 1 Year"));
+    m_yearUp->setText(QStringLiteral("+ 1 Year"));
+    m_yearDown->setObjectName(QStringLiteral("YearDown"));
+    m_yearUp->setObjectName(QStringLiteral("YearUp"));
     m_yearDown->setStyleSheet(QStringLiteral("color: #c00000;"));
-    for (QLabel *l : {m_yearDown, m_yearUp}) {
+    for (QToolButton *l : {m_yearDown, m_yearUp}) {
         l->setCursor(Qt::PointingHandCursor);
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Raised);
-        l->setAlignment(Qt::AlignCenter);
         l->setMinimumWidth(70);
+        l->setFocusPolicy(Qt::StrongFocus);
+        KeyFilters::OnKey::install(l, Qt::Key_Return, [l] { l->click(); });
+        KeyFilters::OnKey::install(l, Qt::Key_Enter, [l] { l->click(); });
     }
-    KeyFilters::OnClick::install(m_yearDown, [this] { previousYear(); });
-    KeyFilters::OnClick::install(m_yearUp, [this] { nextYear(); });
+    m_yearDown->setAccessibleName(QStringLiteral("One year back"));
+    m_yearUp->setAccessibleName(QStringLiteral("One year on"));
+    connect(m_yearDown, &QToolButton::clicked, this, [this] { previousYear(); });
+    connect(m_yearUp, &QToolButton::clicked, this, [this] { nextYear(); });
     m_yearDown->setToolTip(QStringLiteral("One year back (Ctrl+Page Up)"));
     m_yearUp->setToolTip(QStringLiteral("One year on (Ctrl+Page Down)"));
     // The year labels' keys, wherever the focus is in the dialog.
@@ -138,8 +158,10 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
             setDate(day(), m, y);
     });
 
-    // The grid reads the chosen day as a whole date.
+    // The grid reads the chosen day as a whole date; the letter of the month
+    // shown is the row's stop of the Tab key.
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
+        letterStops();
         const QString date = QLocale(QLocale::English, QLocale::UnitedKingdom)
                                  .toString(m_calendar->selectedDate(), QStringLiteral("dddd d MMMM yyyy"));
         if (auto *grid = m_calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview")))
@@ -148,9 +170,16 @@ CalendarDialog::CalendarDialog(QWidget *parent) : QDialog(parent)
     });
 
     goToday();
+    letterStops();
     // The keyboard starts in the grid: the arrow keys move the day, Return
     // takes it.
     m_calendar->setFocus();
+}
+
+void CalendarDialog::letterStops()
+{
+    for (int i = 0; i < m_letters.size(); ++i)
+        m_letters[i]->setFocusPolicy(i == month() - 1 ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 int CalendarDialog::day() const { return m_calendar->selectedDate().day(); }

@@ -11,6 +11,7 @@
 class QCalendarWidget;
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 class CalendarDialog : public QDialog {
     Q_OBJECT
@@ -26,9 +27,9 @@ public:
     QDate chosenDate() const { return m_chosen; }
 
     QCalendarWidget *calendar() const { return m_calendar; }
-    QLabel *monthLetter(int month) const { return m_letters.value(month - 1); }
-    QLabel *yearDownLabel() const { return m_yearDown; }
-    QLabel *yearUpLabel() const { return m_yearUp; }
+    QToolButton *monthLetter(int month) const { return m_letters.value(month - 1); }
+    QToolButton *yearDownLabel() const { return m_yearDown; }
+    QToolButton *yearUpLabel() const { return m_yearUp; }
     QPushButton *todayButton() const { return m_today; }
     QPushButton *okButton() const { return m_ok; }
     QPushButton *eraseButton() const { return m_erase; }
@@ -56,12 +57,14 @@ public slots:
 
 private:
     void setDate(int day, int month, int year);
+    // The letter of the month shown is the one the Tab key stops on.
+    void letterStops();
     Choice m_choice = Choice::None;
     QDate m_chosen;
     QCalendarWidget *m_calendar;
-    QList<QLabel *> m_letters;
-    QLabel *m_yearDown;
-    QLabel *m_yearUp;
+    QList<QToolButton *> m_letters;
+    QToolButton *m_yearDown;
+    QToolButton *m_yearUp;
     QPushButton *m_today;
     QPushButton *m_ok;
     QPushButton *m_erase;

@@ -5,8 +5,10 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QMouseEvent>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWindow>
 
 namespace Accessibility {
 
@@ -58,41 +60,143 @@ public:
     }
 };
 
-const char *const kPageTab = "pelloryPageTab";
-const char *const kSelected = "pelloryPageTabSelected";
-
-class PageTab : public QAccessibleWidget {
+// One page tab of a tab bar: named by its caption, selected while its page
+// is shown, pressed to show it.
+class PageTab : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    explicit PageTab(QLabel *label) : QAccessibleWidget(label, QAccessible::PageTab) {}
+    PageTab(QTabBar *bar, int index) : m_bar(bar), m_index(index) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    bool isValid() const override { return m_bar && m_index < m_bar->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_bar ? m_bar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_bar.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return QString(m_bar->tabText(m_index)).remove(QLatin1Char('&'));
+        if (t == QAccessible::Description)
+            return m_bar->tabToolTip(m_index);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_bar->tabRect(m_index);
+        return QRect(m_bar->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = m_bar->focusPolicy() != Qt::NoFocus;
+        const bool current = m_index == m_bar->currentIndex();
+        s.selected = current;
+        s.focused = current && m_bar->hasFocus();
+        s.invisible = !m_bar->isVisible();
+        s.disabled = !m_bar->isTabEnabled(m_index);
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && isValid())
+            m_bar->setCurrentIndex(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<QTabBar> m_bar;
+    int m_index;
+};
+
+// A tab bar as a list of page tabs, named by its own name (Qt's names it by
+// the tab shown) and telling which tab is selected.
+class PageTabList : public QAccessibleWidget {
+public:
+    explicit PageTabList(QTabBar *bar) : QAccessibleWidget(bar, QAccessible::PageTabList)
+    {
+        QObject::connect(bar, &QTabBar::currentChanged, bar, [bar](int index) {
+            QAccessibleInterface *list = QAccessible::queryAccessibleInterface(bar);
+            if (!list || index < 0 || index >= list->childCount())
+                return;
+            QAccessibleEvent selected(list, QAccessible::Selection);
+            selected.setChild(index);
+            QAccessible::updateAccessibility(&selected);
+            if (bar->hasFocus()) {
+                QAccessibleEvent focus(list, QAccessible::Focus);
+                focus.setChild(index);
+                QAccessible::updateAccessibility(&focus);
+            }
+        });
+    }
+    ~PageTabList() override
+    {
+        for (QAccessible::Id id : std::as_const(m_tabs))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QTabBar *bar() const { return static_cast<QTabBar *>(object()); }
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
-            return widget()->accessibleName();
-        return QAccessibleWidget::text(t);
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        // Its own name, or its tab widget's; else the tab shown, as Qt reads it.
+        if (!bar()->accessibleName().isEmpty())
+            return bar()->accessibleName();
+        if (auto *pages = qobject_cast<QTabWidget *>(bar()->parentWidget()); pages && !pages->accessibleName().isEmpty())
+            return pages->accessibleName();
+        return QString(bar()->tabText(bar()->currentIndex())).remove(QLatin1Char('&'));
     }
-
-    QAccessible::State state() const override
+    int childCount() const override { return bar()->count(); }
+    QAccessibleInterface *child(int index) const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.selectable = true;
-        s.selected = widget()->property(kSelected).toBool();
-        return s;
+        if (index < 0 || index >= bar()->count())
+            return nullptr;
+        while (m_tabs.size() <= index) {
+            auto *tab = new PageTab(bar(), int(m_tabs.size()));
+            m_tabs << QAccessible::registerAccessibleInterface(tab);
+        }
+        return QAccessible::accessibleInterface(m_tabs.at(index));
     }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString &action) override
+    int indexOfChild(const QAccessibleInterface *child) const override
     {
-        if (action != pressAction())
-            return;
-        // The tab acts on a click, as the mouse gives it.
-        QWidget *w = widget();
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &press);
+        for (int i = 0; i < m_tabs.size(); ++i) {
+            if (QAccessible::accessibleInterface(m_tabs.at(i)) == child)
+                return i;
+        }
+        return -1;
     }
+    QAccessibleInterface *focusChild() const override
+    {
+        return bar()->hasFocus() ? child(bar()->currentIndex()) : nullptr;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const int i = bar()->tabAt(bar()->mapFromGlobal(QPoint(x, y)));
+        return i >= 0 ? child(i) : nullptr;
+    }
+
+private:
+    mutable QList<QAccessible::Id> m_tabs;
 };
 
 QAccessibleInterface *factory(const QString &, QObject *object)
@@ -101,9 +205,8 @@ QAccessibleInterface *factory(const QString &, QObject *object)
     // at the first accessibility event, which may come before the name is set.
     if (auto *box = qobject_cast<QComboBox *>(object))
         return new NamedComboBox(box);
-    auto *label = qobject_cast<QLabel *>(object);
-    if (label && label->property(kPageTab).toBool())
-        return new PageTab(label);
+    if (auto *bar = qobject_cast<QTabBar *>(object))
+        return new PageTabList(bar);
     return nullptr;
 }
 
@@ -116,19 +219,6 @@ void install()
         return;
     installed = true;
     QAccessible::installFactory(factory);
-}
-
-void setPageTab(QLabel *tab, bool selected)
-{
-    const bool was = tab->property(kSelected).toBool();
-    tab->setProperty(kPageTab, true);
-    tab->setProperty(kSelected, selected);
-    if (was != selected) {
-        QAccessible::State changed;
-        changed.selected = true;
-        QAccessibleStateChangeEvent event(tab, changed);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 } // namespace Accessibility

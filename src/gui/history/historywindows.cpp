@@ -293,9 +293,17 @@ void RestoreEntryDialog::restoreChosen()
     if (i < 0)
         return;
     const History::DeletedRow d = m_rows.at(i);
+    // Its objects cannot come back: the history never kept their bytes.
+    const QStringList lost = History::notRestored(Catalog::documentsTable(), d);
+    const QString lostText =
+        lost.isEmpty() ? QString()
+                       : QStringLiteral("\n\nIts object is not brought back, as the history keeps only its name, "
+                                        "kind and size: %1. Insert it again from its file if it is still needed.")
+                             .arg(lost.join(QStringLiteral("; ")));
     if (!m_messages.confirm(QStringLiteral("Bring back entry %1, \"%2\", with the values it had when it was deleted?")
-                                .arg(d.row)
-                                .arg(d.title),
+                                    .arg(d.row)
+                                    .arg(d.title)
+                                + lostText,
                             Title::manager(), this))
         return;
     CommandGuard guard(m_messages, this, Title::manager());
@@ -303,11 +311,14 @@ void RestoreEntryDialog::restoreChosen()
         WaitCursor wait;
         const qint64 number = RegisterHistory::restore(m_folder, d.row);
         m_restored = number;
-        m_messages.inform(number == d.row ? QStringLiteral("Entry %1 has been restored.").arg(number)
-                                          : QStringLiteral("Entry %1 has been restored as entry %2, as its number is "
-                                                           "in use.")
-                                                .arg(d.row)
-                                                .arg(number),
+        m_messages.inform((number == d.row ? QStringLiteral("Entry %1 has been restored.").arg(number)
+                                           : QStringLiteral("Entry %1 has been restored as entry %2, as its number is "
+                                                            "in use.")
+                                                 .arg(d.row)
+                                                 .arg(number))
+                              + (lost.isEmpty() ? QString()
+                                                : QStringLiteral(" Its object was not restored: %1.")
+                                                      .arg(lost.join(QStringLiteral("; ")))),
                           Title::manager(), this);
     });
     fill();

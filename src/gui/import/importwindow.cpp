@@ -78,6 +78,8 @@ ImportWindow::ImportWindow(RunState &state, Messages &messages, QWidget *parent)
     m_sourceField->setPlaceholderText(QStringLiteral("a CSV file, an Access database or another data folder"));
     m_fileButton = new QPushButton(QStringLiteral("Choose &File..."), sourceBox);
     m_fileButton->setToolTip(QStringLiteral("A CSV file or an Access database (.mdb, .accdb)"));
+    // The window starts on its first step: choosing the source.
+    m_fileButton->setFocus();
     m_folderButton = new QPushButton(QStringLiteral("Choose &Data Folder..."), sourceBox);
     m_folderButton->setToolTip(QStringLiteral("The data folder of another Pellory register, by its marker Document.PDP"));
     m_tableLabel = new QLabel(QStringLiteral("&Table:"), sourceBox);

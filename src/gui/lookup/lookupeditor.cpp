@@ -88,6 +88,12 @@ LookupEditor::LookupEditor(RunState &state, Messages &messages, const RecordSour
     for (const Tool &t : kTools) {
         QToolButton *b = pictureButton(t.picture, QString::fromLatin1(t.tip), toolBar);
         b->setObjectName(QString::fromLatin1(t.name));
+        // Like every picture button it takes no focus: its menu command's
+        // key runs it, and the screen reader is told which.
+        for (QAction *a : findChildren<QAction *>()) {
+            if (QString(a->text()).remove(QLatin1Char('&')) == QLatin1String(t.tip) && !a->shortcut().isEmpty())
+                b->setAccessibleDescription(a->shortcut().toString(QKeySequence::NativeText));
+        }
         b->setIconSize(QSize(22, 22));
         connect(b, &QToolButton::clicked, this, t.slot);
         tools->addWidget(b);

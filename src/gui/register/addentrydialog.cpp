@@ -78,8 +78,12 @@ AddEntryDialog::AddEntryDialog(RegisterSession &session, PickListOpener openPick
 
     m_remember = pictureButton(Picture::Remember, QStringLiteral("Remember these texts"), this);
     m_recall = pictureButton(Picture::Recall, QStringLiteral("Recall the remembered texts"), this);
-    for (QToolButton *b : {m_remember, m_recall})
+    // No key runs these two: unlike the other picture buttons, Tab stops on
+    // them and Space presses them.
+    for (QToolButton *b : {m_remember, m_recall}) {
         b->setIconSize(QSize(20, 20));
+        b->setFocusPolicy(Qt::StrongFocus);
+    }
     connect(m_remember, &QToolButton::clicked, this, &AddEntryDialog::remember);
     connect(m_recall, &QToolButton::clicked, this, &AddEntryDialog::recall);
     m_add = new QPushButton(QStringLiteral("&Add"), this);
@@ -96,6 +100,8 @@ AddEntryDialog::AddEntryDialog(RegisterSession &session, PickListOpener openPick
     buttons->addWidget(m_cancel);
     grid->addLayout(buttons, 3, 0, 1, 7);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // The dialog starts in its first field.
+    m_fields[Title]->setFocus();
 }
 
 void AddEntryDialog::showEvent(QShowEvent *e)

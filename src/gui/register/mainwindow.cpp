@@ -40,7 +40,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QStatusBar>
 #include <QToolButton>
@@ -271,14 +273,30 @@ QWidget *MainWindow::buildHeader()
     auto *row = new QGridLayout(band);
     row->setContentsMargins(12, 2, 12, 2);
     m_number = headerText(QStringLiteral("EntryNumber"), QString(), band, Qt::AlignLeft);
-    QLabel *add = headerText(QStringLiteral("AddLabel"), QStringLiteral("Add"), band, Qt::AlignHCenter);
+    // The word "Add" is a button: read as one, pressed by a screen reader,
+    // and like the picture buttons no stop of the Tab key, since Ctrl+A
+    // (named in its tool tip) runs it from anywhere in the window.
+    auto *add = new QToolButton(band);
+    add->setObjectName(QStringLiteral("AddButton"));
+    add->setText(QStringLiteral("Add"));
+    add->setAutoRaise(true);
+    add->setFocusPolicy(Qt::NoFocus);
     add->setCursor(Qt::PointingHandCursor);
-    add->setToolTip(QStringLiteral("Add an entry"));
+    add->setToolTip(QStringLiteral("Add an entry (Ctrl+A)"));
     add->setAccessibleName(QStringLiteral("Add"));
-    KeyFilters::OnClick::install(add, [this] { addEntry(); });
+    add->setAccessibleDescription(QStringLiteral("Add an entry"));
+    {
+        QFont f = add->font();
+        f.setPointSize(11);
+        f.setBold(true);
+        add->setFont(f);
+    }
+    add->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; padding: 0 6px; }"
+                                      "QToolButton:hover { text-decoration: underline; }"));
+    connect(add, &QToolButton::clicked, this, [this] { addEntry(); });
     m_status = headerText(QStringLiteral("LoanStatus"), QString(), band, Qt::AlignRight);
     row->addWidget(m_number, 0, 0);
-    row->addWidget(add, 0, 1);
+    row->addWidget(add, 0, 1, Qt::AlignHCenter);
     row->addWidget(m_status, 0, 2);
     row->setColumnStretch(0, 1);
     row->setColumnStretch(1, 1);
@@ -396,6 +414,8 @@ QWidget *MainWindow::buildBottomBar()
     row->setSpacing(4);
     QToolButton *previous = pictureButton(Picture::Previous, QStringLiteral("Previous entry"), bar);
     QToolButton *next = pictureButton(Picture::Next, QStringLiteral("Next entry"), bar);
+    previous->setToolTip(QStringLiteral("Previous entry (Ctrl+P)"));
+    next->setToolTip(QStringLiteral("Next entry (Ctrl+N)"));
     previous->setObjectName(QStringLiteral("PreviousEntry"));
     next->setObjectName(QStringLiteral("NextEntry"));
     previous->setIconSize(QSize(20, 20));
@@ -403,29 +423,56 @@ QWidget *MainWindow::buildBottomBar()
     connect(previous, &QToolButton::clicked, this, &MainWindow::previousEntry);
     connect(next, &QToolButton::clicked, this, &MainWindow::nextEntry);
 
-    auto tab = [&](const QString &text) {
-        auto *l = new QLabel(bar);
-        l->setObjectName(text + QStringLiteral("Tab"));
-        Accessibility::setPageTab(l, false);
-        l->setText(text);
-        l->setAlignment(Qt::AlignCenter);
-        l->setCursor(Qt::PointingHandCursor);
-        l->setAccessibleName(text);
-        QFont f = l->font();
-        f.setPointSize(9);
-        l->setFont(f);
-        l->setMinimumWidth(QFontMetrics(f).horizontalAdvance(text) * 2 + 24);
-        return l;
-    };
-    m_detailsTab = tab(QStringLiteral("Details"));
-    m_loanTab = tab(QStringLiteral("Loan"));
-    KeyFilters::OnClick::install(m_detailsTab, [this] { showDetails(); });
-    KeyFilters::OnClick::install(m_loanTab, [this] { showLoan(); });
+    // The page switch is a tab bar: Tab reaches it, the arrows and Ctrl+Tab
+    // move between its pages, and a screen reader reads it as page tabs.
+    m_pageTabs = new QTabBar(bar);
+    m_pageTabs->setObjectName(QStringLiteral("PageTabs"));
+    m_pageTabs->setAccessibleName(QStringLiteral("Pages"));
+    m_pageTabs->setShape(QTabBar::RoundedSouth);
+    m_pageTabs->setDrawBase(false);
+    m_pageTabs->setExpanding(false);
+    m_pageTabs->setFocusPolicy(Qt::TabFocus);
+    m_pageTabs->addTab(QStringLiteral("Details"));
+    m_pageTabs->addTab(QStringLiteral("Loan"));
+    m_pageTabs->setTabToolTip(0, QStringLiteral("Details (F2)"));
+    m_pageTabs->setTabToolTip(1, QStringLiteral("Loan (F3)"));
+    m_pageTabs->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { color: #d0d0d0; font-weight: normal; font-size: 9pt; min-width: 60px;"
+        " border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; padding: 3px 14px 4px 14px;"
+        " margin-right: 2px; }"
+        "QTabBar::tab:first { background: #8b0000; }"
+        "QTabBar::tab:last { background: #6b6b00; }"
+        "QTabBar::tab:selected { color: white; font-weight: bold; }"
+        "QTabBar::tab:focus { text-decoration: underline; }"));
+    connect(m_pageTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (m_settingTab)
+            return;
+        // A switch made on the focused tab bar leaves the focus there, so
+        // the arrows go on moving between the pages.
+        const bool onTabs = m_pageTabs->hasFocus();
+        if (index == 0)
+            showDetails();
+        else if (!showLoan())
+            setTabStyles(true);   // refused: the Details page stays
+        if (onTabs)
+            m_pageTabs->setFocus(Qt::TabFocusReason);
+    });
+    // Ctrl+Tab and Ctrl+Shift+Tab from anywhere in the window.
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Backtab)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_pages->currentWidget() == m_loan)
+                showDetails();
+            else
+                showLoan();
+        });
+    }
 
     row->addWidget(previous);
     row->addSpacing(12);
-    row->addWidget(m_detailsTab);
-    row->addWidget(m_loanTab);
+    row->addWidget(m_pageTabs, 0, Qt::AlignTop);
     row->addStretch(1);
     row->addWidget(next);
     return bar;
@@ -433,17 +480,10 @@ QWidget *MainWindow::buildBottomBar()
 
 void MainWindow::setTabStyles(bool details)
 {
-    auto style = [](QLabel *l, const char *ground, bool active) {
-        l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: %3;"
-                                        " border-bottom-left-radius: 8px; border-bottom-right-radius: 8px;"
-                                        " padding: 3px 10px 4px 10px; }")
-                             .arg(QLatin1String(ground), active ? QStringLiteral("white") : QStringLiteral("#d0d0d0"),
-                                  active ? QStringLiteral("bold") : QStringLiteral("normal")));
-        l->setAccessibleDescription(active ? QStringLiteral("shown") : QString());
-        Accessibility::setPageTab(l, active);
-    };
-    style(m_detailsTab, "#8b0000", details);
-    style(m_loanTab, "#6b6b00", !details);
+    // The bar follows the page shown, without running the switch again.
+    const bool was = std::exchange(m_settingTab, true);
+    m_pageTabs->setCurrentIndex(details ? 0 : 1);
+    m_settingTab = was;
 }
 
 void MainWindow::buildMenus()

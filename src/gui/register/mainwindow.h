@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
+class QTabBar;
 class QToolButton;
 class Messages;
 struct RunState;
@@ -171,8 +172,8 @@ private:
     QLabel *m_number = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_user = nullptr;             // who is signed in, in the status bar
-    QLabel *m_detailsTab = nullptr;
-    QLabel *m_loanTab = nullptr;
+    QTabBar *m_pageTabs = nullptr;
+    bool m_settingTab = false;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_details = nullptr;
     LoanPage *m_loan = nullptr;

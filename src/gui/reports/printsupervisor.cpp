@@ -13,6 +13,9 @@
 #include "gui/reports/definitionlist.h"
 #include "gui/reports/reportfilepicker.h"
 #include "data/reports/selectionformula.h"
+#include "data/reports/printsequence.h"
+#include "data/reports/engine/layout.h"
+#include "data/history/history.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -221,6 +224,10 @@ QWidget *PrintSupervisor::buildGeneralTab()
     KeyFilters::DiscardAllKeys::install(m_report);
     // Set by the report file picker only: read-only, and announced so.
     m_report->setReadOnly(true);
+    connect(m_report, &QLineEdit::textChanged, this, [this] {
+        if (m_fieldsLoaded)
+            loadFieldNames();
+    });
     KeyFilters::OnClick::install(m_report, [this] { pickReportFile(); });
     reportLabel->setBuddy(m_report);
     const int fieldWidth = QFontMetrics(m_report->font()).averageCharWidth() * 46 + 12;
@@ -284,6 +291,9 @@ QWidget *PrintSupervisor::buildGeneralTab()
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
     }
+    // No stop of the Tab key: the Entries menu's keys run them.
+    m_previous->setAccessibleDescription(QKeySequence(Qt::CTRL | Qt::Key_P).toString(QKeySequence::NativeText));
+    m_next->setAccessibleDescription(QKeySequence(Qt::CTRL | Qt::Key_N).toString(QKeySequence::NativeText));
     connect(m_previous, &QToolButton::clicked, this, &PrintSupervisor::previousEntry);
     connect(m_next, &QToolButton::clicked, this, &PrintSupervisor::nextEntry);
     auto *arrows = new QHBoxLayout;
@@ -396,6 +406,7 @@ QWidget *PrintSupervisor::buildSearchTab()
 
     auto *note = new QLabel(QStringLiteral("Note :-\nEnter dates in the following format\nyyyy,mm,dd"), page);
     note->setObjectName(QStringLiteral("DateNote"));
+    m_dateNote = note;
     QPalette pal = note->palette();
     pal.setColor(QPalette::WindowText, QColor(0x60, 0x60, 0x60));
     note->setPalette(pal);
@@ -445,8 +456,31 @@ void PrintSupervisor::loadChoiceLists()
 
 void PrintSupervisor::loadFieldNames()
 {
-    // The lists show the names sorted, whatever order they are added in.
+    // The lists offer the columns of the table the layout reads: the
+    // entries' (Documents), or the changes' (History), whose times are
+    // compared as yyyy-mm-dd.
     QStringList names = SelectionFormula::fieldNames();
+    bool changes = false;
+    const QString report = m_report->text();
+    if (!report.isEmpty() && !report.contains(QLatin1Char('/')) && !report.contains(QLatin1Char('\\'))) {
+        try {
+            changes = LayoutReader::read(PrintSequence::reportFilePath(m_state.DataPath, report))
+                          .table.compare(History::tableName(), Qt::CaseInsensitive) == 0;
+        } catch (const std::exception &) {
+            changes = false;   // an unreadable layout is told when it is run
+        }
+    }
+    if (changes) {
+        names.clear();
+        for (const Catalog::Column &c : History::table(Catalog::DatabaseId::Register).columns)
+            names << QString::fromLatin1(c.name);
+    }
+    if (m_dateNote)
+        m_dateNote->setText(QStringLiteral("Note :-\nEnter dates in the following format\n%1")
+                                .arg(changes ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy,mm,dd")));
+    if (names == m_fieldNames)
+        return;
+    m_fieldNames = names;
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
@@ -464,6 +498,7 @@ bool PrintSupervisor::openStore()
     m_band->setPicture(QPixmap(m_state.programFile(QStringLiteral("Binder32.bmp"))));
     loadChoiceLists();
     loadFieldNames();
+    m_fieldsLoaded = true;
     QWidget *over = parentWidget();
     try {
         m_store.open();

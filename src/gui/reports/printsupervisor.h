@@ -117,6 +117,9 @@ private:
     QMenuBar *m_menuBar = nullptr;
     WidgetKit::HeaderBand *m_band = nullptr;
     QLabel *m_add = nullptr;
+    QLabel *m_dateNote = nullptr;
+    QStringList m_fieldNames;     // the names the field lists offer now
+    bool m_fieldsLoaded = false;
     QTabWidget *m_tabs = nullptr;
     QLineEdit *m_number = nullptr;
     QLineEdit *m_report = nullptr;

@@ -7,6 +7,7 @@
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/db/query.h"
+#include "data/history/registerhistory.h"
 #include "data/register/import/accesssource.h"
 #include "data/register/import/csvsource.h"
 #include "data/register/import/importer.h"
@@ -882,9 +883,24 @@ void TstImport::pickListValues()
     QVERIFY(adding.run(stateOf(fx)).listValuesAdded);
     QCOMPARE(count(folder, Catalog::DatabaseId::Lookup, QStringLiteral("Type")), types + 1);
     const auto lists = folder.open(Catalog::DatabaseId::Lookup);
-    QSqlQuery q = lists->exec(QStringLiteral("SELECT Vorne FROM Type WHERE Data = ?"), {QStringLiteral("Brand New")});
+    QSqlQuery q = lists->exec(QStringLiteral("SELECT Vorne, rowid FROM Type WHERE Data = ?"), {QStringLiteral("Brand New")});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Add"));
+    const qint64 row = q.value(1).toLongLong();
+    q.finish();
+    // The value is recorded in the lookup database's own history, once, as
+    // added by the import of its file, and every chain stays whole.
+    QList<History::Record> recorded;
+    for (const History::Record &r : History::changes(*lists, {}))
+        if (r.table == QLatin1String("Type"))
+            recorded << r;
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded.first().row, row);
+    QCOMPARE(recorded.first().title, QStringLiteral("Brand New"));
+    QCOMPARE(recorded.first().via, QStringLiteral("import of rows"));
+    QCOMPARE(recorded.first().action, History::Action::imported());
+    for (const RegisterHistory::Checked &c : RegisterHistory::check(folder))
+        QVERIFY2(c.result.sound, qPrintable(c.database + QStringLiteral(": ") + c.result.problem));
 }
 
 void TstImport::accessTableWithMemoDateAndObject()

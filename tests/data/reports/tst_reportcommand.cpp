@@ -6,8 +6,14 @@
 #include "fixtures/datafixture.h"
 #include "fixtures/reporttestsupport.h"
 #include "fixtures/toolrun.h"
+#include "data/db/catalog.h"
 #include "data/db/database.h"
+#include "data/db/query.h"
+#include "data/history/history.h"
+#include "data/db/datafolder.h"
+#include "data/reports/reportstore.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -37,12 +43,16 @@ private slots:
     void arguments();
     void writesPdfAndCsv();
     void definition();
+    void changesDefinition_data();
+    void changesDefinition();
+    void changesDefinitionAddedToOlderRegister();
     void noWidgets();
 
 private:
     QStringList expand(const QStringList &args) const;
     // Stores a report definition (Column=value pairs); returns its number.
     qint64 addDefinition(const QStringList &values) const;
+    qint64 changesDefinitionNumber() const;
 
     std::unique_ptr<DataFixture> m_fx;
     std::unique_ptr<QTemporaryDir> m_out;
@@ -110,8 +120,10 @@ void TestReportCommand::arguments_data()
     QTest::newRow("output not writable") << QStringList{list, "--csv", "@OUT@/no/such/folder/r.csv"} << 1
                                          << "cannot be written";
     QTest::newRow("done") << QStringList{list, "--pdf", pdf} << 0 << "r.pdf: 2 pages, 45 entries";
-    QTest::newRow("definition not a number") << QStringList{"@DATA@", "--definition", "two", "--pdf", pdf} << 2
-                                             << "--definition takes the number of a report definition";
+    QTest::newRow("definition by an unknown title") << QStringList{"@DATA@", "--definition", "two", "--pdf", pdf} << 1
+                                                    << "the data folder holds no report definition titled \"two\"";
+    QTest::newRow("value without a definition") << QStringList{list, "--value", "x", "--pdf", pdf} << 2
+                                                << "--value gives a search value of a report definition";
     QTest::newRow("definition and formula")
         << QStringList{"@DATA@", "--definition", "1", "--pdf", pdf, "--formula", "'a' = 'a'"} << 2
         << "a report definition brings its own criteria and order";
@@ -241,6 +253,143 @@ void TestReportCommand::definition()
     QCOMPARE(away.exitCode, 1);
     QVERIFY2(away.err.contains(QStringLiteral("names a folder")), qPrintable(away.err));
     QVERIFY(!QFile::exists(other));
+}
+
+void TestReportCommand::changesDefinition_data()
+{
+    // The search values given for the run: from a date, up to a date, by a
+    // user; and which of the changes below the report holds.
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("expected");   // "user at": ann-now, bob-now, ann-2020
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
+    QTest::newRow("today, by ann") << QStringList{today, tomorrow, "ann"} << QStringList{"ann-now"};
+    QTest::newRow("today, by anyone") << QStringList{today, tomorrow} << QStringList{"ann-now", "bob-now"};
+    QTest::newRow("2020, by ann") << QStringList{"2020-01-01", "2021-01-01", "ann"} << QStringList{"ann-2020"};
+    QTest::newRow("2020, by bob") << QStringList{"2020-01-01", "2021-01-01", "bob"} << QStringList{};
+    QTest::newRow("every change") << QStringList{} << QStringList{"ann-2020", "ann-now", "bob-now"};
+}
+
+void TestReportCommand::changesDefinition()
+{
+    // The definition every register has, run by its title with a date range
+    // and a user given for the run.
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, expected);
+    QHash<QString, QString> marks;   // what each change wrote -> its name above
+    {
+        Database db(m_fx->dataFile(QStringLiteral("Document.MDB")));
+        QString user;
+        History::setUserSource([&user] { return user; });
+        auto change = [&](const QString &who, const QString &revision) {
+            user = who;
+            inTransaction(db, [&] {
+                History::rowChanged(db, Catalog::documentsTable(), 1, {{QStringLiteral("Revision"), QStringLiteral("")}},
+                                    {{QStringLiteral("Revision"), revision}});
+            });
+        };
+        change(QStringLiteral("ann"), QStringLiteral("R-2020"));
+        // An old change: its time put back to 2020 (the chain is not what
+        // this report is about).
+        db.exec(QStringLiteral("UPDATE \"History\" SET \"Changed_At\" = '2020-06-01T10:00:00.000Z' "
+                               "WHERE \"New_Value\" = 'R-2020'"));
+        change(QStringLiteral("ann"), QStringLiteral("R-ann"));
+        change(QStringLiteral("bob"), QStringLiteral("R-bob"));
+        History::setUserSource({});
+        marks = {{"R-2020", "ann-2020"}, {"R-ann", "ann-now"}, {"R-bob", "bob-now"}};
+    }
+    QStringList args{m_fx->dataDir(), QStringLiteral("--definition"), QStringLiteral("changes by date and user")};
+    for (const QString &v : values)
+        args << QStringLiteral("--value") << v;
+    const QString csv = m_out->filePath(QStringLiteral("changes.csv"));
+    const QString pdf = m_out->filePath(QStringLiteral("changes.pdf"));
+    args << QStringLiteral("--csv") << csv << QStringLiteral("--pdf") << pdf;
+    const Run r = report(args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QStringList> records;
+    QVERIFY(parseCsv(f.readAll().mid(3), records));
+    QVERIFY(!records.isEmpty());
+    const int newValue = int(records[0].indexOf(QStringLiteral("New Value")));
+    QVERIFY(newValue >= 0);
+    QStringList got;
+    for (int i = 1; i < records.size(); ++i) {
+        if (marks.contains(records[i][newValue]))
+            got << marks.value(records[i][newValue]);
+        else
+            QFAIL(qPrintable(QStringLiteral("a change outside the range: ") + records[i].join(QLatin1Char(','))));
+    }
+    got.sort();
+    QCOMPARE(got, expected);
+    QVERIFY2(pdfText(pdf).simplified().contains(QStringLiteral("Changes by date and user")), qPrintable(pdfText(pdf)));
+
+    // The values given were for this run only.
+    const auto stored = ReportStore::readDefinition(DataFolder(m_fx->dataDir()), changesDefinitionNumber());
+    QVERIFY(stored);
+    QCOMPARE(stored->value(QStringLiteral("Find01")), QString());
+}
+
+qint64 TestReportCommand::changesDefinitionNumber() const
+{
+    Database db(m_fx->dataFile(QStringLiteral("Prt_Head.mdb")));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID FROM Report_Selections WHERE Report_Title = ?"),
+                          {QStringLiteral("Changes by date and user")});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+void TestReportCommand::changesDefinitionAddedToOlderRegister()
+{
+    if (DataFixture::onServer())
+        QSKIP("the files of an older register");
+    // A register made before the definition was kept: it is added when the
+    // file is opened, recorded in the file's history; one whose definition
+    // was deleted since is not given it again.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Prt_Head.mdb"));
+    QVERIFY(QFile::copy(m_fx->dataFile(QStringLiteral("Prt_Head.mdb")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QString older = QStringLiteral("older-reports");
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), older);
+        raw.setDatabaseName(path);
+        QVERIFY(raw.open());
+        QSqlQuery q(raw);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Report_Selections WHERE Report_Type = 'DocumentChanges.rpt'")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM History")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 0")));
+        q.finish();
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(older);
+    {
+        Database db(path);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ID, Report_Title, Field01, Option01, FieldOrder FROM Report_Selections "
+                                             "WHERE Report_Type = 'DocumentChanges.rpt'"));
+        QVERIFY(q.next());
+        const qint64 id = q.value(0).toLongLong();
+        QCOMPARE(q.value(1).toString(), QStringLiteral("Changes by date and user"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("Changed_At"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral(">"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("ID"));
+        QVERIFY(!q.next());
+        q.finish();
+        const QList<History::Record> recorded = History::rowHistory(db, QStringLiteral("Report_Selections"), id);
+        QVERIFY(!recorded.isEmpty());
+        QCOMPARE(recorded.first().via, QStringLiteral("Pellory upgrade"));
+        QVERIFY(History::check(db).sound);
+        db.exec(QStringLiteral("DELETE FROM Report_Selections WHERE ID = ?"), {id});
+    }
+    // Opened again (under another path: a run looks at each file once), the
+    // deleted definition stays deleted.
+    QTemporaryDir later;
+    const QString copy = later.filePath(QStringLiteral("Prt_Head.mdb"));
+    QVERIFY(QFile::copy(path, copy));
+    Database db(copy);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Report_Selections WHERE Report_Type = 'DocumentChanges.rpt'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
 }
 
 void TestReportCommand::noWidgets()

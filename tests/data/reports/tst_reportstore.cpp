@@ -45,13 +45,13 @@ void TstReportStore::walksInStoredOrder()
     StoreEnv env;
     env.state.CurrentUser = user;
     const QList<qint64> ids = env.defs.ids();
-    QCOMPARE(ids.size(), 5);
+    QCOMPARE(ids.size(), 6);
     QCOMPARE(env.id(), ids.first());
     QCOMPARE(env.title(), QStringLiteral("Register of documents by title"));
     QCOMPARE(env.store->numberText(), QString::number(ids.first()));
 
     QList<qint64> walked{env.id()};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         env.store->nextDefinition();
         walked << env.id();
     }
@@ -59,10 +59,10 @@ void TstReportStore::walksInStoredOrder()
     QCOMPARE(env.messages.texts(), QStringList{lead + "No Further Print Entries"});
     QCOMPARE(env.messages.shown.last().title, QStringLiteral("Pellory Manager"));
     QCOMPARE(env.messages.shown.last().icon, Messages::Icon::Information);
-    QCOMPARE(env.title(), QStringLiteral("Full card of each document"));
+    QCOMPARE(env.title(), QStringLiteral("Changes by date and user"));
 
     env.messages.clear();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         env.store->previousDefinition();
     QCOMPARE(env.id(), ids.first());
     QCOMPARE(env.messages.texts(), QStringList{lead + "No Previous Print Entries"});

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 class TstCalendarDialog : public QObject {
@@ -29,6 +30,7 @@ private slots:
     void startsOnFieldDate_data();
     void startsOnFieldDate();
     void keysByMonthAndYear();
+    void lettersAndYearsByKeys();
     void typedDigitsChangeNothing();
     void eraseAndCancel();
 };
@@ -231,6 +233,50 @@ void TstCalendarDialog::keysByMonthAndYear()
     QCOMPARE(d.calendar()->selectedDate(), QDate(1900, 1, 1));
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(d.chosenDate(), QDate(1900, 1, 1));
+}
+
+void TstCalendarDialog::lettersAndYearsByKeys()
+{
+    // The month letters are one stop of the Tab key, on the month shown;
+    // the arrows move along them, Space or Return takes one (and Return
+    // does not close the dialog); the year labels are pressed by keys too.
+    CalendarDialog d;
+    d.startOn(QStringLiteral("31,Jan,2019"));
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QStringList stops;
+    for (int m = 1; m <= 12; ++m) {
+        if (d.monthLetter(m)->focusPolicy() & Qt::TabFocus)
+            stops << d.monthLetter(m)->accessibleName();
+    }
+    QCOMPARE(stops, QStringList{QStringLiteral("January")});
+    d.monthLetter(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), d.monthLetter(2));
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2019, 1, 31));   // moving takes nothing
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2019, 2, 28));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QCOMPARE(QApplication::focusWidget(), d.monthLetter(12));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2019, 11, 28));
+    QVERIFY(d.monthLetter(11)->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(d.monthLetter(1)->focusPolicy() & Qt::TabFocus));
+    QVERIFY(d.monthLetter(11)->toolTip().contains(QLatin1String("Space")));
+
+    for (QToolButton *b : {d.yearUpLabel(), d.yearDownLabel()})
+        QVERIFY(b->focusPolicy() & Qt::TabFocus);
+    d.yearUpLabel()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.yearUpLabel(), Qt::Key_Space);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2020, 11, 28));
+    d.yearDownLabel()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.yearDownLabel(), Qt::Key_Return);
+    QTest::keyClick(d.yearDownLabel(), Qt::Key_Return);
+    QCOMPARE(d.calendar()->selectedDate(), QDate(2018, 11, 28));
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.choice(), CalendarDialog::Choice::None);
 }
 
 void TstCalendarDialog::typedDigitsChangeNothing()

@@ -6,6 +6,8 @@
 
 #include "fixtures/registertestsupport.h"
 #include "gui/calendar/calendardialog.h"
+#include "gui/import/importwindow.h"
+#include "gui/register/addentrydialog.h"
 #include "gui/reports/printsupervisor.h"
 #include "gui/search/searchwindow.h"
 
@@ -14,6 +16,8 @@
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 class TstAccessibility : public QObject {
@@ -59,6 +63,49 @@ void everyStopNamed(QWidget *window)
     }
 }
 
+// The page tabs of the main window's tab bar as a screen reader lists them.
+QStringList pageTabs(QWidget *window)
+{
+    QStringList out;
+    QAccessibleInterface *bar = face(window->findChild<QWidget *>(QStringLiteral("PageTabs")));
+    for (int i = 0; bar && i < bar->childCount(); ++i) {
+        QAccessibleInterface *tab = bar->child(i);
+        if (tab->role() != QAccessible::PageTab)
+            continue;   // the bar's scroll buttons
+        out << tab->text(QAccessible::Name) + (tab->state().selected ? QStringLiteral(" (selected)") : QString());
+    }
+    return out;
+}
+
+// Every picture button (an icon, no text) is named; one that the Tab key
+// passes by tells its key, in its tool tip or its description, and the
+// key is one the window has (a menu command's, or Alt+Down in its field).
+void pictureButtonsNamed(QWidget *window)
+{
+    QList<QKeySequence> keys{QKeySequence(Qt::ALT | Qt::Key_Down)};
+    for (QAction *a : window->findChildren<QAction *>())
+        keys << a->shortcut();
+    int seen = 0;
+    for (QToolButton *b : window->findChildren<QToolButton *>()) {
+        // Qt's own (the menu bar's, the tab bar's scroll buttons, the
+        // calendar's arrows) are not ours to name here.
+        if (b->icon().isNull() || b->objectName().startsWith(QLatin1String("qt_"))
+            || b->parentWidget()->inherits("QTabBar") || b->parentWidget()->inherits("QMenuBar"))
+            continue;
+        ++seen;
+        QVERIFY2(!face(b)->text(QAccessible::Name).isEmpty(), qPrintable(b->objectName()));
+        if (b->focusPolicy() & Qt::TabFocus)
+            continue;
+        const QString said = b->toolTip() + QLatin1Char(' ') + b->accessibleDescription();
+        bool named = false;
+        for (const QKeySequence &k : keys)
+            named = named || (!k.isEmpty() && said.contains(k.toString(QKeySequence::NativeText)));
+        QVERIFY2(named, qPrintable(QStringLiteral("%1 (%2) takes no focus and names no key of its window: %3")
+                                       .arg(b->objectName(), b->accessibleName(), said)));
+    }
+    QVERIFY(seen > 0);
+}
+
 void expectAll(QWidget *window, const QList<Expect> &expected)
 {
     for (const Expect &e : expected) {
@@ -91,6 +138,8 @@ void TstAccessibility::walk_data()
     QTest::newRow("Print Supervisor, Search/Order") << "searchorder";
     QTest::newRow("Search Options") << "search";
     QTest::newRow("Calendar") << "calendar";
+    QTest::newRow("Add Entry") << "add";
+    QTest::newRow("Import") << "import";
 }
 
 void TstAccessibility::walk()
@@ -113,11 +162,17 @@ void TstAccessibility::walk()
             {"Project_Applicability", "Project Applicability", R::EditableText},
             {"ViewerButton", "View Document Information", R::Button},
             {"WebButton", "Go To Web Site", R::Button},
-            {"DetailsTab", "Details", R::PageTab},
-            {"LoanTab", "Loan", R::PageTab},
+            {"PageTabs", "Pages", R::PageTabList},
+            {"AddButton", "Add", R::Button},
         });
-        QVERIFY(face(w.findChild<QWidget *>("DetailsTab"))->state().selected);
-        QVERIFY(!face(w.findChild<QWidget *>("LoanTab"))->state().selected);
+        QCOMPARE(pageTabs(&w), (QStringList{"Details (selected)", "Loan"}));
+        pictureButtonsNamed(&w);
+        // The Add band is pressed as a button is.
+        env.windows->hooks[WindowKind::AddEntry] = [](MainWindow &, QWidget *, const QString &) {
+            return std::unique_ptr<QDialog>();
+        };
+        face(w.findChild<QWidget *>("AddButton"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(env.windows->opened, QList<WindowKind>{WindowKind::AddEntry});
     } else if (window == QLatin1String("loan")) {
         QVERIFY(w.showLoan());
         expectAll(&w, {
@@ -126,10 +181,13 @@ void TstAccessibility::walk()
             {"On_Loan_To_Return_Date", "Return Date", R::EditableText, "05/03/1998"},
             {"On_Loan_To_Company", "Loaned to Company Address", R::EditableText},
         });
-        QVERIFY(face(w.findChild<QWidget *>("LoanTab"))->state().selected);
+        QCOMPARE(pageTabs(&w), (QStringList{"Details", "Loan (selected)"}));
         // The screen reader's press on a tab shows its page.
-        face(w.findChild<QWidget *>("DetailsTab"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QAccessibleInterface *details = face(w.findChild<QWidget *>("PageTabs"))->child(0);
+        QVERIFY(details && details->actionInterface());
+        details->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(!w.findChild<QWidget *>("LoanPage")->isVisible());
+        QCOMPARE(pageTabs(&w), (QStringList{"Details (selected)", "Loan"}));
     } else if (window == QLatin1String("general") || window == QLatin1String("searchorder")) {
         PrintSupervisor p(env.state, env.messages, &w);
         QVERIFY(p.openStore());
@@ -173,7 +231,40 @@ void TstAccessibility::walk()
         QCOMPARE(face(grid)->text(QAccessible::Name), QStringLiteral("Wednesday 3 April 2019"));
         QCOMPARE(face(d.calendar()->findChild<QWidget *>(QStringLiteral("qt_calendar_prevmonth")))->text(QAccessible::Name),
                  QStringLiteral("Previous month"));
-        everyStopNamed(&d);
+        expectAll(&d, {
+            {"Month1", "January", R::Button},
+            {"Month4", "April", R::Button},
+            {"YearDown", "One year back", R::Button},
+            {"YearUp", "One year on", R::Button},
+        });
+    } else if (window == QLatin1String("add")) {
+        std::unique_ptr<AddEntryDialog> d = addEntryDialog(w);
+        QVERIFY(showActive(d.get()));
+        pictureButtonsNamed(d.get());
+        expectAll(d.get(), {
+            {"Add_Document_Title", "Document Title", R::EditableText},
+        });
+    } else if (window == QLatin1String("import")) {
+        // The column pickers are named by the field they fill, not by the
+        // column of the file they show.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("entries.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Document_Title,Document_Type\r\nPump manual,Manual\r\n");
+        }
+        ImportWindow iw(env.state, env.messages, &w);
+        QVERIFY(showActive(&iw));
+        QVERIFY(iw.openFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(!iw.isWorking(), 20000);
+        auto *title = iw.findChild<QComboBox *>(QStringLiteral("Document_Title"));
+        QVERIFY(title);
+        QCOMPARE(title->currentText(), QStringLiteral("Document_Title"));
+        expectAll(&iw, {
+            {"Document_Title", "Document Title (needed)", R::ComboBox},
+            {"Document_Type", "Document Type", R::ComboBox},
+        });
     }
 }
 

@@ -78,7 +78,7 @@ void TstWindowFit::mainWindowFits()
                                 .arg(shown.width()).arg(scroller->viewport()->width())));
     }
     // The window's own commands stay where they can be reached.
-    for (const char *name : {"NextEntry", "LoanStatus", "AddLabel"}) {
+    for (const char *name : {"NextEntry", "LoanStatus", "AddButton", "PageTabs"}) {
         auto *c = w.findChild<QWidget *>(QString::fromLatin1(name));
         const QRect r(c->mapTo(&w, QPoint()), c->size());
         QVERIFY2(w.rect().contains(r), name);

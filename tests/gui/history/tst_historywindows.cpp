@@ -7,6 +7,7 @@
 
 #include "data/db/database.h"
 #include "data/history/history.h"
+#include "data/register/storedobject.h"
 #include "fixtures/registertestsupport.h"
 #include "gui/history/historywindows.h"
 
@@ -106,6 +107,19 @@ void TstHistoryWindows::restoreDeletedEntry()
     const QString id = env.w().session().entryNumber();
     const QString title = env.current();
     const QString author = env.current(QStringLiteral("Author"));
+    // The entry carries a picture, which the history names but never kept.
+    {
+        StoredObjects::StoredObject picture;
+        picture.fileName = QStringLiteral("plan.png");
+        picture.mediaType = QStringLiteral("image/png");
+        picture.content = QByteArray("\x89PNG");
+        Database db(env.state.dataFolder().path(Catalog::DatabaseId::Register));
+        db.exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID = ?"),
+                {StoredObjects::encode(picture), id.toLongLong()});
+    }
+    w.lastEntry();
+    w.firstEntry();
+    QCOMPARE(w.session().entryNumber(), id);
     env.messages.answers = {Messages::Answer::Ok};
     w.action(QStringLiteral("&Controls"), QStringLiteral("&Delete entry"))->trigger();
     QCOMPARE(env.stored(id, QStringLiteral("Document_Title")), QStringLiteral("<no row>"));
@@ -121,6 +135,15 @@ void TstHistoryWindows::restoreDeletedEntry()
     QCOMPARE(env.stored(id, QStringLiteral("Document_Title")), title);
     QCOMPARE(env.stored(id, QStringLiteral("Author")), author);
     QCOMPARE(d.list()->topLevelItemCount(), 0);
+    // The user is told, before and after, that the picture does not come back.
+    const QString picture = QStringLiteral("plan.png (embedded image/png, 4 bytes)");
+    QCOMPARE(env.messages.shown.size(), 2);
+    QVERIFY2(env.messages.shown[0].text.contains(QStringLiteral("Its object is not brought back")) &&
+                 env.messages.shown[0].text.contains(picture),
+             qPrintable(env.messages.shown[0].text));
+    QVERIFY2(env.messages.shown[1].text.endsWith(QStringLiteral("Its object was not restored: %1.").arg(picture)),
+             qPrintable(env.messages.shown[1].text));
+    QCOMPARE(env.stored(id, QStringLiteral("OLE_Picture")), QString());
     Database db(env.state.dataFolder().path(Catalog::DatabaseId::Register));
     const History::Record newest = History::rowHistory(db, QStringLiteral("Documents"), id.toLongLong()).first();
     QCOMPARE(newest.action, QStringLiteral("Restored"));

@@ -144,6 +144,7 @@ void TstLookupEditor::menusAndToolBar()
     env.setTable(QStringLiteral("Owner"), kOwners);
     QList<QStringList> menus;
     QStringList tools;
+    QStringList toolKeys;
     QString afterNextTool;
     withEditor(env, QStringLiteral("Box_Text19"), QString(), [&](LookupEditor *e) {
         for (QAction *m : e->menuBar()->actions()) {
@@ -158,6 +159,10 @@ void TstLookupEditor::menusAndToolBar()
             QVERIFY(!b->icon().isNull());
             QCOMPARE(b->accessibleName(), b->toolTip());
             tools << b->toolTip();
+            // Its menu command's key, told to the screen reader, since the
+            // button takes no focus.
+            QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+            toolKeys << b->accessibleDescription();
         }
         // Close stands alone at the left.
         QVERIFY(e->toolButtons().at(1)->x() - e->toolButtons().at(0)->geometry().right()
@@ -174,6 +179,7 @@ void TstLookupEditor::menusAndToolBar()
                     }));
     QCOMPARE(tools, (QStringList{"Close", "Add a Entry", "First Entry", "Previous Entry", "Next Entry", "Last Entry",
                                  "Delete Entry"}));
+    QCOMPARE(toolKeys, (QStringList{"Ctrl+E", "Ctrl+A", "Ctrl+F", "Ctrl+P", "Ctrl+N", "Ctrl+L", "Ctrl+D"}));
     QCOMPARE(afterNextTool, QStringLiteral("Baker"));
 }
 

@@ -332,10 +332,16 @@ void TstPickList::autoSelectOneMatch()
 void TstPickList::keysAfterAutoSelect_data()
 {
     QTest::addColumn<QList<int>>("gaps");   // before each key after the first, in milliseconds; empty: all at once
-    QTest::newRow("typing, 100 ms apart") << QList<int>{100, 100, 100};
-    QTest::newRow("typing, 180 ms apart") << QList<int>{180, 180, 180};
-    QTest::newRow("typing, uneven") << QList<int>{120, 180, 100};
-    QTest::newRow("queued at once") << QList<int>();
+    // Opened by the button (the focus in another field), or by Alt+Down in
+    // the field the list fills, which gets the focus back when it closes.
+    QTest::addColumn<bool>("altDown");
+    QTest::newRow("typing, 100 ms apart") << QList<int>{100, 100, 100} << false;
+    QTest::newRow("typing, 180 ms apart") << QList<int>{180, 180, 180} << false;
+    QTest::newRow("typing, uneven") << QList<int>{120, 180, 100} << false;
+    QTest::newRow("queued at once") << QList<int>() << false;
+    QTest::newRow("Alt+Down, typing 100 ms apart") << QList<int>{100, 100, 100} << true;
+    QTest::newRow("Alt+Down, typing 180 ms apart") << QList<int>{180, 180, 180} << true;
+    QTest::newRow("Alt+Down, queued at once") << QList<int>() << true;
 }
 
 void TstPickList::keysAfterAutoSelect()
@@ -344,6 +350,7 @@ void TstPickList::keysAfterAutoSelect()
     // Select picks; the keys after it must not reach the main window's field
     // that had the focus before the list opened.
     QFETCH(QList<int>, gaps);
+    QFETCH(bool, altDown);
     LookupEnv env;
     writeAutoDat(env, "\"True\"\r\n");
     env.setTable(QStringLiteral("Author"), {QStringLiteral("Patel"), QStringLiteral("Jones"), QStringLiteral("Quinn")});
@@ -381,7 +388,15 @@ void TstPickList::keysAfterAutoSelect()
         }
         closed = QTest::qWaitFor([d] { return !d->isVisible(); }, 5000);
     });
-    QTest::mouseClick(env.pickButton(QStringLiteral("Box_Text7")), Qt::LeftButton);
+    if (altDown) {
+        // From the keyboard alone: the list opened from the Author field.
+        QLineEdit *author = env.line(QStringLiteral("Author"));
+        author->setFocus();
+        QCOMPARE(QApplication::focusWidget(), author);
+        QTest::keyClick(author, Qt::Key_Down, Qt::AltModifier);
+    } else {
+        QTest::mouseClick(env.pickButton(QStringLiteral("Box_Text7")), Qt::LeftButton);
+    }
     QVERIFY(closed);
     // Let every key that was still on its way arrive.
     QTest::qWait(300);

@@ -160,7 +160,7 @@ void TstAddEntry::openedByMenuKeyAndHeaderWord()
 
     opened = false;
     whenModal<AddEntryDialog>([&](AddEntryDialog *d) { opened = true; d->close(); });
-    QTest::mouseClick(w.findChild<QLabel *>("AddLabel"), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QToolButton *>("AddButton"), Qt::LeftButton);
     QVERIFY(opened);
     QCOMPARE(env.line(QStringLiteral("Document_Title"))->text(), QStringLiteral("Zulu"));
     w.saveEntry();

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QToolButton>
 #include "data/db/catalog.h"
 
@@ -76,7 +77,7 @@ void TstMainWindow::windowFrame()
             QVERIFY2(c->width() >= c->minimumSizeHint().width(), qPrintable(c->objectName() + c->accessibleName()));
     }
     QVERIFY(w.findChild<QWidget *>("HeaderBand")->property("hasPicture").toBool());
-    QCOMPARE(w.findChild<QLabel *>("AddLabel")->text(), QStringLiteral("Add"));
+    QCOMPARE(w.findChild<QToolButton *>("AddButton")->text(), QStringLiteral("Add"));
     // Fields are found by their labels.
     auto byName = [&](const QString &name) {
         for (QWidget *c : w.findChildren<QWidget *>())
@@ -348,13 +349,16 @@ void TstMainWindow::gates()
         QCOMPARE(setupOpened, passes);
     } else {
         if (command == QLatin1String("loan tab"))
-            QTest::mouseClick(w.findChild<QLabel *>("LoanTab"), Qt::LeftButton);
+            QTest::mouseClick(w.findChild<QTabBar *>("PageTabs"), Qt::LeftButton, {},
+                              w.findChild<QTabBar *>("PageTabs")->tabRect(1).center());
         else
             w.action(QStringLiteral("&File"), QStringLiteral("&Loan Tab"))->trigger();
         suffix = QStringLiteral(" - Your password does not allow access to loans");
         QCOMPARE(loanPageShown(w), passes);
         QCOMPARE(w.findChild<QWidget *>("LoanPage")->isVisibleTo(&w), passes);
         QCOMPARE(w.findChild<QWidget *>("DetailsPage")->isVisibleTo(&w), !passes);
+        // A refused page leaves the tab bar on the page shown.
+        QCOMPARE(w.findChild<QTabBar *>("PageTabs")->currentIndex(), passes ? 1 : 0);
     }
     if (!passes) {
         QCOMPARE(env.messages.texts(), QStringList{QStringLiteral(" Roro") + suffix});
@@ -370,17 +374,19 @@ void TstMainWindow::pages()
     RegisterEnv env(&kThree);
     MainWindow &w = env.w();
     QVERIFY(showActive(&w));
+    auto *tabs = w.findChild<QTabBar *>("PageTabs");
+    QVERIFY(tabs);
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Details"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Loan"));
     QVERIFY(!loanPageShown(w));
     QCOMPARE(QApplication::focusWidget(), w.field(QStringLiteral("Document_File_Number")));
-    QVERIFY(isBold(w.findChild<QLabel *>("DetailsTab")));
-    QCOMPARE(textColour(w.findChild<QLabel *>("DetailsTab")), QColor(Qt::white));
+    QCOMPARE(tabs->currentIndex(), 0);
 
     QTest::keyClick(&w, Qt::Key_F3);
     QVERIFY(loanPageShown(w));
     QCOMPARE(QApplication::focusWidget(), w.field(QStringLiteral("On_Loan_To_Name")));
-    QVERIFY(isBold(w.findChild<QLabel *>("LoanTab")));
-    QVERIFY(!isBold(w.findChild<QLabel *>("DetailsTab")));
-    QVERIFY(textColour(w.findChild<QLabel *>("DetailsTab")) != QColor(Qt::white));
+    QCOMPARE(tabs->currentIndex(), 1);
 
     // The page stays while moving from entry to entry.
     w.nextEntry();
@@ -388,13 +394,35 @@ void TstMainWindow::pages()
 
     // Details always puts the focus in the file number, not the title.
     w.field(QStringLiteral("Document_Title"))->setFocus();
-    QTest::mouseClick(w.findChild<QLabel *>("DetailsTab"), Qt::LeftButton);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     QVERIFY(!loanPageShown(w));
     QCOMPARE(QApplication::focusWidget(), w.field(QStringLiteral("Document_File_Number")));
     QTest::keyClick(&w, Qt::Key_F3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QVERIFY(!loanPageShown(w));
-    QVERIFY(!isBold(w.findChild<QLabel *>("LoanTab")));
+    QCOMPARE(tabs->currentIndex(), 0);
+
+    // From the keyboard: Ctrl+Tab from a field (a several-line one too)
+    // switches the page, and on the focused tab bar the arrows do, the
+    // focus staying on the bar.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(loanPageShown(w));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!loanPageShown(w));
+    w.field(QStringLiteral("Document_Description"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(loanPageShown(w));
+    QVERIFY(!w.textEdit(QStringLiteral("Document_Description"))->toPlainText().contains(QLatin1Char('\t')));
+    w.showDetails();
+    QVERIFY(tabs->focusPolicy() & Qt::TabFocus);
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs, Qt::Key_Right);
+    QVERIFY(loanPageShown(w));
+    QCOMPARE(QApplication::focusWidget(), tabs);
+    QTest::keyClick(tabs, Qt::Key_Left);
+    QVERIFY(!loanPageShown(w));
+    QCOMPARE(QApplication::focusWidget(), tabs);
+    QVERIFY(env.messages.shown.isEmpty());
 }
 
 void TstMainWindow::menus()

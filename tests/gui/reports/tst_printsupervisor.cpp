@@ -59,6 +59,7 @@ private slots:
     void printButton();
     void stockDefinitionsToPdf_data();
     void stockDefinitionsToPdf();
+    void changesDefinition();
     void reportWindowOnScreen();
     void apostropheInCriteria();
     void typedReturnDateIsOverdue();
@@ -606,7 +607,7 @@ void TstPrintSupervisor::deleteFromMenu()
         QTest::keyClick(p->titleField(), Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(p->titleField(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(env.messages.texts(), QStringList{"  - Your password does not allow deletions"});
-        QCOMPARE(env.defs.count(), 5);
+        QCOMPARE(env.defs.count(), 6);
         env.state.CurrentLevel = QStringLiteral("Edit Delete");
         env.messages.clear();
         QTest::keyClick(p->titleField(), Qt::Key_D, Qt::ControlModifier);
@@ -663,7 +664,7 @@ void TstPrintSupervisor::listOfDefinitions()
             QCOMPARE(d->windowTitle(), QStringLiteral("Listing of Current Reports"));
             QVERIFY(!(d->windowFlags() & Qt::WindowCloseButtonHint));
             QTreeWidget *list = d->list();
-            QCOMPARE(list->topLevelItemCount(), 6);
+            QCOMPARE(list->topLevelItemCount(), 7);
             QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("70000"));
             QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Archive of everything"));
             // It opens with the first row selected and the keyboard in the
@@ -903,6 +904,60 @@ void TstPrintSupervisor::stockDefinitionsToPdf()
         // The criterion narrowed the report.
         QVERIFY(expected < entryCount(env.fixture));
     }
+}
+
+void TstPrintSupervisor::changesDefinition()
+{
+    // The definition of the changes offers the history's columns and asks
+    // for dates as the history keeps them; it prints the changes from one
+    // date up to another.
+    PrintingEnv env;
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("changes.pdf"));
+    auto items = [](QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    env.withPrinting([&](PrintSupervisor *p) {
+        auto *note = p->findChild<QLabel *>(QStringLiteral("DateNote"));
+        QVERIFY(note);
+        QVERIFY(items(p->fieldList(1)).contains(QStringLiteral("Document_Title")));
+        QVERIFY(note->text().endsWith(QLatin1String("yyyy,mm,dd")));
+        for (int i = 0; i < 5; ++i)
+            QTest::mouseClick(p->nextArrow(), Qt::LeftButton);
+        QCOMPARE(p->reportField()->text(), QStringLiteral("DocumentChanges.rpt"));
+        QCOMPARE(p->titleField()->toPlainText(), QStringLiteral("Changes by date and user"));
+        for (int row = 1; row <= 4; ++row) {
+            const QStringList offered = items(p->fieldList(row));
+            QVERIFY2(offered.contains(QStringLiteral("Changed_At")) && offered.contains(QStringLiteral("User_Name"))
+                         && !offered.contains(QStringLiteral("Document_Title")),
+                     qPrintable(offered.join(QLatin1Char(','))));
+        }
+        QCOMPARE(p->fieldList(1)->currentText(), QStringLiteral("Changed_At"));
+        QVERIFY(note->text().endsWith(QLatin1String("yyyy-mm-dd")));
+        p->tabs()->setCurrentIndex(1);
+        QTest::keyClicks(p->valueBox(1), QStringLiteral("2000-01-01"));
+        QTest::keyClicks(p->valueBox(2), QDate::currentDate().addDays(1).toString(Qt::ISODate));
+        QVERIFY(chooseFromList(p->outputList(), QStringLiteral("Printer")));
+        p->engine().setPrinterChooser([pdf] {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        });
+        QTest::mouseClick(p->printButton(), Qt::LeftButton);
+        // Back on a definition of the entries, their columns again.
+        QTest::mouseClick(p->previousArrow(), Qt::LeftButton);
+        QVERIFY(items(p->fieldList(1)).contains(QStringLiteral("Document_Title")));
+        QVERIFY(note->text().endsWith(QLatin1String("yyyy,mm,dd")));
+    });
+    QVERIFY2(env.messages.shown.isEmpty(), qPrintable(env.messages.texts().join(QLatin1Char('|'))));
+    QVERIFY2(pdfText(pdf).contains(QStringLiteral("Changes by date and user")), qPrintable(pdfText(pdf).left(400)));
+    // What was typed is kept with the definition, as with every other one.
+    const qint64 id = env.defs.ids().last();
+    QCOMPARE(env.defs.value(id, QStringLiteral("Find01")), QStringLiteral("2000-01-01"));
 }
 
 void TstPrintSupervisor::reportWindowOnScreen()

@@ -8,6 +8,7 @@
 #include "data/db/csvwriter.h"
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
+#include "data/db/dialect.h"
 #include "data/db/query.h"
 #include "data/db/rowappender.h"
 #include "data/register/storedobject.h"
@@ -24,7 +25,9 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QSet>
+#include <QSqlQuery>
 #include <memory>
+#include <optional>
 
 namespace Import {
 
@@ -536,16 +539,17 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
     // transaction: the lookup database is reached through the register's
     // connection (attached to it on files; another schema of the same server
     // database on a server).
-    QString listPrefix;
+    QString listSchema;
     const QString attached = QStringLiteral("pellory_lists");
     if (lists) {
         if (db->server()) {
-            listPrefix = quoteIdent(ServerAddress::schemaOf(Catalog::DatabaseId::Lookup)) + QLatin1Char('.');
+            listSchema = quoteIdent(ServerAddress::schemaOf(Catalog::DatabaseId::Lookup));
         } else {
             db->exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(attached), {folder.path(Catalog::DatabaseId::Lookup)});
-            listPrefix = attached + QLatin1Char('.');
+            listSchema = attached;
         }
     }
+    const QString listPrefix = listSchema + QLatin1Char('.');
     auto detach = [&] {
         if (lists && !db->server()) {
             try {
@@ -570,13 +574,26 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
                     out.firstNumber = number;
                 out.lastNumber = number;
             }
+            // The values are recorded in the lookup database's own history,
+            // as the lookup editor's additions are.
+            std::optional<History::Chain> listHistory;
             for (const ListValue &l : out.newListValues) {
                 if (!lists)
                     break;
                 // The marker the lookup editor gives the values it adds.
-                db->exec(QStringLiteral("INSERT INTO %1%2 (%3) VALUES (?, ?, ?)")
-                             .arg(listPrefix, quoteIdent(listTables.value(l.table)), listColumns),
-                         {l.value, QString(), QStringLiteral("Add")});
+                const QVariantList values = {l.value, QString(), QStringLiteral("Add")};
+                QSqlQuery q = db->exec(QStringLiteral("INSERT INTO %1%2 (%3) VALUES (?, ?, ?)")
+                                           .arg(listPrefix, quoteIdent(listTables.value(l.table)), listColumns)
+                                           + db->dialect().insertReturning(),
+                                       values);
+                const qint64 key = db->dialect().insertedKey(q);
+                q.finish();
+                if (!listHistory)
+                    listHistory.emplace(*db, listSchema);
+                listHistory->rowAdded(l.table, key,
+                                      {{Catalog::Col::data(), values[0]},
+                                       {Catalog::Col::description(), values[1]},
+                                       {Catalog::Col::marker(), values[2]}});
             }
         });
     } catch (...) {
