@@ -17,7 +17,7 @@
 
 #include "app/commandline.h"
 #include "data/db/catalog.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/db/serveraddress.h"
 #include "data/register/import/accesssource.h"

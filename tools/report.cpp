@@ -18,7 +18,7 @@
 // A run that succeeds writes nothing to the standard error.
 
 #include "app/commandline.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportengine.h"

@@ -6,7 +6,7 @@
 #include "data/settings/runstate.h"
 #include "data/settings/settingsfile.h"
 #include "data/users/signinrule.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "gui/setup/datapatheditor.h"
 #include "gui/users/signindialog.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/import/conversiondialog.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/settings/messages.h"
 #include "gui/common/waitcursor.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/import/importwindow.h"
 #include "data/db/catalog.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/register/import/accesssource.h"
 #include "data/register/import/csvsource.h"
