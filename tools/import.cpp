@@ -70,12 +70,6 @@ int wrongUse(const QString &text)
     return 2;
 }
 
-QString folderText(const QString &path)
-{
-    QString f = QDir(path).absolutePath();
-    return f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
-}
-
 } // namespace
 
 int run(int argc, char *argv[])
@@ -136,7 +130,7 @@ int run(int argc, char *argv[])
     ServerLogin::setPrompt(askOnTerminal);
 
     RunState state;
-    state.DataPath = folderText(positional[0]);
+    state.DataPath = DataFolder::folderText(QDir(positional[0]).absolutePath());
     // The command line is used by whoever may change the register's files
     // (or its server login): it works with the administrator's level.
     state.CurrentLevel = Levels::administrator();

@@ -68,7 +68,7 @@ int fault(const QString &why)
 // definition id. Returns the fault, or empty text.
 QString setDefinition(ReportEngine &engine, const QString &folderPath, qint64 id)
 {
-    const QString dataPath = QDir::cleanPath(QDir::current().absoluteFilePath(folderPath)) + QLatin1Char('/');
+    const QString dataPath = DataFolder::folderText(QDir::cleanPath(QDir::current().absoluteFilePath(folderPath)));
     const DataFolder folder(dataPath);
     if (!QFileInfo(dataPath).isDir())
         return QStringLiteral("the data folder %1 does not exist").arg(folderPath);

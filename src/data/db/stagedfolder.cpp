@@ -254,7 +254,7 @@ namespace StagedCopy {
 void copyDataFolder(const QString &from, const QString &target)
 {
     const QDir source(from);
-    if (!DataFolder(from + QLatin1Char('/')).hasMarker())
+    if (!DataFolder::at(from).hasMarker())
         throw DbError(QStringLiteral("The folder %1 holds no register: its marker %2 is missing.")
                           .arg(native(from), DataFolder::markerName()));
     StagedFolder staged(target);
