@@ -62,7 +62,7 @@ QString previewText(const Converted &c, const Field &f)
 } // namespace
 
 ImportWindow::ImportWindow(RunState &state, Messages &messages, QWidget *parent)
-    : QDialog(parent), m_state(state), m_messages(messages), m_guard(messages, this, Title::manager())
+    : TaskDialog(parent), m_state(state), m_messages(messages), m_guard(messages, this, Title::manager())
 {
     setObjectName(QStringLiteral("Import"));
     setWindowTitle(QStringLiteral("Import Entries"));
@@ -682,32 +682,6 @@ void ImportWindow::setStatus(const QString &text)
 {
     m_status->setText(text);
     m_progress->setAccessibleDescription(text);
-}
-
-void ImportWindow::cancelOrClose()
-{
-    if (isWorking()) {
-        m_task.cancel();
-        m_cancelButton->setEnabled(false);
-        setStatus(QStringLiteral("Cancelling ..."));
-        return;
-    }
-    QDialog::reject();
-}
-
-void ImportWindow::reject()
-{
-    cancelOrClose();
-}
-
-void ImportWindow::closeEvent(QCloseEvent *e)
-{
-    if (isWorking()) {
-        // The register is left as it was before the window goes.
-        m_task.cancel();
-        m_task.wait();
-    }
-    QDialog::closeEvent(e);
 }
 
 void ImportWindow::saveSkipped()
