@@ -18,7 +18,7 @@
 
 #include "app/commandline.h"
 #include "data/db/catalog.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/db/serveraddress.h"
 #include "data/register/import/accesssource.h"
@@ -70,12 +70,6 @@ int wrongUse(const QString &text)
 {
     std::fprintf(stderr, "pellory-import: %s\n", qPrintable(text));
     return 2;
-}
-
-QString folderText(const QString &path)
-{
-    QString f = QDir(path).absolutePath();
-    return f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
 }
 
 } // namespace
@@ -138,7 +132,7 @@ int run(int argc, char *argv[])
     ServerLogin::setPrompt(askOnTerminal);
 
     RunState state;
-    state.DataPath = folderText(positional[0]);
+    state.DataPath = DataFolder::folderText(QDir(positional[0]).absolutePath());
     // The command line is used by whoever may change the register's files
     // (or its server login): it works with the administrator's level.
     state.CurrentLevel = Levels::administrator();

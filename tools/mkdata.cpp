@@ -6,7 +6,7 @@
 //   pellory-mkdata PROGRAM_FOLDER
 //   pellory-mkdata --share SHARE_FOLDER
 #include "app/starterdata.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/privatefiles.h"
 
 #include <QDir>

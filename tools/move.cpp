@@ -15,7 +15,7 @@
 // standard output; the standard error is written only when the move fails.
 
 #include "app/commandline.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/db/serveraddress.h"
 #include "data/db/transfer.h"

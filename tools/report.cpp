@@ -19,7 +19,7 @@
 // A run that succeeds writes nothing to the standard error.
 
 #include "app/commandline.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportengine.h"
@@ -113,7 +113,7 @@ QString findDefinition(const QString &folderPath, const QString &given, qint64 &
 // stored ones. Returns the fault, or empty text.
 QString setDefinition(ReportEngine &engine, const QString &folderPath, qint64 id, const QStringList &given)
 {
-    const QString dataPath = QDir::cleanPath(QDir::current().absoluteFilePath(folderPath)) + QLatin1Char('/');
+    const QString dataPath = DataFolder::folderText(QDir::cleanPath(QDir::current().absoluteFilePath(folderPath)));
     const DataFolder folder(dataPath);
     if (!QFileInfo(dataPath).isDir())
         return QStringLiteral("the data folder %1 does not exist").arg(folderPath);

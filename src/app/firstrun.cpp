@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/firstrun.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/db/stagedfolder.h"
 #include "data/settings/messages.h"

@@ -2,7 +2,7 @@
 #include "app/starterdata.h"
 #include "data/db/resources.h"
 #include "data/settings/settingsfile.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 
 #include <QDir>
 #include <QDirIterator>

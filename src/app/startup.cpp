@@ -6,7 +6,8 @@
 #include "data/settings/runstate.h"
 #include "data/settings/settingsfile.h"
 #include "data/users/signinrule.h"
-#include "data/db/database.h"
+#include "data/db/datafolder.h"
+#include "data/db/dberror.h"
 #include "gui/setup/datapatheditor.h"
 #include "gui/users/signindialog.h"
 
@@ -91,11 +92,9 @@ bool Startup::useDataFolder(const QString &folder)
     if (!m_state.dataFolder().hasMarker())
         return false;
     // A folder text without a trailing separator still names the folder the
-    // marker was found in: add the separator for the run, so that the files
-    // joined directly to it are found too.
-    const QString &p = m_state.DataPath;
-    if (!p.endsWith(QLatin1Char('/')) && !p.endsWith(QLatin1Char('\\')))
-        m_state.DataPath += QLatin1Char('/');
+    // marker was found in: the run keeps it in the data folder's own form,
+    // so that the files joined directly to it are found too.
+    m_state.DataPath = DataFolder::folderText(m_state.DataPath);
     return true;
 }
 

@@ -221,7 +221,7 @@ Result run(const DataFolder &folder, const QDateTime &now, const Options &option
             // copy is itself a data folder that opens as it is, or goes back
             // onto a server through pellory-move.
             try {
-                Transfer::copyRegister(folder, DataFolder(name + QLatin1Char('/')), {}, stop);
+                Transfer::copyRegister(folder, DataFolder::at(name), {}, stop);
             } catch (const DbStopped &) {
                 throw;
             } catch (const DbError &e) {

@@ -37,12 +37,12 @@ void Writer::add(const QStringList &texts, const QList<bool> &plain)
     m_bytes += fields.join(',') + "\r\n";
 }
 
-QString Writer::save(const QString &path) const
+QString saveFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    if (file.write(m_bytes) != m_bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !file.commit())
         return file.errorString();
     return {};
 }

@@ -21,6 +21,10 @@ QString guardFormula(const QString &text);
 // One field, quoted where needed; the text is written as it is given.
 QByteArray field(const QString &text);
 
+// Writes a CSV file's bytes into a file through a new file renamed over it
+// once whole. Returns the failure's text, or an empty text.
+QString saveFile(const QString &path, const QByteArray &bytes);
+
 // Builds a file's bytes: the byte-order mark, then records.
 class Writer {
 public:
@@ -29,9 +33,8 @@ public:
     // the program's own numbers (given in plain).
     void add(const QStringList &texts, const QList<bool> &plain = {});
     const QByteArray &bytes() const { return m_bytes; }
-    // Writes the bytes into a file through a new file renamed over it once
-    // whole. Returns the failure's text, or an empty text.
-    QString save(const QString &path) const;
+    // Writes the bytes into a file (see saveFile).
+    QString save(const QString &path) const { return saveFile(path, m_bytes); }
 
 private:
     QByteArray m_bytes;

@@ -3,6 +3,7 @@
 // One open database, shared with every other program and workstation that
 // uses it. What differs between engines sits in its Dialect.
 
+#include "data/db/dberror.h"
 #include "data/db/dialect.h"
 #include "data/db/serveraddress.h"
 
@@ -11,30 +12,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
-#include <stdexcept>
-
-class DbError : public std::runtime_error {
-public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-private:
-    QString m_message;
-};
-
-// Work that was stopped on request, or at its time limit, before it was
-// done; whatever it had made is gone again.
-class DbStopped : public DbError {
-public:
-    using DbError::DbError;
-};
-
-// The database server cannot be reached now: what was being done was not
-// done, and can be done again once the server answers.
-class DbUnreachable : public DbError {
-public:
-    using DbError::DbError;
-};
 
 class Database {
 public:

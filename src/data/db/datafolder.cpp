@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+QString DataFolder::folderText(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
 QString DataFolder::filePath(const QString &name) const
 {
     // The name always goes in after one separator: a folder text without a

@@ -17,6 +17,14 @@ public:
 
     QString text() const { return m_text; }
 
+    // A folder's path in the form a data folder's text is kept (DataPath):
+    // ending in a separator (either one), one added where there is none, so
+    // that a file name joined straight to it still lands inside the folder.
+    // An empty text stays empty.
+    static QString folderText(const QString &folder);
+    // The data folder at a folder's path.
+    static DataFolder at(const QString &folder) { return DataFolder(folderText(folder)); }
+
     static QString markerName() { return QStringLiteral("Document.PDP"); }
     // Beside the marker, the connection file puts the four databases on a
     // database server (see ServerAddress); without it they are files here.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/resources.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/stagedfolder.h"
 #include "data/db/privatefiles.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 
 #include <QCoreApplication>
@@ -254,7 +254,7 @@ namespace StagedCopy {
 void copyDataFolder(const QString &from, const QString &target)
 {
     const QDir source(from);
-    if (!DataFolder(from + QLatin1Char('/')).hasMarker())
+    if (!DataFolder::at(from).hasMarker())
         throw DbError(QStringLiteral("The folder %1 holds no register: its marker %2 is missing.")
                           .arg(native(from), DataFolder::markerName()));
     StagedFolder staged(target);

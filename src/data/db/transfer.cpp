@@ -234,7 +234,7 @@ struct Target {
     {
         if (server)
             return std::make_unique<Database>(addressOf(to, id), false);
-        return DataFolder(work->path() + QLatin1Char('/')).open(id);
+        return DataFolder::at(work->path()).open(id);
     }
 
     void undo()

@@ -11,7 +11,6 @@
 #include <QObject>
 
 class Messages;
-class QWidget;
 struct RunState;
 
 class LookupEditorSession : public QObject {
@@ -24,7 +23,7 @@ public:
 
     BoundDataSource &source() { return m_source; }
     // The window the session's message boxes stand over.
-    void setDialogParent(QWidget *w) { m_parent = w; }
+    void setDialogParent(QObject *w) { m_parent = w; }
 
     // Opens the lookup database on the pick list's query, first entry
     // current. Throws DbError.
@@ -53,5 +52,5 @@ private:
     RunState &m_state;
     Messages &m_messages;
     BoundDataSource m_source;
-    QWidget *m_parent = nullptr;
+    QObject *m_parent = nullptr;
 };

@@ -59,7 +59,7 @@ void write(RegisterSession &session, const QStringList &columns, const QStringLi
 
 } // namespace
 
-Outcome copy(RegisterSession &session, Sections sections, QWidget *parent)
+Outcome copy(RegisterSession &session, Sections sections, QObject *parent)
 {
     Messages &messages = session.messages();
     if (!sections.any()) {
@@ -79,7 +79,7 @@ Outcome copy(RegisterSession &session, Sections sections, QWidget *parent)
     return Outcome::Done;
 }
 
-Outcome paste(RegisterSession &session, Sections sections, QWidget *parent)
+Outcome paste(RegisterSession &session, Sections sections, QObject *parent)
 {
     Messages &messages = session.messages();
     const EntryClipboard &clip = session.state().Clipboard;

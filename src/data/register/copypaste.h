@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-class QWidget;
+class QObject;
 class RegisterSession;
 
 namespace CopyPaste {
@@ -35,9 +35,9 @@ enum class Outcome {
 
 // Copies the marker and the ticked sections of the entry shown; the texts of
 // a section not ticked stay as an earlier copy left them.
-Outcome copy(RegisterSession &session, Sections sections, QWidget *parent = nullptr);
+Outcome copy(RegisterSession &session, Sections sections, QObject *parent = nullptr);
 // After asking, writes the marker and the ticked sections into the fields
 // of the entry shown; a section never copied empties its fields.
-Outcome paste(RegisterSession &session, Sections sections, QWidget *parent = nullptr);
+Outcome paste(RegisterSession &session, Sections sections, QObject *parent = nullptr);
 
 } // namespace CopyPaste

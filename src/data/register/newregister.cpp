@@ -64,8 +64,7 @@ QString absoluteFolder(const QString &folder)
 
 QString folderText(const QString &folder)
 {
-    const QString path = absoluteFolder(folder);
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    return DataFolder::folderText(absoluteFolder(folder));
 }
 
 Problem problem(const Details &d)
@@ -114,7 +113,7 @@ void layOut(const QString &dir, const Details &d)
                                                                      : StarterData::Content::Starter;
         StarterData::writeDatabase(dir, Catalog::fileName(id), content);
     }
-    const DataFolder folder(dir + QLatin1Char('/'));
+    const DataFolder folder = DataFolder::at(dir);
     {
         const auto users = folder.open(Catalog::DatabaseId::Users);
         users->exec(QStringLiteral("INSERT INTO \"User\" (User_Name, User_Address, User_Telephone, User_Fax, "
@@ -150,7 +149,7 @@ void create(const Details &d)
         if (!work.isValid())
             throw DbError(QStringLiteral("A working folder cannot be made: %1").arg(work.errorString()));
         layOut(work.path(), d);
-        Transfer::copyRegister(DataFolder(work.path() + QLatin1Char('/')), target);
+        Transfer::copyRegister(DataFolder::at(work.path()), target);
         return;
     }
     StagedFolder staged(folder);

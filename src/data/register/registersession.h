@@ -13,7 +13,6 @@
 #include <array>
 
 class Messages;
-class QWidget;
 struct RunState;
 
 class RegisterSession : public QObject {
@@ -25,7 +24,7 @@ public:
     RunState &state() { return m_state; }
     Messages &messages() { return m_messages; }
     // The window the session's message boxes stand over.
-    void setDialogParent(QWidget *w) { m_parent = w; }
+    void setDialogParent(QObject *w) { m_parent = w; }
 
     // The register's record source in an order, and the title order of start-up.
     static QString orderQuery(const QString &column);
@@ -106,5 +105,5 @@ private:
     RunState &m_state;
     Messages &m_messages;
     BoundDataSource m_source;
-    QWidget *m_parent = nullptr;
+    QObject *m_parent = nullptr;
 };

@@ -15,7 +15,7 @@
 class DataFolder;
 
 class Messages;
-class QWidget;
+class QObject;
 class ReportStore;
 struct RunState;
 
@@ -59,7 +59,7 @@ public:
 
     PrintSequence(RunState &state, Messages &messages, ReportStore &store);
 
-    void setDialogParent(QWidget *w) { m_parent = w; }
+    void setDialogParent(QObject *w) { m_parent = w; }
     // Called just before the run starts, so that a report window opened by
     // the engine is used with the normal pointer (and before any message).
     std::function<void()> normalPointer;
@@ -96,7 +96,7 @@ private:
     RunState &m_state;
     Messages &m_messages;
     ReportStore &m_store;
-    QWidget *m_parent = nullptr;
+    QObject *m_parent = nullptr;
     SelectionFormula m_formula;
     QString m_lastError;
 };

@@ -20,7 +20,6 @@
 
 class DataFolder;
 class Messages;
-class QWidget;
 struct RunState;
 
 class ReportStore : public QObject {
@@ -37,7 +36,7 @@ public:
     BoundDataSource &source() { return m_source; }
     const BoundDataSource &source() const { return m_source; }
     // The window the store's message boxes stand over.
-    void setDialogParent(QWidget *w) { m_parent = w; }
+    void setDialogParent(QObject *w) { m_parent = w; }
 
     static QString table() { return QStringLiteral("Report_Selections"); }
     // The seventeen columns a save writes, in the order it writes them.
@@ -113,7 +112,7 @@ private:
     RunState &m_state;
     Messages &m_messages;
     BoundDataSource m_source;
-    QWidget *m_parent = nullptr;
+    QObject *m_parent = nullptr;
     bool m_new = false;
     bool m_dropped = false;
 };

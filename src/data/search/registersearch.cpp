@@ -38,7 +38,7 @@ namespace {
 
 // Checks the conditions, saves the entry being shown and runs one find.
 template <typename Find>
-Outcome run(RegisterSession &session, const SearchConditions &c, QWidget *parent, Find find,
+Outcome run(RegisterSession &session, const SearchConditions &c, QObject *parent, Find find,
             const QString &notFound, Messages::Icon notFoundIcon)
 {
     const QString problem = problemText(c);
@@ -56,25 +56,25 @@ Outcome run(RegisterSession &session, const SearchConditions &c, QWidget *parent
 
 } // namespace
 
-Outcome findFirst(RegisterSession &session, const SearchConditions &c, QWidget *parent)
+Outcome findFirst(RegisterSession &session, const SearchConditions &c, QObject *parent)
 {
     return run(session, c, parent, &BoundDataSource::findFirst, QStringLiteral("Entry not found reselect query"),
                Messages::Icon::Query);
 }
 
-Outcome findNext(RegisterSession &session, const SearchConditions &c, QWidget *parent)
+Outcome findNext(RegisterSession &session, const SearchConditions &c, QObject *parent)
 {
     return run(session, c, parent, &BoundDataSource::findNext,
                QStringLiteral("Further entries not found - reselect query"), Messages::Icon::Information);
 }
 
-Outcome findPrevious(RegisterSession &session, const SearchConditions &c, QWidget *parent)
+Outcome findPrevious(RegisterSession &session, const SearchConditions &c, QObject *parent)
 {
     return run(session, c, parent, &BoundDataSource::findPrevious,
                QStringLiteral("Previous entries not found - reselect query"), Messages::Icon::Information);
 }
 
-Outcome gotoEntry(RegisterSession &session, const QString &typed, QWidget *parent)
+Outcome gotoEntry(RegisterSession &session, const QString &typed, QObject *parent)
 {
     const QString number = typed.trimmed();
     Messages &messages = session.messages();

@@ -8,7 +8,7 @@
 
 #include "data/search/searchcriteria.h"
 
-class QWidget;
+class QObject;
 class RegisterSession;
 
 namespace RegisterSearch {
@@ -21,16 +21,16 @@ enum class Outcome {
 
 // The first matching entry in the current order. parent: the window the
 // messages stand over.
-Outcome findFirst(RegisterSession &session, const SearchConditions &c, QWidget *parent = nullptr);
+Outcome findFirst(RegisterSession &session, const SearchConditions &c, QObject *parent = nullptr);
 // The next or previous matching entry from the current one.
-Outcome findNext(RegisterSession &session, const SearchConditions &c, QWidget *parent = nullptr);
-Outcome findPrevious(RegisterSession &session, const SearchConditions &c, QWidget *parent = nullptr);
+Outcome findNext(RegisterSession &session, const SearchConditions &c, QObject *parent = nullptr);
+Outcome findPrevious(RegisterSession &session, const SearchConditions &c, QObject *parent = nullptr);
 
 // The message for conditions that cannot be searched with (empty for none).
 QString problemText(const SearchConditions &c);
 
 // Goto: the entry whose number is typed (blanks around it ignored).
-Outcome gotoEntry(RegisterSession &session, const QString &typed, QWidget *parent = nullptr);
+Outcome gotoEntry(RegisterSession &session, const QString &typed, QObject *parent = nullptr);
 // The longest text the entry number input takes.
 inline int maxEntryNumberLength() { return 20; }
 

@@ -2,23 +2,23 @@
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 
-void Messages::inform(const QString &text, const QString &title, QWidget *parent)
+void Messages::inform(const QString &text, const QString &title, QObject *parent)
 {
     show({text, title, Icon::Information, Buttons::Ok, {}}, parent);
 }
 
-void Messages::stop(const QString &text, const QString &title, QWidget *parent)
+void Messages::stop(const QString &text, const QString &title, QObject *parent)
 {
     show({text, title, Icon::Stop, Buttons::Ok, {}}, parent);
 }
 
-bool Messages::confirm(const QString &text, const QString &title, QWidget *parent)
+bool Messages::confirm(const QString &text, const QString &title, QObject *parent)
 {
     return show({text, title, Icon::Query, Buttons::OkCancel, {}}, parent) == Answer::Ok;
 }
 
 bool Messages::choose(const QString &text, const QString &title, const QString &first, const QString &second,
-                      QWidget *parent)
+                      QObject *parent)
 {
     return show({text, title, Icon::Query, Buttons::Choice, {first, second}}, parent) == Answer::Ok;
 }
@@ -28,7 +28,7 @@ QString userText(const RunState &state, const QString &suffix)
     return QLatin1Char(' ') + state.CurrentUser + suffix;
 }
 
-Messages::Answer ScriptedMessages::show(const Box &box, QWidget *)
+Messages::Answer ScriptedMessages::show(const Box &box, QObject *)
 {
     shown.append(box);
     if (onShow)
@@ -46,7 +46,7 @@ QStringList ScriptedMessages::texts() const
     return out;
 }
 
-bool Messages::confirmDestructive(const QString &text, const QString &title, QWidget *parent)
+bool Messages::confirmDestructive(const QString &text, const QString &title, QObject *parent)
 {
     Box box{text, title, Icon::Query, Buttons::OkCancel, {}};
     box.cancelByDefault = true;

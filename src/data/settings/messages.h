@@ -9,7 +9,7 @@
 #include <functional>
 #include <QString>
 
-class QWidget;
+class QObject;
 struct RunState;
 
 // The fixed titles of the message boxes.
@@ -43,18 +43,21 @@ public:
     };
 
     virtual ~Messages() = default;
-    virtual Answer show(const Box &box, QWidget *parent = nullptr) = 0;
+    // parent: the window the box stands over, or any object of it (the
+    // windows' layer finds the window); null for the active window. The
+    // data layer only hands on what the windows gave it.
+    virtual Answer show(const Box &box, QObject *parent = nullptr) = 0;
 
     // Shorthands for the common kinds of box.
-    void inform(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
-    void stop(const QString &text, const QString &title, QWidget *parent = nullptr);
-    bool confirm(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
+    void inform(const QString &text, const QString &title = Title::manager(), QObject *parent = nullptr);
+    void stop(const QString &text, const QString &title, QObject *parent = nullptr);
+    bool confirm(const QString &text, const QString &title = Title::manager(), QObject *parent = nullptr);
     // As confirm, for a command that destroys something: Cancel is the
     // button Return presses.
-    bool confirmDestructive(const QString &text, const QString &title = Title::manager(), QWidget *parent = nullptr);
+    bool confirmDestructive(const QString &text, const QString &title = Title::manager(), QObject *parent = nullptr);
     // Offers two named choices; true for the first.
     bool choose(const QString &text, const QString &title, const QString &first, const QString &second,
-                QWidget *parent = nullptr);
+                QObject *parent = nullptr);
 };
 
 // The text of a message about the user's own action: a blank, the user's name
@@ -66,7 +69,7 @@ QString userText(const RunState &state, const QString &suffix);
 // windows as they stand at that moment.
 class ScriptedMessages : public Messages {
 public:
-    Answer show(const Box &box, QWidget *parent = nullptr) override;
+    Answer show(const Box &box, QObject *parent = nullptr) override;
 
     QList<Box> shown;
     QList<Answer> answers;

@@ -53,7 +53,7 @@ QString refusalSuffix(Command c)
     return {};
 }
 
-bool pass(const RunState &state, Messages &messages, Command c, QWidget *parent)
+bool pass(const RunState &state, Messages &messages, Command c, QObject *parent)
 {
     if (admits(state.CurrentLevel, c))
         return true;

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 class Messages;
-class QWidget;
+class QObject;
 struct RunState;
 
 namespace Gates {
@@ -33,6 +33,6 @@ QString refusalSuffix(Command c);
 
 // Tests the run's level. On refusal shows " " + user + suffix (title
 // "Pellory Manager", information icon) and returns false.
-bool pass(const RunState &state, Messages &messages, Command c, QWidget *parent = nullptr);
+bool pass(const RunState &state, Messages &messages, Command c, QObject *parent = nullptr);
 
 } // namespace Gates

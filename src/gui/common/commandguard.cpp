@@ -2,10 +2,11 @@
 #include "gui/common/commandguard.h"
 #include "data/settings/messages.h"
 #include "gui/common/waitcursor.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/history/history.h"
 
 #include <QMainWindow>
+#include <exception>
 
 CommandGuard::CommandGuard(Messages &messages, QWidget *parent, QString title)
     : m_messages(messages), m_parent(parent), m_title(std::move(title))
@@ -14,15 +15,35 @@ CommandGuard::CommandGuard(Messages &messages, QWidget *parent, QString title)
 
 namespace {
 
-// The text of a failure: the lead, the database's words and, for a server
-// that cannot be reached, what becomes of the typed text.
-QString toldText(const QString &leadText, const DbError &e)
+// What went wrong in a command: the text to show (the lead, the words of
+// the failure and, for a server that cannot be reached, what becomes of the
+// typed text) and whether trying again may help. Any exception counts: a
+// failure the data layer did not foresee is told like any other, and the
+// program goes on.
+struct Failure {
+    QString text;
+    bool unreachable = false;
+};
+
+Failure failureOf(const QString &leadText, const std::exception_ptr &caught)
 {
-    QString told = leadText.isEmpty() ? e.message() : leadText + QLatin1Char(' ') + e.message();
-    if (dynamic_cast<const DbUnreachable *>(&e))
+    QString words;
+    bool unreachable = false;
+    try {
+        std::rethrow_exception(caught);
+    } catch (const DbError &e) {
+        words = e.message();
+        unreachable = dynamic_cast<const DbUnreachable *>(&e) != nullptr;
+    } catch (const std::exception &e) {
+        words = QString::fromUtf8(e.what());
+    } catch (...) {
+        words = QStringLiteral("The command stopped for a reason the program cannot name.");
+    }
+    QString told = leadText.isEmpty() ? words : leadText + QLatin1Char(' ') + words;
+    if (unreachable)
         told += QStringLiteral("\n\nWhat you typed stays on screen, and is saved when you try again once the "
                                "server can be reached.");
-    return told;
+    return {told, unreachable};
 }
 
 // How the history names the window a command ran in.
@@ -44,10 +65,11 @@ bool CommandGuard::attempt(const std::function<void()> &work, const std::functio
         const History::Scope recordedAs(windowName(m_parent));
         work();
         return true;
-    } catch (const DbError &e) {
+    } catch (...) {
+        const Failure failure = failureOf(leadText, std::current_exception());
         restoreNormalCursor();
         m_reporting = true;
-        const bool answer = tell(toldText(leadText, e));
+        const bool answer = tell(failure.text);
         m_reporting = false;
         return answer;
     }
@@ -65,17 +87,18 @@ bool CommandGuard::run(const std::function<void()> &work)
             const History::Scope recordedAs(windowName(m_parent));
             work();
             done = true;
-        } catch (const DbError &e) {
+        } catch (...) {
+            const Failure failure = failureOf(leadText, std::current_exception());
             restoreNormalCursor();
             m_reporting = true;
-            if (dynamic_cast<const DbUnreachable *>(&e)) {
-                again = m_messages.show({toldText(leadText, e), m_title, Messages::Icon::Warning,
+            if (failure.unreachable) {
+                again = m_messages.show({failure.text, m_title, Messages::Icon::Warning,
                                          Messages::Buttons::Choice,
                                          {QStringLiteral("&Try Again"), QStringLiteral("&Not Now")}},
                                         m_parent)
                         == Messages::Answer::Ok;
             } else {
-                m_messages.inform(toldText(leadText, e), m_title, m_parent);
+                m_messages.inform(failure.text, m_title, m_parent);
             }
             m_reporting = false;
         }
@@ -83,7 +106,7 @@ bool CommandGuard::run(const std::function<void()> &work)
     if (!done && recover) {
         try {
             recover();
-        } catch (const DbError &) {
+        } catch (...) {
             // Already told; the window keeps what it shows.
         }
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every command of a window (menu item, button) runs through one guard: a
-// database error is shown as one message, the wait pointer is dropped, and
+// failure of any kind (a DbError, any other exception) is shown as one
+// message and the program goes on, the wait pointer is dropped, and
 // the window is left usable on a valid row.
 
 #include <QString>
@@ -14,7 +15,7 @@ class CommandGuard {
 public:
     CommandGuard(Messages &messages, QWidget *parent, QString title);
 
-    // Runs work. A DbError is shown (its message after the guard's lead
+    // Runs work. A failure is shown (its message after the guard's lead
     // text), then recover runs (itself guarded, silently); returns false.
     bool run(const std::function<void()> &work);
 
@@ -32,7 +33,7 @@ public:
     bool isReporting() const { return m_reporting; }
 
 private:
-    // Runs work; on a DbError, tell gets the text to show and answers.
+    // Runs work; on a failure, tell gets the text to show and answers.
     bool attempt(const std::function<void()> &work, const std::function<bool(const QString &)> &tell);
 
     Messages &m_messages;

@@ -4,9 +4,24 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-Messages::Answer DialogMessages::show(const Box &box, QWidget *parent)
+namespace {
+
+// The widget a box stands over: the nearest widget at or above the object,
+// else the active window.
+QWidget *boxParentOf(QObject *object)
 {
-    QMessageBox mb(parent ? parent : QApplication::activeWindow());
+    for (QObject *o = object; o; o = o->parent()) {
+        if (auto *w = qobject_cast<QWidget *>(o))
+            return w;
+    }
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+Messages::Answer DialogMessages::show(const Box &box, QObject *parent)
+{
+    QMessageBox mb(boxParentOf(parent));
     mb.setWindowTitle(box.title);
     mb.setText(box.text);
     switch (box.icon) {

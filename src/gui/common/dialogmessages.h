@@ -6,5 +6,5 @@
 
 class DialogMessages : public Messages {
 public:
-    Answer show(const Box &box, QWidget *parent = nullptr) override;
+    Answer show(const Box &box, QObject *parent = nullptr) override;
 };

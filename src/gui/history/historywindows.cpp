@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/history/historywindows.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/history/registerhistory.h"
 #include "data/settings/messages.h"
 #include "gui/common/commandguard.h"

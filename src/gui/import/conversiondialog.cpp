@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/import/conversiondialog.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/settings/messages.h"
 #include "gui/common/waitcursor.h"
 
@@ -20,7 +20,7 @@
 using namespace Import;
 
 ConversionDialog::ConversionDialog(const QString &olderFolder, Messages &messages, Databases databases, QWidget *parent)
-    : QDialog(parent), m_older(olderFolder), m_messages(messages), m_databases(std::move(databases))
+    : TaskDialog(parent), m_older(olderFolder), m_messages(messages), m_databases(std::move(databases))
 {
     setObjectName(QStringLiteral("Convert"));
     setWindowTitle(QStringLiteral("Convert an Older Data Folder"));
@@ -163,32 +163,17 @@ void ConversionDialog::setWorking(bool working)
     }
 }
 
-void ConversionDialog::cancelOrClose()
+void ConversionDialog::closeIdle()
 {
-    if (isWorking()) {
-        m_task.cancel();
-        m_cancel->setEnabled(false);
-        m_status->setText(QStringLiteral("Cancelling ..."));
-        return;
-    }
     if (m_result.folder.isEmpty())
         QDialog::reject();
     else
         accept();
 }
 
-void ConversionDialog::reject()
+void ConversionDialog::setStatus(const QString &text)
 {
-    cancelOrClose();
-}
-
-void ConversionDialog::closeEvent(QCloseEvent *e)
-{
-    if (isWorking()) {
-        m_task.cancel();
-        m_task.wait();
-    }
-    QDialog::closeEvent(e);
+    m_status->setText(text);
 }
 
 namespace OlderFolderOffer {

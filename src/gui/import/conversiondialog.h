@@ -5,9 +5,9 @@
 // for, the conversion runs with a progress bar and Cancel, and the counts of
 // every table are shown at the end. The older files are left as they are.
 
-#include "data/register/import/importtask.h"
 #include "data/register/import/olderfolder.h"
 #include "gui/common/commandguard.h"
+#include "gui/import/taskdialog.h"
 
 #include <QDialog>
 #include <functional>
@@ -20,7 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QLabel;
 
-class ConversionDialog : public QDialog {
+class ConversionDialog : public TaskDialog {
     Q_OBJECT
 public:
     using Databases = std::function<std::unique_ptr<Import::OlderDatabases>(const QString &folder)>;
@@ -37,22 +37,20 @@ public:
     QLineEdit *targetField() const { return m_target; }
     QPushButton *browseButton() const { return m_browse; }
     QPushButton *convertButton() const { return m_convert; }
-    QPushButton *cancelButton() const { return m_cancel; }
+    QPushButton *cancelButton() const override { return m_cancel; }
     QProgressBar *progressBar() const { return m_progress; }
     QPlainTextEdit *reportView() const { return m_report; }
-    // From the start of the work until the window has shown its end.
-    bool isWorking() const { return m_working; }
     // The new data folder, once converted (with a trailing separator).
     QString convertedFolder() const { return m_result.folder; }
 
 public slots:
     void browse();
     void convert();
-    void cancelOrClose();
 
 protected:
-    void closeEvent(QCloseEvent *e) override;
-    void reject() override;
+    // Closes with the new folder once it is converted.
+    void closeIdle() override;
+    void setStatus(const QString &text) override;
 
 private:
     void finished();
@@ -61,8 +59,6 @@ private:
     QString m_older;
     Messages &m_messages;
     Databases m_databases;
-    ImportTask m_task;
-    bool m_working = false;
     Import::OlderFolder::Report m_pending;
     Import::OlderFolder::Report m_result;
     QLineEdit *m_target;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/import/importwindow.h"
 #include "data/db/catalog.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/register/import/accesssource.h"
 #include "data/register/import/csvsource.h"
@@ -63,7 +63,7 @@ QString previewText(const Converted &c, const Field &f)
 } // namespace
 
 ImportWindow::ImportWindow(RunState &state, Messages &messages, QWidget *parent)
-    : QDialog(parent), m_state(state), m_messages(messages), m_guard(messages, this, Title::manager())
+    : TaskDialog(parent), m_state(state), m_messages(messages), m_guard(messages, this, Title::manager())
 {
     setObjectName(QStringLiteral("Import"));
     setWindowTitle(QStringLiteral("Import Entries"));
@@ -735,42 +735,6 @@ void ImportWindow::setStatus(const QString &text)
 {
     m_status->setText(text);
     m_progress->setAccessibleDescription(text);
-}
-
-void ImportWindow::cancelOrClose()
-{
-    if (m_reading) {
-        m_opening.cancel();
-        m_cancelButton->setEnabled(false);
-        setStatus(QStringLiteral("Cancelling ..."));
-        return;
-    }
-    if (isWorking()) {
-        m_task.cancel();
-        m_cancelButton->setEnabled(false);
-        setStatus(QStringLiteral("Cancelling ..."));
-        return;
-    }
-    QDialog::reject();
-}
-
-void ImportWindow::reject()
-{
-    cancelOrClose();
-}
-
-void ImportWindow::closeEvent(QCloseEvent *e)
-{
-    if (m_reading) {
-        // The reading in progress is let go; the window closes once it has.
-        m_opening.cancel();
-        m_opening.stop();
-    } else if (isWorking()) {
-        // The register is left as it was before the window goes.
-        m_task.cancel();
-        m_task.wait();
-    }
-    QDialog::closeEvent(e);
 }
 
 void ImportWindow::saveSkipped()

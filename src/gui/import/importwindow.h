@@ -8,8 +8,8 @@
 // is the import service's; the window only shows it.
 
 #include "data/register/import/importer.h"
-#include "data/register/import/importtask.h"
 #include "gui/common/commandguard.h"
+#include "gui/import/taskdialog.h"
 
 #include <QDialog>
 #include <QHash>
@@ -28,7 +28,7 @@ class QProgressBar;
 class QPushButton;
 struct RunState;
 
-class ImportWindow : public QDialog {
+class ImportWindow : public TaskDialog {
     Q_OBJECT
 public:
     ImportWindow(RunState &state, Messages &messages, QWidget *parent = nullptr);
@@ -76,12 +76,10 @@ public:
     QProgressBar *progressBar() const { return m_progress; }
     QPushButton *checkButton() const { return m_checkButton; }
     QPushButton *importButton() const { return m_importButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
+    QPushButton *cancelButton() const override { return m_cancelButton; }
     QString statusText() const;
     QPushButton *saveSkippedButton() const { return m_saveButton; }
 
-    // From the start of the work until the window has shown its end.
-    bool isWorking() const { return m_working; }
     const Import::Outcome &outcome() const { return m_outcome; }
     const Import::Mapping &mapping() const { return m_mapping; }
 
@@ -90,13 +88,7 @@ public slots:
     void chooseFolder();
     void check();
     void runImport();
-    // Cancel while the work runs; otherwise close the window.
-    void cancelOrClose();
     void saveSkipped();
-
-protected:
-    void closeEvent(QCloseEvent *e) override;
-    void reject() override;
 
 private:
     void buildMappingRows(QWidget *grid);
@@ -113,14 +105,13 @@ private:
     // cancelled.
     bool readAside(const QString &doing, const std::function<void(ImportTask &)> &work);
     void setWorking(bool working);
-    void setStatus(const QString &text);
+    void setStatus(const QString &text) override;
+    ImportTask &runningTask() override { return m_reading ? m_opening : m_task; }
     bool askOrder();
 
     RunState &m_state;
     Messages &m_messages;
     CommandGuard m_guard;
-    ImportTask m_task;
-    bool m_working = false;
     // Reading a source to show it (its tables or sheets, its columns and
     // first rows), on a thread of its own.
     ImportTask m_opening;

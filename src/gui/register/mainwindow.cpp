@@ -654,19 +654,15 @@ void MainWindow::showCopyOptions()
 
 void MainWindow::copyEntry()
 {
-    if (!m_session.entryToActOn())
-        return;
-    QDialog *w = keptWindow(m_copyOptions, WindowKind::CopyPasteOptions);
-    if (!w)
-        return;
-    const auto *options = qobject_cast<CopyPasteOptions *>(w);
-    CopyPaste::Outcome outcome = CopyPaste::Outcome::Done;
-    m_guard.run([&] { outcome = CopyPaste::copy(m_session, options ? options->sections() : CopyPaste::Sections(), this); });
-    if (outcome == CopyPaste::Outcome::NoSections)
-        w->exec();
+    copyOrPaste(false);
 }
 
 void MainWindow::pasteEntry()
+{
+    copyOrPaste(true);
+}
+
+void MainWindow::copyOrPaste(bool paste)
 {
     if (!m_session.entryToActOn())
         return;
@@ -674,8 +670,12 @@ void MainWindow::pasteEntry()
     if (!w)
         return;
     const auto *options = qobject_cast<CopyPasteOptions *>(w);
+    const CopyPaste::Sections sections = options ? options->sections() : CopyPaste::Sections();
     CopyPaste::Outcome outcome = CopyPaste::Outcome::Done;
-    m_guard.run([&] { outcome = CopyPaste::paste(m_session, options ? options->sections() : CopyPaste::Sections(), this); });
+    m_guard.run([&] {
+        outcome = paste ? CopyPaste::paste(m_session, sections, this) : CopyPaste::copy(m_session, sections, this);
+    });
+    // With no section ticked, the options window opens to tick some.
     if (outcome == CopyPaste::Outcome::NoSections)
         w->exec();
 }

@@ -141,6 +141,8 @@ private:
     // A window kept for the run: made by the factory on first use, then
     // only hidden (nullptr when there is none).
     QDialog *keptWindow(std::unique_ptr<QDialog> &kept, WindowKind kind);
+    // Copy Entry, or Paste Entry, of the sections the options window ticks.
+    void copyOrPaste(bool paste);
     void findAgain(bool forward);
     // Moves the session to another entry: on an empty register the user is
     // told the command needs one; a failure is reported where it stands.

@@ -5,7 +5,7 @@
 #include "gui/common/placement.h"
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/register/entryobjectsource.h"
 #include "gui/register/insertobjectdialog.h"
 #include "data/register/objectfiles.h"

@@ -4,7 +4,7 @@
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"
 #include "gui/common/waitcursor.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/users/levels.h"
 #include "gui/users/passwordkeys.h"
 

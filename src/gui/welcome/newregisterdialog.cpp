@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/welcome/newregisterdialog.h"
 #include "data/db/catalog.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/register/newregister.h"
 #include "data/settings/messages.h"
 #include "data/settings/runstate.h"

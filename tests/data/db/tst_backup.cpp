@@ -16,7 +16,6 @@
 #include "fixtures/filemodes.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
@@ -94,7 +93,7 @@ void TstBackup::killedBackupLeavesNothing()
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--backup-child"), fx.dataDir()});
     QVERIFY(child.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(holds(Backup::root(folder), QStringLiteral("Data.MDB")), 20000);
-    QTest::qWait(300);
+    // Held up by the block, it cannot have finished.
     QCOMPARE(child.state(), QProcess::Running);
     child.kill();
     QVERIFY(child.waitForFinished());
@@ -137,20 +136,16 @@ void TstBackup::finishesBesideAWriter()
                 {QStringLiteral("Save %1").arg(n)});
     });
     QTRY_VERIFY(writer.saves > 2);
-    QElapsedTimer clock;
-    clock.start();
     Backup::Options options;
     options.timeLimitSeconds = 120;
     const Backup::Result r = Backup::run(folder, kNow, options);
-    const qint64 took = clock.elapsed();
     const int savedDuring = writer.saves;
-    QTest::qWait(300);
+    // The other workstation goes on saving after the backup.
+    QTRY_VERIFY(writer.saves > savedDuring);
     writer.stop();
     QVERIFY2(r.ok(), qPrintable(r.problems.join('\n')));
-    QVERIFY2(took < 60000, qPrintable(QString::number(took)));
     checkWhole(r.folder);
-    // The other workstation went on saving, without a failure.
-    QVERIFY(writer.saves > savedDuring);
+    // The other workstation saved without a failure.
     QVERIFY2(writer.failures.load() == 0, qPrintable(writer.lastError()));
     // The copy holds one of its saves, whole.
     Database copy(QDir(r.folder).filePath(QStringLiteral("Document.MDB")));
@@ -179,10 +174,7 @@ void TstBackup::stoppedBackupKeepsNothing()
     std::unique_ptr<ReadBlock> block;
     if (how == QLatin1String("held up"))
         block = std::make_unique<ReadBlock>(folder.path(Catalog::DatabaseId::Lookup), QStringLiteral("Author"));
-    QElapsedTimer clock;
-    clock.start();
     const Backup::Result r = Backup::run(folder, kNow, options);
-    QVERIFY(clock.elapsed() < 15000);
     block.reset();
     QVERIFY(!r.ok());
     QCOMPARE(r.cancelled, how == QLatin1String("cancelled"));

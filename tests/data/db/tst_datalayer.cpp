@@ -197,6 +197,13 @@ void TstDataLayer::dataFolderNamesIgnoreCase()
         QVERIFY(folder.open(Catalog::DatabaseId::Users)->tableName("passwords") == "Passwords");
         QVERIFY(Database(fx.dataDir() + "USER.mdb").tableName("PASSWORDS") == "Passwords");
     }
+    // A folder's path in the form the data folder's text is kept: one
+    // separator at its end, added only where there is none.
+    QCOMPARE(DataFolder::folderText(fx.dataDir().chopped(1)), fx.dataDir());
+    QCOMPARE(DataFolder::folderText(fx.dataDir()), fx.dataDir());
+    QCOMPARE(DataFolder::folderText(QStringLiteral("D:\\Registers\\")), QStringLiteral("D:\\Registers\\"));
+    QCOMPARE(DataFolder::folderText(QString()), QString());
+    QCOMPARE(DataFolder::at(fx.dataDir().chopped(1)).text(), fx.dataDir());
     QVERIFY(removeDatabase(fx.dataDir() + "Prt_Head.mdb"));
     const DataFolder folder(fx.dataDir());
     QVERIFY_THROWS_EXCEPTION(DbError, folder.open(Catalog::DatabaseId::Reports));

@@ -41,23 +41,31 @@ QStringList titlesInOrder(const QString &path)
     return out;
 }
 
-// The titles as the program orders them: alphabetical (see Collation),
-// ties in entry order.
-QStringList expectedOrder(const QString &path)
+// The register cut down to eight entries whose titles, written by the
+// standard tool, test the order's rules: punctuation, then digits as text,
+// then letters without regard to case, an accented letter as its plain one.
+const QStringList kTitlesByEntry = {
+    QStringLiteral("Oslo depot"), QStringLiteral("apple policy"), QStringLiteral("Zebra"),
+    QStringLiteral("10 Downing Street"), QStringLiteral("\u00D6lk\u00FChler Handbuch"), QStringLiteral("9 Elms"),
+    QStringLiteral("(Draft) Budget"), QStringLiteral("\u00C9tude des mat\u00E9riaux")};
+const QStringList kTitlesInOrder = {
+    QStringLiteral("(Draft) Budget"), QStringLiteral("10 Downing Street"), QStringLiteral("9 Elms"),
+    QStringLiteral("apple policy"), QStringLiteral("\u00C9tude des mat\u00E9riaux"),
+    QStringLiteral("\u00D6lk\u00FChler Handbuch"), QStringLiteral("Oslo depot"), QStringLiteral("Zebra")};
+
+void writeTitles(const QString &path)
 {
-    QList<QPair<qint64, QString>> rows;
-    {
-        Database db(path);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ID, Document_Title FROM Documents ORDER BY ID"));
-        while (q.next())
-            rows.append({q.value(0).toLongLong(), q.value(1).toString()});
-    }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return Collation::compare(a.second, b.second) < 0; });
-    QStringList out;
-    for (const auto &r : rows)
-        out << r.second;
-    return out;
+    QString sql = QStringLiteral("DELETE FROM Documents WHERE ID NOT IN (SELECT ID FROM Documents ORDER BY ID LIMIT %1);")
+                      .arg(kTitlesByEntry.size());
+    for (qsizetype i = 0; i < kTitlesByEntry.size(); ++i)
+        sql += QStringLiteral("UPDATE Documents SET Document_Title = '%1' WHERE ID = "
+                              "(SELECT ID FROM Documents ORDER BY ID LIMIT 1 OFFSET %2);")
+                   .arg(kTitlesByEntry[i])
+                   .arg(i);
+    QCOMPARE(sqliteTool(path, sql + QStringLiteral("SELECT count(*) FROM Documents;")),
+             QString::number(kTitlesByEntry.size()));
+    // The program keys the new titles as it orders them.
+    QCOMPARE(titlesInOrder(path), kTitlesInOrder);
 }
 
 void damageLastPage(const QString &path)
@@ -112,13 +120,17 @@ void TstFileSafety::standardToolReadsAndWrites()
     // A title changed by the tool takes its place the next time the program
     // opens the register.
     const QString path = folder.path(Catalog::DatabaseId::Register);
-    QVERIFY(titlesInOrder(path) == expectedOrder(path));
-    const QString id = sqliteTool(path, QStringLiteral("SELECT ID FROM Documents ORDER BY ID LIMIT 1 OFFSET 20;"));
+    writeTitles(path);
+    QCOMPARE(titlesInOrder(path), kTitlesInOrder);
+    // "10 Downing Street" retitled.
+    const QString id = sqliteTool(path, QStringLiteral("SELECT ID FROM Documents ORDER BY ID LIMIT 1 OFFSET 3;"));
     QCOMPARE(sqliteTool(path, QStringLiteral("UPDATE Documents SET Document_Title = 'AAA first by the tool' WHERE ID = %1; "
                                              "SELECT Title_Key IS NULL FROM Documents WHERE ID = %1;").arg(id)),
              QStringLiteral("1"));
-    QCOMPARE(titlesInOrder(path).first(), QStringLiteral("AAA first by the tool"));
-    QVERIFY(titlesInOrder(path) == expectedOrder(path));
+    QCOMPARE(titlesInOrder(path),
+             (QStringList{QStringLiteral("(Draft) Budget"), QStringLiteral("9 Elms"), QStringLiteral("AAA first by the tool"),
+                          QStringLiteral("apple policy"), kTitlesInOrder[4], kTitlesInOrder[5],
+                          QStringLiteral("Oslo depot"), QStringLiteral("Zebra")}));
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT Title_Key FROM Documents WHERE ID = %1;").arg(id)),
              sortKeyOf(QStringLiteral("AAA first by the tool")));
     // A title the program writes comes with its key; the tool still checks the file whole.
@@ -132,7 +144,10 @@ void TstFileSafety::standardToolReadsAndWrites()
     }
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT Title_Key FROM Documents WHERE ID = %1;").arg(id)),
              sortKeyOf(QStringLiteral("zzz Last Now")));
-    QVERIFY(titlesInOrder(path) == expectedOrder(path));
+    QCOMPARE(titlesInOrder(path),
+             (QStringList{QStringLiteral("(Draft) Budget"), QStringLiteral("9 Elms"), QStringLiteral("apple policy"),
+                          kTitlesInOrder[4], kTitlesInOrder[5], QStringLiteral("Oslo depot"), QStringLiteral("Zebra"),
+                          QStringLiteral("zzz Last Now")}));
     QCOMPARE(sqliteTool(path, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
 }
 
@@ -140,6 +155,7 @@ void TstFileSafety::olderRegisterMovesToSortKeys()
 {
     DataFixture fx;
     const QString path = fx.dataFile("Document.MDB");
+    writeTitles(path);
     {
         // The layout of an older version: the title index used the
         // program's own collation, and there was no key column.
@@ -150,7 +166,7 @@ void TstFileSafety::olderRegisterMovesToSortKeys()
         db.exec(QStringLiteral("CREATE INDEX Documents_Title ON Documents (Document_Title COLLATE UNOCASE)"));
     }
     QVERIFY(sqliteTool(path, QStringLiteral("PRAGMA integrity_check;")).contains(QStringLiteral("UNOCASE")));
-    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QCOMPARE(titlesInOrder(path), kTitlesInOrder);
     QCOMPARE(sqliteTool(path, QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM Documents WHERE Title_Key IS NULL;")),
              QStringLiteral("ok\n0"));
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%UNOCASE%';")),
@@ -161,12 +177,13 @@ void TstFileSafety::keysThatCannotBeWrittenFallBack()
 {
     DataFixture fx;
     const QString path = fx.dataFile("Document.MDB");
+    writeTitles(path);
     sqliteTool(path, QStringLiteral("UPDATE Documents SET Title_Key = NULL;"));
     // No write can begin: the keys stay missing, and the order is still right.
     QVERIFY(blockWrites(path));
-    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QCOMPARE(titlesInOrder(path), kTitlesInOrder);
     QVERIFY(allowWrites(path));
-    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QCOMPARE(titlesInOrder(path), kTitlesInOrder);
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE Title_Key IS NULL;")),
              QStringLiteral("0"));
 }
@@ -220,13 +237,14 @@ void TstFileSafety::keysOfAnotherCollationAreMadeAgain()
     // keys of another version of the collation: all made again at opening.
     DataFixture fx;
     const QString path = fx.dataFile("Document.MDB");
+    writeTitles(path);
     const QString count = sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents;"));
     QCOMPARE(sqliteTool(path, QStringLiteral("UPDATE Documents SET Title_Key = lower(Document_Title) WHERE ID % 2 = 0; "
                                              "UPDATE Documents SET Title_Key = '00000000s:' || Title_Key WHERE ID % 2 = 1; "
                                              "SELECT count(*) FROM Documents WHERE Title_Key >= '%1' AND Title_Key < '%2';")
                                   .arg(Collation::versionTag(), Collation::versionTagEnd())),
              QStringLiteral("0"));
-    QCOMPARE(titlesInOrder(path), expectedOrder(path));
+    QCOMPARE(titlesInOrder(path), kTitlesInOrder);
     QCOMPARE(sqliteTool(path, QStringLiteral("SELECT count(*) FROM Documents WHERE Title_Key >= '%1' AND Title_Key < '%2';")
                                   .arg(Collation::versionTag(), Collation::versionTagEnd())),
              count);

@@ -3,7 +3,7 @@
 // needs and nothing else. A reader (here this very program, standing in
 // for one that a damaged file has turned) that sends a value of any other
 // type is refused as a damaged file, before that value is decoded.
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/register/import/accessprotocol.h"
 #include "data/register/import/accesssource.h"
 

@@ -367,9 +367,11 @@ void TstPickList::keysAfterAutoSelect()
     // windowing system sends it; while no window has it (the list has just
     // gone), to the main window, which is about to have it again.
     const QString keys = QStringLiteral("PSru");
-    auto press = [&w](QChar c) {
+    int pressed = 0;
+    auto press = [&w, &pressed](QChar c) {
         QWindow *focused = QGuiApplication::focusWindow();
         QTest::keyClick(focused ? focused : w.windowHandle(), c.toLatin1());
+        ++pressed;
     };
     bool closed = false;
     whenModal<PickListDialog>([&](PickListDialog *d) {
@@ -398,8 +400,10 @@ void TstPickList::keysAfterAutoSelect()
         QTest::mouseClick(env.pickButton(QStringLiteral("Box_Text7")), Qt::LeftButton);
     }
     QVERIFY(closed);
-    // Let every key that was still on its way arrive.
-    QTest::qWait(300);
+    // Every key that was still on its way has arrived, and the main window
+    // has the focus again.
+    QTRY_COMPARE(pressed, int(keys.size()));
+    QTRY_COMPARE(QGuiApplication::focusWindow(), w.windowHandle());
     QCOMPARE(env.line(QStringLiteral("Author"))->text(), QStringLiteral("Patel"));
     QCOMPARE(fileNumber->text(), QStringLiteral("PS4/COM/001"));
     for (QLineEdit *e : w.findChildren<QLineEdit *>())

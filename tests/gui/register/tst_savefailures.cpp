@@ -9,7 +9,6 @@
 #include "data/db/datafolder.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -255,7 +254,8 @@ void TstSaveFailures::exitDuringABackup()
     env.w().setClock([] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0)); });
     env.w().backUpIfDue();
     QVERIFY(env.w().backups().isRunning());
-    QTest::qWait(500);
+    // The backup is under way: its unfinished copy is being written.
+    QTRY_VERIFY(!Backup::unfinished(folder).isEmpty());
     // Exit: the backup is stopped and its thread has ended by the time the
     // window is gone (the block is still held, so it was the stop that
     // ended it): nothing of it counts as a backup, and nothing is left.

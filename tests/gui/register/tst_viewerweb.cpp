@@ -11,7 +11,6 @@
 #include "gui/register/weblink.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -289,7 +288,8 @@ void TstViewerWeb::realBrowserProgram()
     click(browser, QStringLiteral("/etc/passwd"));
     QCOMPARE(env.messages.shown.size(), 1);
     QVERIFY(env.messages.lastText().contains(QLatin1String("names a file or folder on this computer")));
-    QTest::qWait(200);
+    // Refused before the browser is started at all (schemes() counts the
+    // starts): nothing was recorded.
     QVERIFY(!QFile::exists(record));
 }
 

@@ -7,6 +7,7 @@
 #include "fixtures/fixture.h"
 #include "fixtures/reportexpectations.h"
 #include "fixtures/reporttestsupport.h"
+#include "data/db/csvwriter.h"
 #include "data/db/database.h"
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportengine.h"
@@ -416,8 +417,8 @@ void TestReportEngine::csvCannotRunAsFormula()
     };
     QCOMPARE(titlesOf(f.readAll()), expected);
     QCOMPARE(titlesOf(ReportOutput::csv(*doc)), expected);
-    QCOMPARE(ReportOutput::guardFormula(QStringLiteral("-")), QStringLiteral("'-"));
-    QCOMPARE(ReportOutput::guardFormula(QString()), QString());
+    QCOMPARE(Csv::guardFormula(QStringLiteral("-")), QStringLiteral("'-"));
+    QCOMPARE(Csv::guardFormula(QString()), QString());
 }
 
 void TestReportEngine::reportToolKeepsOffOtherFiles_data()

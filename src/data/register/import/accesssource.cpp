@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/accesssource.h"
 #include "data/register/import/accessprotocol.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/csvsource.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 
 #include <QDir>
 #include <QFile>

@@ -27,11 +27,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString folderText(const QString &path)
-{
-    return path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('/');
-}
-
 QString storedName(const QStringList &tables, const QString &name)
 {
     for (const QString &t : tables) {
@@ -322,7 +317,7 @@ Report convert(OlderDatabases &from, const QString &target, const Progress &prog
 
     const History::Scope recordedAs(QStringLiteral("conversion of %1").arg(from.name()), History::Action::imported());
     Converter c{from, progress, cancel, {}, {}, 0, 0};
-    const DataFolder to(folderText(work.path()));
+    const DataFolder to = DataFolder::at(work.path());
     const double share = 1.0 / double(Catalog::tables().size());
     double done = 0;
     for (const Catalog::Table &t : Catalog::tables()) {
@@ -364,7 +359,7 @@ Report convert(OlderDatabases &from, const QString &target, const Progress &prog
     for (Catalog::DatabaseId id : Catalog::databases())
         Database::forgetDamageCheck(to.path(id));
     work.commit();
-    c.report.folder = folderText(info.filePath());
+    c.report.folder = DataFolder::folderText(info.filePath());
     if (progress)
         progress(QStringLiteral("Done."), 1.0);
     return c.report;

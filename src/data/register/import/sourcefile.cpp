@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/sourcefile.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 #include "data/db/datafolder.h"
 #include "data/register/import/accesssource.h"
 #include "data/register/import/csvsource.h"

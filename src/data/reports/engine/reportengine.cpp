@@ -7,7 +7,7 @@
 #include "data/reports/engine/reportformat.h"
 #include "data/db/datafolder.h"
 #include "data/db/paths.h"
-#include "data/db/database.h"
+#include "data/db/dberror.h"
 
 #include <QFileInfo>
 

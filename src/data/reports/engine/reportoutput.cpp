@@ -26,11 +26,6 @@ bool isNumberColumn(const QString &field)
 
 } // namespace
 
-QString guardFormula(const QString &text)
-{
-    return Csv::guardFormula(text);
-}
-
 namespace {
 
 // The file a path names in the end: every symbolic link followed (the last
@@ -133,15 +128,8 @@ QByteArray csv(const ReportDocument &doc)
 
 void writeCsv(const ReportDocument &doc, const QString &path)
 {
-    const QString failure = [&] {
-        QSaveFile file(checkOutputFile(path));
-        if (!file.open(QIODevice::WriteOnly))
-            return file.errorString();
-        const QByteArray bytes = csv(doc);
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            return file.errorString();
-        return QString();
-    }();
+    const QString target = checkOutputFile(path);
+    const QString failure = Csv::saveFile(target, csv(doc));
     if (!failure.isEmpty())
         throw ReportError(QStringLiteral("The CSV file %1 cannot be written: %2").arg(path, failure));
 }

@@ -20,17 +20,11 @@ using Progress = std::function<bool(int done, int total)>;
 // ReportError when the file cannot be written.
 void writePdf(ReportDocument &doc, const QString &path, const QString &title, const Progress &progress = {});
 
-// A text as a CSV file holds it so that a spreadsheet cannot run it as a
-// formula: one that begins with =, +, -, @, a tab or a carriage return gets
-// a leading apostrophe (which spreadsheets show as text); any other is left
-// as it is.
-QString guardFormula(const QString &text);
-
 // The report's entries as CSV (RFC 4180): UTF-8 after a byte-order mark, a
 // header row of headings, then one record per selected entry in report
 // order: the entry number first, each value as the register holds it, each
 // date as the report shows it and in ISO form (yyyy-mm-dd) in the next
-// column (see ReportDocument::exportColumns), texts through guardFormula
+// column (see ReportDocument::exportColumns), texts through Csv::guardFormula
 // (the register's whole numbers are left as they are); fields quoted where
 // they hold a comma, a quote or a line break; lines ended by CR LF.
 QByteArray csv(const ReportDocument &doc);
