@@ -106,6 +106,7 @@ Database::Database(const QString &path, const Dialect &dialect)
 {
     if (m_server) {
         openServer();
+        Upgrade::apply(*this);
         return;
     }
     QFileInfo fi(m_path);
@@ -138,6 +139,8 @@ Database::Database(const ServerAddress &address, bool requireTables)
       m_requireTables(requireTables), m_dialect(postgresDialect())
 {
     openServer();
+    if (m_requireTables)
+        Upgrade::apply(*this);
 }
 
 namespace {

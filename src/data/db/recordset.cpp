@@ -575,9 +575,14 @@ bool RecordSet::find(const Criteria &c, int from, int step)
         const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 1%3").arg(m_key, quoteIdent(m_table), condition);
         const std::vector<qint64> found = m_db.dialect().readKeys(m_db, sql, conditionValues);
         if (!found.empty()) {
+            // Few matches (the index of text pieces names them) are told
+            // apart from the rest by their range before the set is asked.
             const std::unordered_set<qint64> matches(found.begin(), found.end());
+            const auto [lowest, highest] = std::minmax_element(found.begin(), found.end());
+            const qint64 low = *lowest, high = *highest;
             for (; inSet(i); i += step) {
-                if (matches.count(m_keys[size_t(i)]) && landOn(i))
+                const qint64 key = m_keys[size_t(i)];
+                if (key >= low && key <= high && matches.count(key) && landOn(i))
                     return true;
             }
         }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/transfer.h"
+#include "data/db/textindex.h"
 #include "data/db/privatefiles.h"
 #include "data/db/registersettings.h"
 #include "data/history/history.h"
@@ -465,6 +466,12 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                 if (id == Catalog::DatabaseId::Users)
                     RegisterSettings::copyAll(src, *dst);
             });
+            // On the server the index of text pieces is made once the rows
+            // are in (much faster than keeping it in step row by row).
+            if (dst->server() && id == Catalog::DatabaseId::Register) {
+                say(QStringLiteral("Indexing %1 ...").arg(TextIndex::indexedTable()));
+                TextIndex::keep(*dst);
+            }
             for (const TablePlan &p : plans) {
                 if (stop && stop())
                     throw DbStopped(QStringLiteral("The copy of %1 was stopped.").arg(src.displayName()));

@@ -3,6 +3,8 @@
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/query.h"
+#include "data/db/serversql.h"
+#include "data/db/textindex.h"
 #include "data/history/history.h"
 
 #include <QFileInfo>
@@ -92,6 +94,14 @@ void addHistory(Database &db, Catalog::DatabaseId id)
     inTransaction(db, [&] { History::createTable(db); });
 }
 
+// Registers laid out before searches had the index of text pieces get it,
+// filled from their entries.
+void addTextIndex(Database &db, Catalog::DatabaseId id)
+{
+    if (id == Catalog::DatabaseId::Register)
+        TextIndex::keep(db);
+}
+
 struct Done {
     QMutex mutex;
     QSet<QString> paths;
@@ -107,9 +117,9 @@ Done &done()
 
 void apply(Database &db)
 {
-    if (db.server())
-        return;   // a server's schemas are laid out whole by pellory-move
-    const auto id = databaseOf(db);
+    // A server's schemas are laid out whole by pellory-move; a register
+    // moved there by an earlier version lacks only the index of text pieces.
+    const auto id = db.server() ? ServerSql::databaseOfSchema(db.server()->schema) : databaseOf(db);
     if (!id)
         return;
     {
@@ -118,8 +128,11 @@ void apply(Database &db)
             return;
     }
     try {
-        keyEveryRow(db, *id);
-        addHistory(db, *id);
+        if (!db.server()) {
+            keyEveryRow(db, *id);
+            addHistory(db, *id);
+        }
+        addTextIndex(db, *id);
     } catch (const DbError &) {
         return;   // looked at again at the next opening
     }
