@@ -3,6 +3,7 @@
 #include "data/reports/engine/reporterror.h"
 #include "data/db/database.h"
 #include "data/db/query.h"
+#include "data/db/textrows.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -53,17 +54,7 @@ RegisterRows RegisterSource::read(const QStringList &columns)
                                  quoteIdent(m_db->tableName(m_table)), order);
     const int width = int(columns.size());
     try {
-        QSqlQuery q = m_db->exec(sql);
-        while (q.next()) {
-            for (int c = 0; c < width; ++c) {
-                const QVariant v = q.value(c);
-                if (v.typeId() == QMetaType::QByteArray)
-                    rows.values.push_back(QStringLiteral("[object, %1 bytes]").arg(v.toByteArray().size()));
-                else
-                    rows.values.push_back(v.toString());
-            }
-            ++rows.count;
-        }
+        rows.count = TextRows::read(*m_db, sql, width, rows.values);
     } catch (const DbError &e) {
         throw ReportError(QStringLiteral("The register cannot be read. %1").arg(e.message()));
     }

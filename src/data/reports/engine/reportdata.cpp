@@ -50,9 +50,11 @@ void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> 
 {
     if (keys.isEmpty() || order.size() < 2)
         return;
-    // The sort keys of the values, made once.
+    // The sort keys of the values, made once, in their stored form (whose
+    // plain order is the alphabetical one): a key the register keeps is
+    // taken as it is.
     const int width = int(rows.columns.size());
-    QVector<QVector<QByteArray>> sortKeys(keys.size());
+    QVector<QVector<QString>> sortKeys(keys.size());
     const QString tag = Collation::versionTag();
     for (int k = 0; k < keys.size(); ++k) {
         sortKeys[k].resize(rows.count);
@@ -61,21 +63,25 @@ void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> 
             if (stored >= 0) {
                 const QString &key = rows.values.at(qsizetype(r) * width + stored);
                 if (key.startsWith(tag)) {
-                    sortKeys[k][r] = QStringView(key).mid(tag.size()).toLatin1();
+                    sortKeys[k][r] = key;
                     continue;
                 }
             }
-            sortKeys[k][r] = Collation::sortKey(rows.values.at(qsizetype(r) * width + keys[k].column));
+            sortKeys[k][r] = Collation::storedKey(rows.values.at(qsizetype(r) * width + keys[k].column));
         }
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
         for (int k = 0; k < keys.size(); ++k) {
-            const int c = sortKeys[k][a].compare(sortKeys[k][b]);
+            const int c = QStringView(sortKeys[k][a]).compare(QStringView(sortKeys[k][b]));
             if (c != 0)
                 return keys[k].descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    // Entries read in their order already need no sorting.
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    std::stable_sort(order.begin(), order.end(), before);
 }
 
 ReportData load(RegisterSource &source, ReportLayout &layout, const QString &selectionFormula,
