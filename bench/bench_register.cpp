@@ -71,6 +71,11 @@ void fill(const QString &path, int n)
     db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Title_Key, KeyWords, Date_Issue_) "
                            "VALUES ('aaa zzearly report', ?, 'x', '2001,02,03')"), {sortKeyOf(QStringLiteral("aaa zzearly report"))});
     db.commitTrans();
+    // The rows go into the index of text pieces as at the end of an import.
+    QElapsedTimer t;
+    t.start();
+    TextIndex::catchUp(db);
+    std::printf("the written rows taken into the index of text pieces in %.0f ms\n", ms(t));
 }
 
 struct Raw {

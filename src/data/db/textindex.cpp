@@ -109,14 +109,15 @@ bool keepInFile(Database &db, const std::function<void(int)> &progress)
     const QString table = db.tableName(indexedTable());
     if (table.isEmpty())
         return false;
-    if (present(db))
+    if (present(db)) {
+        catchUp(db);
         return true;
+    }
     const QStringList cols = storedColumns(db);
     if (cols.isEmpty())
         return false;
     const QString t = quoted(table), x = quoted(indexName());
     const QString list = joined(cols, {});
-    const QString newValues = joined(cols, QStringLiteral("new."));
     const QString oldValues = joined(cols, QStringLiteral("old."));
     inTransaction(db, [&] {
         if (!db.tableName(indexName()).isEmpty())
@@ -126,16 +127,26 @@ bool keepInFile(Database &db, const std::function<void(int)> &progress)
         db.exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content=%3, "
                                "tokenize='trigram', detail=none, columnsize=0)")
                     .arg(x, list, quoted(table)));
+        // The triggers note the rows a write changes, with the texts the
+        // index holds for them, in a plain table: writing into the index
+        // itself from a trigger costs every save and every imported row
+        // a write of the index's own. The noted rows count as candidates of
+        // every search until they are taken into the index (catchUp).
+        const QString c = quoted(changedName());
+        QStringList declared;
+        for (const QString &col : cols)
+            declared << quoted(col) + QStringLiteral(" TEXT");
+        db.exec(QStringLiteral("CREATE TABLE %1 (rowid INTEGER PRIMARY KEY, Indexed INTEGER NOT NULL, %2)")
+                    .arg(c, declared.join(QLatin1Char(','))));
         db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN "
-                               "INSERT INTO %3 (rowid, %4) VALUES (new.rowid, %5); END")
-                    .arg(quoted(indexName() + QStringLiteral("_Insert")), t, x, list, newValues));
+                               "INSERT OR IGNORE INTO %3 (rowid, Indexed) VALUES (new.rowid, 0); END")
+                    .arg(quoted(indexName() + QStringLiteral("_Insert")), t, c));
         db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN "
-                               "INSERT INTO %3 (%3, rowid, %4) VALUES ('delete', old.rowid, %5); END")
-                    .arg(quoted(indexName() + QStringLiteral("_Delete")), t, x, list, oldValues));
+                               "INSERT OR IGNORE INTO %3 (rowid, Indexed, %4) VALUES (old.rowid, 1, %5); END")
+                    .arg(quoted(indexName() + QStringLiteral("_Delete")), t, c, list, oldValues));
         db.exec(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %4 ON %2 BEGIN "
-                               "INSERT INTO %3 (%3, rowid, %4) VALUES ('delete', old.rowid, %5); "
-                               "INSERT INTO %3 (rowid, %4) VALUES (new.rowid, %6); END")
-                    .arg(quoted(indexName() + QStringLiteral("_Update")), t, x, list, oldValues, newValues));
+                               "INSERT OR IGNORE INTO %3 (rowid, Indexed, %4) VALUES (old.rowid, 1, %5); END")
+                    .arg(quoted(indexName() + QStringLiteral("_Update")), t, c, list, oldValues));
         qint64 total = 0;
         {
             QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM %1").arg(t));
@@ -173,6 +184,7 @@ bool keepInFile(Database &db, const std::function<void(int)> &progress)
 
 QString indexedTable() { return QStringLiteral("Documents"); }
 QString indexName() { return QStringLiteral("Documents_Text"); }
+QString changedName() { return QStringLiteral("Documents_Text_Changed"); }
 
 const QStringList &columns()
 {
@@ -261,7 +273,8 @@ SqlPart narrowing(Database &db, const QString &storedTable, const QString &store
     // Every column's text is in the index together: a row holding the
     // pieces anywhere is a candidate, and the Like term decides.
     SqlPart part;
-    part.sql = QStringLiteral("rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(quoted(indexName()));
+    part.sql = QStringLiteral("(rowid IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) OR rowid IN (SELECT rowid FROM %2))")
+                   .arg(quoted(indexName()), quoted(changedName()));
     part.values << quotedPieces.join(QStringLiteral(" AND "));
     return part;
 }
@@ -274,7 +287,36 @@ bool present(Database &db)
                               {serverIndexName(columns().first())});
         return q.next();
     }
-    return !db.tableName(indexName()).isEmpty();
+    return !db.tableName(indexName()).isEmpty() && !db.tableName(changedName()).isEmpty();
+}
+
+void catchUp(Database &db)
+{
+    if (db.server() || !present(db))
+        return;
+    {
+        QSqlQuery any = db.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(changedName())));
+        if (!any.next())
+            return;
+    }
+    const QString table = db.tableName(indexedTable());
+    QStringList cols;
+    for (const ColumnDesc &d : db.columnDescs(changedName())) {
+        if (d.name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) != 0
+            && d.name.compare(QLatin1String("Indexed"), Qt::CaseInsensitive) != 0)
+            cols << d.name;
+    }
+    const QString list = joined(cols, {});
+    const QString x = quoted(indexName()), c = quoted(changedName());
+    inTransaction(db, [&] {
+        // What the index holds for the rows goes, then what they hold now
+        // comes in: two statements, whatever the number of rows.
+        db.exec(QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', rowid, %2 FROM %3 WHERE Indexed = 1")
+                    .arg(x, list, c));
+        db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4)")
+                    .arg(x, list, quoted(table), c));
+        db.exec(QStringLiteral("DELETE FROM %1").arg(c));
+    });
 }
 
 bool keep(Database &db, const std::function<void(int)> &progress)
@@ -293,6 +335,7 @@ void drop(Database &db)
         for (const char *suffix : {"_Insert", "_Delete", "_Update"})
             db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoted(indexName() + QLatin1String(suffix))));
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(indexName())));
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(changedName())));
     });
 }
 

@@ -5,9 +5,11 @@
 // only the entries holding the pattern's pieces, not every entry.
 //
 // On a file it is an FTS5 table with the trigram tokenizer over the
-// Documents table (its content stays in Documents), kept in step by
-// triggers in the same transaction as every write, by any program that
-// writes the file. On a server each searchable column has a GIN index of
+// Documents table (its content stays in Documents). Triggers note every
+// row a write adds, changes or deletes in a plain table, in the same
+// transaction, by any program that writes the file; noted rows are
+// candidates of every search until catchUp takes them into the index (at
+// the register's opening and at the end of an import). On a server each searchable column has a GIN index of
 // pg_trgm that serves the Like term itself.
 //
 // The index only narrows: the entries it names are matched by the Like
@@ -27,6 +29,8 @@ namespace TextIndex {
 // The table whose texts are indexed, and the name of its index.
 QString indexedTable();
 QString indexName();
+// The table of rows written since the index last took them in.
+QString changedName();
 // The columns kept in the index: the text columns a search may name.
 const QStringList &columns();
 
@@ -51,6 +55,8 @@ bool present(Database &db);
 // one transaction. Returns false when it cannot be made here (the server
 // lacks pg_trgm, say); searches then read every entry as before.
 bool keep(Database &db, const std::function<void(int)> &progress = {});
+// Takes the rows noted since into the index, in one transaction (files).
+void catchUp(Database &db);
 // Removes the index (the register without it, as an older version left it).
 void drop(Database &db);
 

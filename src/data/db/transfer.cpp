@@ -466,9 +466,9 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                 if (id == Catalog::DatabaseId::Users)
                     RegisterSettings::copyAll(src, *dst);
             });
-            // On the server the index of text pieces is made once the rows
-            // are in (much faster than keeping it in step row by row).
-            if (dst->server() && id == Catalog::DatabaseId::Register) {
+            // The index of text pieces takes the rows in once they are all
+            // there (on the server it is made then).
+            if (id == Catalog::DatabaseId::Register) {
                 say(QStringLiteral("Indexing %1 ...").arg(TextIndex::indexedTable()));
                 TextIndex::keep(*dst);
             }

@@ -151,6 +151,10 @@ QStringList sqliteLines(const QString &path, const char *sql)
 // checks it (without the program's own functions).
 QString indexCheck(const QString &path)
 {
+    {
+        Database db(path);
+        TextIndex::catchUp(db);
+    }
     const QStringList r = sqliteLines(path, "INSERT INTO Documents_Text (Documents_Text) VALUES ('integrity-check')");
     return r.join(QLatin1Char('\n'));
 }
@@ -174,6 +178,7 @@ void TstTextIndex::findsAsWithoutTheIndex()
     Database db(register_(f));
     QVERIFY(TextIndex::present(db));
     fill(db);
+    TextIndex::catchUp(db);   // as an import does: the rows are in the index itself
     std::map<int, QList<qint64>> withIndex;
     for (int k = 0; k < int(std::size(kCases)); ++k) {
         const Case &c = kCases[k];
@@ -266,6 +271,14 @@ void TstTextIndex::indexFollowsSavesAndDeletes()
     }
     QCOMPARE(findAll(db, quetzal).size(), 1);
     if (!DataFixture::onServer()) {
+        // The rows written since are candidates until the index takes them
+        // in; after that it finds the same.
+        QSqlQuery noted = db.exec("SELECT count(*) FROM Documents_Text_Changed");
+        QVERIFY(noted.next() && noted.value(0).toInt() > 0);
+        noted.finish();
+        TextIndex::catchUp(db);
+        QCOMPARE(findAll(db, quetzal).size(), 1);
+        QCOMPARE(findAll(db, pumpkin).size(), 0);
         QCOMPARE(indexCheck(path), QString());
         // Another program's write keeps it in step as well.
         QCOMPARE(sqliteLines(path, "UPDATE Documents SET Author = 'Ximena quetzal' WHERE Document_Title = 'Pump station manual'"), QStringList());

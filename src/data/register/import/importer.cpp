@@ -2,6 +2,7 @@
 #include "data/register/import/importer.h"
 #include "data/register/import/accessobject.h"
 #include "data/register/import/values.h"
+#include "data/db/textindex.h"
 #include "data/calendar/datecodec.h"
 #include "data/db/catalog.h"
 #include "data/db/csvwriter.h"
@@ -574,6 +575,8 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
                              .arg(listPrefix, quoteIdent(listTables.value(l.table)), listColumns),
                          {l.value, QString(), QStringLiteral("Add")});
             }
+            // The new entries go into the index of text pieces with them.
+            TextIndex::catchUp(*db);
         });
     } catch (...) {
         out.firstNumber = out.lastNumber = 0;
