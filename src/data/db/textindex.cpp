@@ -308,15 +308,35 @@ void catchUp(Database &db)
     }
     const QString list = joined(cols, {});
     const QString x = quoted(indexName()), c = quoted(changedName());
-    inTransaction(db, [&] {
-        // What the index holds for the rows goes, then what they hold now
-        // comes in: two statements, whatever the number of rows.
-        db.exec(QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', rowid, %2 FROM %3 WHERE Indexed = 1")
-                    .arg(x, list, c));
-        db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 WHERE rowid IN (SELECT rowid FROM %4)")
-                    .arg(x, list, quoted(table), c));
-        db.exec(QStringLiteral("DELETE FROM %1").arg(c));
-    });
+    // A batch of rows a transaction, so that other workstations' saves do
+    // not wait long for the index of a large import.
+    const QString upTo = QStringLiteral(" WHERE rowid <= ?");
+    while (true) {
+        qint64 last = 0;
+        bool more = false;
+        {
+            QSqlQuery end = db.exec(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET %2")
+                                        .arg(c)
+                                        .arg(kBatch - 1));
+            more = end.next();
+            last = more ? end.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+        }
+        inTransaction(db, [&] {
+            // What the index holds for the rows goes, then what they hold
+            // now comes in: a few statements, whatever the number of rows.
+            db.exec(QStringLiteral("INSERT INTO %1 (%1, rowid, %2) SELECT 'delete', rowid, %2 FROM %3 "
+                                   "WHERE Indexed = 1 AND rowid <= ?")
+                        .arg(x, list, c),
+                    {last});
+            db.exec(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 WHERE rowid IN "
+                                   "(SELECT rowid FROM %4%5)")
+                        .arg(x, list, quoted(table), c, upTo),
+                    {last});
+            db.exec(QStringLiteral("DELETE FROM %1%2").arg(c, upTo), {last});
+        });
+        if (!more)
+            break;
+    }
 }
 
 bool keep(Database &db, const std::function<void(int)> &progress)

@@ -575,9 +575,15 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
                              .arg(listPrefix, quoteIdent(listTables.value(l.table)), listColumns),
                          {l.value, QString(), QStringLiteral("Add")});
             }
-            // The new entries go into the index of text pieces with them.
-            TextIndex::catchUp(*db);
         });
+        // The new entries, noted for the index of text pieces with their
+        // write, go into the index itself (a batch of them at a time). When
+        // that cannot be done now, they stay noted (and found) until the
+        // register's next opening takes them in: the import stands.
+        try {
+            TextIndex::catchUp(*db);
+        } catch (const DbError &) {
+        }
     } catch (...) {
         out.firstNumber = out.lastNumber = 0;
         detach();
