@@ -258,7 +258,7 @@ static QString storedColumn(Database &db, const QString &table, const QString &c
     throw DbError(QStringLiteral("The table %1 has no column %2.").arg(table, column));
 }
 
-SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
+SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c, bool useIndex)
 {
     SqlPart part;
     const Dialect &dialect = db.dialect();
@@ -272,7 +272,7 @@ SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
         if (t.op == Term::Op::Like) {
             // The index of text pieces names the rows that may match; the
             // Like term decides among them.
-            const SqlPart narrow = TextIndex::narrowing(db, table, stored, t.value.toString());
+            const SqlPart narrow = useIndex ? TextIndex::narrowing(db, table, stored, t.value.toString()) : SqlPart();
             if (!narrow.sql.isEmpty()) {
                 part.sql += QStringLiteral("(%1 AND %2)").arg(narrow.sql, dialect.likeTerm(col));
                 part.values << narrow.values;
