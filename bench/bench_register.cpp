@@ -8,6 +8,10 @@
 // straight through libpq (see benchserver.cpp).
 //
 //   build/bench_register [entries] [--files-only]
+//
+// With 1000000 entries (or any other count) the same figures come for a
+// register of that size; the register's file size and the making of its
+// index of text pieces (as for a register opened without one) come first.
 
 #include "benchserver.h"
 #include "benchsupport.h"
@@ -26,10 +30,12 @@
 #include "data/db/bounddatasource.h"
 #include "data/db/database.h"
 #include "data/db/recordset.h"
+#include "data/db/textindex.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -65,6 +71,11 @@ void fill(const QString &path, int n)
     db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Title_Key, KeyWords, Date_Issue_) "
                            "VALUES ('aaa zzearly report', ?, 'x', '2001,02,03')"), {sortKeyOf(QStringLiteral("aaa zzearly report"))});
     db.commitTrans();
+    // The rows go into the index of text pieces as at the end of an import.
+    QElapsedTimer t;
+    t.start();
+    TextIndex::catchUp(db);
+    std::printf("the written rows taken into the index of text pieces in %.0f ms\n", ms(t));
 }
 
 struct Raw {
@@ -224,7 +235,25 @@ int main(int argc, char *argv[])
     QElapsedTimer t;
     t.start();
     fill(path, n);
-    std::printf("register of %d entries written in %.0f ms\n\n", n + 1, ms(t));
+    std::printf("register of %d entries written in %.0f ms (its index of text pieces kept in step)\n", n + 1, ms(t));
+    {
+        // The file as an earlier version kept it (without the index), and
+        // the index made when such a register is first opened.
+        const QString plain = dir.filePath(QStringLiteral("plain.db"));
+        QFile::copy(path, plain);
+        {
+            Database db(plain);
+            TextIndex::drop(db);
+            db.exec(QStringLiteral("VACUUM"));
+        }
+        const double withIndex = double(QFileInfo(path).size()), without = double(QFileInfo(plain).size());
+        std::printf("register file %8.1f MB   (without the index %.1f MB, ratio %.2f; target <= 1.5)\n",
+                    withIndex / 1048576.0, without / 1048576.0, withIndex / without);
+        Database db(plain);
+        t.restart();
+        TextIndex::keep(db);
+        std::printf("index of text pieces made for a register without one %8.0f ms\n\n", ms(t));
+    }
 
     // Opening to the first entry, with every column bound to a field as the
     // main window does.

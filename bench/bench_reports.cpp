@@ -10,6 +10,7 @@
 #include "data/db/starterfolder.h"
 #include "data/db/resources.h"
 #include "data/db/database.h"
+#include "data/db/dialect.h"
 #include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reportengine.h"
 #include "data/reports/engine/reportoutput.h"
@@ -49,7 +50,7 @@ void fill(const QString &path, int n)
     QSqlQuery q(db.sql());
     q.prepare(QStringLiteral("INSERT INTO Documents (Document_Title, Document_Type, Document_Code_ISBN, Issue_Edition, "
                              "Date_Issue, Date_Issue_, Author, Location_Building, Document_Criticality, On_Loan, Vorne, "
-                             "Document_File_Number) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"));
+                             "Document_File_Number, Title_Key) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     auto *rng = QRandomGenerator::global();
     for (int i = 0; i < n; ++i) {
         // About one title in ten is long enough to wrap onto a second line.
@@ -71,6 +72,8 @@ void fill(const QString &path, int n)
         q.addBindValue(rng->bounded(8) == 0 ? QStringLiteral("On Loan") : QStringLiteral("Off Loan"));
         q.addBindValue(QStringLiteral("Vorne"));
         q.addBindValue(QStringLiteral("DF/%1").arg(i, 6, 10, QLatin1Char('0')));
+        // The title's sort key, as Pellory writes it with every title.
+        q.addBindValue(sortKeyOf(title));
         q.exec();
     }
     db.commitTrans();

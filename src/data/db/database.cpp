@@ -147,6 +147,8 @@ Database::Database(const ServerAddress &address, bool requireTables)
       m_requireTables(requireTables), m_dialect(postgresDialect())
 {
     openServer();
+    if (m_requireTables)
+        Upgrade::apply(*this);
 }
 
 namespace {

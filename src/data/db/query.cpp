@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/query.h"
 #include "data/db/database.h"
+#include "data/db/textindex.h"
 #include <QSqlQuery>
 
 QString Term::opText(Op op)
@@ -257,7 +258,7 @@ static QString storedColumn(Database &db, const QString &table, const QString &c
     throw DbError(QStringLiteral("The table %1 has no column %2.").arg(table, column));
 }
 
-SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
+SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c, bool useIndex)
 {
     SqlPart part;
     const Dialect &dialect = db.dialect();
@@ -266,9 +267,18 @@ SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c)
         if (k)
             part.sql += c.joins[k - 1] == Criteria::Join::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
         QString type;
-        const QString col = quoteIdent(storedColumn(db, table, t.column, &type));
+        const QString stored = storedColumn(db, table, t.column, &type);
+        const QString col = quoteIdent(stored);
         if (t.op == Term::Op::Like) {
-            part.sql += dialect.likeTerm(col);
+            // The index of text pieces names the rows that may match; the
+            // Like term decides among them.
+            const SqlPart narrow = useIndex ? TextIndex::narrowing(db, table, stored, t.value.toString()) : SqlPart();
+            if (!narrow.sql.isEmpty()) {
+                part.sql += QStringLiteral("(%1 AND %2)").arg(narrow.sql, dialect.likeTerm(col));
+                part.values << narrow.values;
+            } else {
+                part.sql += dialect.likeTerm(col);
+            }
             part.values << dialect.likeValue(t.value.toString());
             continue;
         }

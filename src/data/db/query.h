@@ -57,6 +57,9 @@ struct SqlPart {
 class Database;
 // Turns criteria into SQL for a table, checking every column name against
 // the table. Throws DbError for an unknown column.
-SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c);
+// useIndex: a Like term on a column of the index of text pieces is
+// narrowed by it (for reading many rows; a read of a few rows by their
+// keys is faster without).
+SqlPart criteriaSql(Database &db, const QString &table, const Criteria &c, bool useIndex = true);
 // Quotes a checked identifier.
 QString quoteIdent(const QString &name);

@@ -525,17 +525,24 @@ bool RecordSet::find(const Criteria &c, int from, int step)
     // entry that meets the criteria. The test reads the rows as stored now,
     // so an entry changed since the keys were read is judged by what it
     // holds, at the place it had when they were read.
-    const SqlPart part = criteriaSql(m_db, m_table, c);
-    QString condition;
+    // The entries near by are read by their keys, the criteria tested on
+    // them alone; the pass over the whole table is narrowed by the index of
+    // text pieces where it can be.
+    auto conditionOf = [&](bool useIndex, QVariantList &values) {
+        const SqlPart part = criteriaSql(m_db, m_table, c, useIndex);
+        QString condition;
+        if (!m_where.sql.isEmpty()) {
+            condition += QStringLiteral(" AND (%1)").arg(m_where.sql);
+            values = m_where.values;
+        }
+        if (!part.sql.isEmpty()) {
+            condition += QStringLiteral(" AND (%1)").arg(part.sql);
+            values += part.values;
+        }
+        return condition;
+    };
     QVariantList conditionValues;
-    if (!m_where.sql.isEmpty()) {
-        condition += QStringLiteral(" AND (%1)").arg(m_where.sql);
-        conditionValues = m_where.values;
-    }
-    if (!part.sql.isEmpty()) {
-        condition += QStringLiteral(" AND (%1)").arg(part.sql);
-        conditionValues += part.values;
-    }
+    const QString condition = conditionOf(false, conditionValues);
     const int count = int(m_keys.size());
     auto inSet = [count](int i) { return i >= 0 && i < count; };
     auto remaining = [&](int i) { return step > 0 ? count - i : i + 1; };
@@ -572,12 +579,19 @@ bool RecordSet::find(const Criteria &c, int from, int step)
     if (inSet(i)) {
         // Far from here: one pass over the table names the matches, and the
         // walk goes on through the keys in memory.
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 1%3").arg(m_key, quoteIdent(m_table), condition);
-        const std::vector<qint64> found = m_db.dialect().readKeys(m_db, sql, conditionValues);
+        QVariantList indexedValues;
+        const QString indexed = conditionOf(true, indexedValues);
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 1%3").arg(m_key, quoteIdent(m_table), indexed);
+        const std::vector<qint64> found = m_db.dialect().readKeys(m_db, sql, indexedValues);
         if (!found.empty()) {
+            // Few matches (the index of text pieces names them) are told
+            // apart from the rest by their range before the set is asked.
             const std::unordered_set<qint64> matches(found.begin(), found.end());
+            const auto [lowest, highest] = std::minmax_element(found.begin(), found.end());
+            const qint64 low = *lowest, high = *highest;
             for (; inSet(i); i += step) {
-                if (matches.count(m_keys[size_t(i)]) && landOn(i))
+                const qint64 key = m_keys[size_t(i)];
+                if (key >= low && key <= high && matches.count(key) && landOn(i))
                     return true;
             }
         }

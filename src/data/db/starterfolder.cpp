@@ -4,6 +4,7 @@
 #include "data/db/database.h"
 #include "data/db/datafolder.h"
 #include "data/db/resources.h"
+#include "data/db/textindex.h"
 #include "data/history/history.h"
 #include "data/register/loans.h"
 
@@ -32,6 +33,8 @@ void writeDatabase(const QString &dir, const QString &name, Content content)
             if (content == Content::Starter && QFileInfo::exists(starter))
                 db.execScript(resourceText(starter));
         });
+        // The register searches through its index of text pieces from the start.
+        TextIndex::keep(db);
         // The sample content comes with the sort keys the program keeps.
         for (const Catalog::Table &t : Catalog::tables()) {
             for (const Catalog::Column &c : t.columns) {

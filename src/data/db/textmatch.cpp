@@ -118,6 +118,26 @@ Pattern::Pattern(std::string_view utf8Pattern)
     }
 }
 
+std::vector<std::u32string> Pattern::literalRuns() const
+{
+    std::vector<std::u32string> runs;
+    if (!m_valid)
+        return runs;
+    std::u32string run;
+    for (const Token &t : m_tokens) {
+        if (t.kind == Kind::Literal) {
+            run.push_back(t.ch);
+            continue;
+        }
+        if (!run.empty())
+            runs.push_back(std::move(run));
+        run.clear();
+    }
+    if (!run.empty())
+        runs.push_back(std::move(run));
+    return runs;
+}
+
 bool Pattern::matchClass(const Token &t, char32_t c) const
 {
     bool in = false;

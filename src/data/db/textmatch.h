@@ -22,6 +22,9 @@ public:
     explicit Pattern(std::string_view utf8Pattern);
     bool matches(std::string_view utf8Text) const;
     bool isValid() const { return m_valid; }
+    // The runs of plain characters the pattern holds (letter case folded),
+    // in order: every text the pattern matches holds each of them.
+    std::vector<std::u32string> literalRuns() const;
 
 private:
     enum class Kind { Literal, AnyOne, Digit, Class, Star };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/transfer.h"
+#include "data/db/textindex.h"
 #include "data/db/privatefiles.h"
 #include "data/db/registersettings.h"
 #include "data/history/history.h"
@@ -473,6 +474,12 @@ QList<TableCount> copyRegister(const DataFolder &from, const DataFolder &to,
                 if (id == Catalog::DatabaseId::Users)
                     RegisterSettings::copyAll(src, *dst);
             });
+            // The index of text pieces takes the rows in once they are all
+            // there (on the server it is made then).
+            if (id == Catalog::DatabaseId::Register) {
+                say(QStringLiteral("Indexing %1 ...").arg(TextIndex::indexedTable()));
+                TextIndex::keep(*dst);
+            }
             for (const TablePlan &p : plans) {
                 if (stop && stop())
                     throw DbStopped(QStringLiteral("The copy of %1 was stopped.").arg(src.displayName()));

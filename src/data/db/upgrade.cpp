@@ -4,6 +4,7 @@
 #include "data/db/database.h"
 #include "data/db/query.h"
 #include "data/db/rowappender.h"
+#include "data/db/textindex.h"
 #include "data/history/history.h"
 #include "data/register/loans.h"
 
@@ -171,6 +172,14 @@ void addChangesDefinition(Database &db, Catalog::DatabaseId id)
     });
 }
 
+// Registers laid out before searches had the index of text pieces get it,
+// filled from their entries.
+void addTextIndex(Database &db, Catalog::DatabaseId id)
+{
+    if (id == Catalog::DatabaseId::Register)
+        TextIndex::keep(db);
+}
+
 struct Done {
     QMutex mutex;
     QSet<QString> paths;
@@ -196,14 +205,16 @@ void apply(Database &db)
     }
     try {
         // A server's schemas are laid out whole by pellory-move: only the
-        // tables added since are looked for there. (The changes' report
-        // definition goes with the files a server register is moved from.)
+        // tables and indexes added since are looked for there. (The changes'
+        // report definition goes with the files a server register is moved
+        // from.)
         if (!db.server()) {
             keyEveryRow(db, *id);
             addHistory(db, *id);
             addChangesDefinition(db, *id);
         }
         addReminders(db, *id);
+        addTextIndex(db, *id);
     } catch (const DbError &) {
         return;   // looked at again at the next opening
     }

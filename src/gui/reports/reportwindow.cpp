@@ -187,9 +187,9 @@ ReportWindow::ReportWindow(std::unique_ptr<ReportDocument> document, const QStri
     resize(roomy);
     WindowGeometry::manage(this, roomy, QStringLiteral("ReportWindow"));
 
-    // The first slice now, so a page is there when the window appears; the
-    // rest follows on the event loop.
-    m_doc->layoutSome(300);
+    // The first page now, so it is there when the window appears; the rest
+    // follows on the event loop.
+    m_doc->layoutFirstPage();
     m_progress->setValue(m_doc->entriesLaidOut());
     fitWidth();
     showPage(0);
@@ -200,6 +200,12 @@ ReportWindow::~ReportWindow() = default;
 
 void ReportWindow::layoutSlice()
 {
+    // The columns sized from every entry may differ from those the first
+    // page was shown with: the page is shown again with them.
+    if (m_doc->settleColumns()) {
+        m_doc->layoutFirstPage();
+        m_view->update();
+    }
     QElapsedTimer t;
     t.start();
     while (!m_doc->isComplete() && t.elapsed() < 40)
@@ -239,6 +245,10 @@ void ReportWindow::updateNavigation()
 
 void ReportWindow::showPage(int page)
 {
+    if (page > 0 && m_doc->settleColumns()) {
+        m_doc->layoutFirstPage();
+        m_view->update();
+    }
     page = qBound(0, page, qMax(0, m_doc->pageCount() - 1));
     m_page = page;
     m_view->setPage(page);

@@ -3,6 +3,7 @@
 // the shipped schema, the data folder, transactions, and two workstations
 // saving the same entry (as two connections and as two processes).
 #include "data/settings/runstate.h"
+#include "data/db/textindex.h"
 #include "data/register/loans.h"
 #include "data/db/bounddatasource.h"
 #include "data/db/catalog.h"
@@ -139,6 +140,8 @@ void TstDataLayer::catalogueMatchesSchema()
             // the register's reminders (tst_reminders).
             if (name == QLatin1String("History") || name == Loans::remindersTable())
                 continue;
+            if (name.startsWith(TextIndex::indexName()))
+                continue;   // the index of text pieces and its own tables (tst_textindex)
             const Catalog::Table *t = Catalog::table(name);
             QVERIFY2(t, qPrintable("table missing from the catalogue: " + name));
             QCOMPARE(t->database, id);

@@ -74,6 +74,7 @@ private slots:
     void heading();
     void cardsPerPage();
     void columnsFitTheirValues();
+    void firstPageBeforeEveryValueIsSized();
     void datesAndLists();
 
 private:
@@ -983,6 +984,53 @@ void TestReportEngine::columnsFitTheirValues()
                  }),
                  qPrintable(start));
     }
+}
+
+void TestReportEngine::firstPageBeforeEveryValueIsSized()
+{
+    // Many entries; the widest issue only on the last one in title order,
+    // which the first sizing (the first entries and a sample of the rest)
+    // does not look at.
+    {
+        Database db(m_fx->dataFile(QStringLiteral("Document.MDB")));
+        inTransaction(db, [&] {
+            for (int i = 0; i < 2000; ++i)
+                db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Issue_Edition) VALUES (?, '1')"),
+                        {QStringLiteral("Bulk entry %1").arg(i, 4, 10, QLatin1Char('0'))});
+            db.exec(QStringLiteral("INSERT INTO Documents (Document_Title, Issue_Edition) "
+                                   "VALUES ('zzz last entry', 'Nineteenth Rev. Ed.')"));
+        });
+    }
+    WindowedReportEngine engine;
+    engine.setReportFileName(m_fx->dataFile(QStringLiteral("DocumentList.rpt")));
+    engine.setSortFields(0, QStringLiteral("+{Documents.Document_Title}"));
+    std::unique_ptr<ReportDocument> whole = engine.prepare();
+    whole->layoutAll();
+    std::unique_ptr<ReportDocument> quick = engine.prepare(ReportDocument::Sizing::FirstPageFirst);
+    quick->layoutFirstPage();
+    QVERIFY(!quick->columnsSettled());
+    QVERIFY(!quick->isComplete());
+    QVERIFY(quick->pageCount() >= 1);
+    QVERIFY(quick->geometry().columnWidth != whole->geometry().columnWidth);
+    // Anything past the first page is laid out with the widths printing
+    // and PDF files have.
+    quick->layoutAll();
+    QVERIFY(quick->columnsSettled());
+    QCOMPARE(quick->geometry().columnWidth, whole->geometry().columnWidth);
+    QCOMPARE(quick->pageCount(), whole->pageCount());
+
+    // The window shows the first page at once, and settles the widths
+    // before the rest.
+    engine.setDestination(ReportEngine::Window);
+    engine.run();
+    ReportWindow *window = engine.lastWindow();
+    QVERIFY(window);
+    QVERIFY(window->document().pageCount() >= 1);
+    QSignalSpy finished(window, &ReportWindow::layoutFinished);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(window->document().geometry().columnWidth, whole->geometry().columnWidth);
+    QCOMPARE(window->document().pageCount(), whole->pageCount());
+    window->close();
 }
 
 void TestReportEngine::datesAndLists()

@@ -3,6 +3,7 @@
 #include "data/db/importnotice.h"
 #include "data/register/import/accessobject.h"
 #include "data/register/import/values.h"
+#include "data/db/textindex.h"
 #include "data/calendar/datecodec.h"
 #include "data/db/catalog.h"
 #include "data/db/csvwriter.h"
@@ -596,6 +597,14 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
                                        {Catalog::Col::marker(), values[2]}});
             }
         });
+        // The new entries, noted for the index of text pieces with their
+        // write, go into the index itself (a batch of them at a time). When
+        // that cannot be done now, they stay noted (and found) until the
+        // register's next opening takes them in: the import stands.
+        try {
+            TextIndex::catchUp(*db);
+        } catch (const DbError &) {
+        }
     } catch (...) {
         out.firstNumber = out.lastNumber = 0;
         detach();

@@ -3,6 +3,7 @@
 #include "data/reports/engine/reporterror.h"
 #include "data/db/database.h"
 #include "data/db/query.h"
+#include "data/db/textrows.h"
 #include "data/register/loans.h"
 
 #include <QFileInfo>
@@ -77,26 +78,14 @@ RegisterRows RegisterSource::read(const QStringList &columns)
                                  quoteIdent(m_db->tableName(m_table)), order);
     const int width = int(columns.size());
     try {
-        QHash<qint64, QString> sent;
-        int idAt = -1;
+        rows.count = TextRows::read(*m_db, sql, width, rows.values);
         if (reminders >= 0) {
-            sent = remindersSent();
-            idAt = int(columns.indexOf(QStringLiteral("ID")));
-        }
-        QSqlQuery q = m_db->exec(sql);
-        while (q.next()) {
-            for (int c = 0; c < width; ++c) {
-                const QVariant v = q.value(c);
-                if (v.typeId() == QMetaType::QByteArray)
-                    rows.values.push_back(QStringLiteral("[object, %1 bytes]").arg(v.toByteArray().size()));
-                else
-                    rows.values.push_back(v.toString());
+            const QHash<qint64, QString> sent = remindersSent();
+            const qsizetype idAt = columns.indexOf(QStringLiteral("ID"));
+            for (int r = 0; r < rows.count; ++r) {
+                const qsizetype at = qsizetype(r) * width;
+                rows.values[at + reminders] = idAt >= 0 ? sent.value(rows.values[at + idAt].toLongLong()) : QString();
             }
-            if (reminders >= 0) {
-                const qint64 entry = idAt >= 0 ? q.value(idAt).toLongLong() : 0;
-                rows.values[qsizetype(rows.count) * width + reminders] = sent.value(entry);
-            }
-            ++rows.count;
         }
     } catch (const DbError &e) {
         throw ReportError(QStringLiteral("The register cannot be read. %1").arg(e.message()));

@@ -50,22 +50,38 @@ void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> 
 {
     if (keys.isEmpty() || order.size() < 2)
         return;
-    // The sort keys of the values, made once.
+    // The sort keys of the values, made once, in their stored form (whose
+    // plain order is the alphabetical one): a key the register keeps is
+    // taken as it is.
     const int width = int(rows.columns.size());
-    QVector<QVector<QByteArray>> sortKeys(keys.size());
+    QVector<QVector<QString>> sortKeys(keys.size());
+    const QString tag = Collation::versionTag();
     for (int k = 0; k < keys.size(); ++k) {
         sortKeys[k].resize(rows.count);
-        for (int r : order)
-            sortKeys[k][r] = Collation::sortKey(rows.values.at(qsizetype(r) * width + keys[k].column));
+        const int stored = keys[k].storedKeys;
+        for (int r : order) {
+            if (stored >= 0) {
+                const QString &key = rows.values.at(qsizetype(r) * width + stored);
+                if (key.startsWith(tag)) {
+                    sortKeys[k][r] = key;
+                    continue;
+                }
+            }
+            sortKeys[k][r] = Collation::storedKey(rows.values.at(qsizetype(r) * width + keys[k].column));
+        }
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const auto before = [&](int a, int b) {
         for (int k = 0; k < keys.size(); ++k) {
-            const int c = sortKeys[k][a].compare(sortKeys[k][b]);
+            const int c = QStringView(sortKeys[k][a]).compare(QStringView(sortKeys[k][b]));
             if (c != 0)
                 return keys[k].descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    // Entries read in their order already need no sorting.
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    std::stable_sort(order.begin(), order.end(), before);
 }
 
 ReportData load(RegisterSource &source, ReportLayout &layout, const QString &selectionFormula,
@@ -135,6 +151,16 @@ ReportData load(RegisterSource &source, ReportLayout &layout, const QString &sel
         need(ownSortColumn);
     }
 
+    // The register keeps the sort keys of some columns (the title's): read
+    // with them, they need not be made again.
+    auto storedKeysOf = [&](const QString &column) {
+        const Catalog::Column *c = Catalog::column(Catalog::documentsTable(), column);
+        return c && c->sortKey ? source.column(QString::fromLatin1(c->sortKey)) : QString();
+    };
+    for (const QString &column : {layout.groupField, sortColumn, ownSort.present && !sortBy.present ? ownSortColumn : QString()})
+        if (!column.isEmpty())
+            need(storedKeysOf(column));
+
     ReportData data;
     data.printDate = today;
     data.rows = source.read(needed);
@@ -157,14 +183,18 @@ ReportData load(RegisterSource &source, ReportLayout &layout, const QString &sel
     // The group field first, then the sort field handed in, then the
     // layout's own; entry number settles the rest.
     QVector<SortKey> keys;
+    auto storedIndex = [&](const QString &column) {
+        const QString stored = storedKeysOf(column);
+        return stored.isEmpty() ? -1 : rows.indexOf(stored);
+    };
     if (layout.grouped()) {
         data.groupColumn = rows.indexOf(layout.groupField);
-        keys.push_back({data.groupColumn, false});
+        keys.push_back({data.groupColumn, false, storedIndex(layout.groupField)});
     }
     if (sortBy.present)
-        keys.push_back({rows.indexOf(sortColumn), sortBy.descending});
+        keys.push_back({rows.indexOf(sortColumn), sortBy.descending, storedIndex(sortColumn)});
     else if (ownSort.present)
-        keys.push_back({rows.indexOf(ownSortColumn), ownSort.descending});
+        keys.push_back({rows.indexOf(ownSortColumn), ownSort.descending, storedIndex(ownSortColumn)});
     sort(rows, data.order, keys);
 
     ReportWords::Vocabulary words;

@@ -42,6 +42,10 @@ namespace ReportSelection {
 struct SortKey {
     int column;
     bool descending;
+    // The column that holds the register's stored sort keys of this one
+    // (see Collation::storedKey), or -1: a stored key of the present form
+    // is taken as it is, the others are made.
+    int storedKeys = -1;
 };
 void sort(const RegisterRows &rows, QVector<int> &order, const QVector<SortKey> &keys);
 

@@ -21,14 +21,16 @@ double widestLine(const ReportFonts &fonts, ReportFonts::Font font, const QStrin
 
 } // namespace
 
-ReportDocument::ReportDocument(ReportLayout layout, ReportData data)
+ReportDocument::ReportDocument(ReportLayout layout, ReportData data, Sizing sizing)
     : m_layout(std::move(layout)), m_data(std::move(data)), m_fonts(m_layout.fontSize), m_geometry(m_layout, m_fonts),
       m_pagination(*this), m_painter(*this)
 {
     if (m_layout.detail == ReportLayout::Detail::Table) {
         for (const LayoutColumn &c : m_layout.columns)
             m_views << view(c.field, c.dateForm, c.wrap);
-        placeColumns();
+        const bool sample = sizing == Sizing::FirstPageFirst;
+        placeColumns(columnWidths(sample));
+        m_settled = !sample;
     } else {
         for (const LayoutField &f : m_layout.cardFields)
             m_views << view(f.field, f.dateForm, true);
@@ -69,17 +71,35 @@ QString ReportDocument::groupFieldText(int group, int i) const
     return shown(m_data.entry(m_data.groupStarts.at(group)), m_groupViews.at(i));
 }
 
+namespace {
+
+// Entries sized first when the first page is to be shown at once: those
+// the first pages show, and some spread over the rest.
+constexpr int kFirstEntries = 300;
+constexpr int kSpread = 1000;
+
+} // namespace
+
 // The widths of the table's columns. Without columns of auto width each
 // column has the share the layout gives it. A column of auto width is as
 // wide as its widest value (or its heading: a long one by its widest word)
 // in this report, up to a third of the page; the columns that wrap take the room left over, or give up to
 // half their own when the page is too narrow, and only then are all the
 // columns narrowed alike to fit.
-void ReportDocument::placeColumns()
+QVector<double> ReportDocument::columnWidths(bool sample) const
 {
-    ReportGeometry &g = m_geometry;
+    const ReportGeometry &g = m_geometry;
     const double total = g.body.width();
     const double inset = ReportGeometry::cellInset();
+    const int count = m_data.entryCount();
+    QVector<int> entries;
+    if (sample && count > kFirstEntries + kSpread) {
+        for (int i = 0; i < kFirstEntries; ++i)
+            entries << i;
+        for (int k = 0; k < kSpread; ++k)
+            entries << kFirstEntries + int(qint64(count - kFirstEntries) * k / kSpread);
+    }
+    const bool every = entries.isEmpty();
     QVector<double> widths;
     bool anyAuto = false;
     for (int c = 0; c < m_layout.columns.size(); ++c) {
@@ -97,9 +117,15 @@ void ReportDocument::placeColumns()
             for (const QString &word : col.heading.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 widest = qMax(widest, m_fonts.width(ReportFonts::Bold, word));
         }
-        for (int i = 0; i < m_data.entryCount(); ++i)
-            widest = qMax(widest, widestLine(m_fonts, ReportFonts::Base, text(i, c)));
-        widths << qMin(widest + 2 * inset + reportMm(1.2), total / 3);
+        const double most = total / 3;
+        if (every) {
+            for (int i = 0; i < count && widest < most; ++i)
+                widest = qMax(widest, widestLine(m_fonts, ReportFonts::Base, text(i, c)));
+        } else {
+            for (int i : entries)
+                widest = qMax(widest, widestLine(m_fonts, ReportFonts::Base, text(i, c)));
+        }
+        widths << qMin(widest + 2 * inset + reportMm(1.2), most);
     }
     if (anyAuto) {
         double sum = 0, wrapping = 0;
@@ -124,12 +150,39 @@ void ReportDocument::placeColumns()
                     w *= total / sum;
         }
     }
+    return widths;
+}
+
+void ReportDocument::placeColumns(const QVector<double> &widths)
+{
+    ReportGeometry &g = m_geometry;
+    g.columnX.clear();
+    g.columnWidth.clear();
     double x = g.body.left();
     for (double w : widths) {
         g.columnX << x;
         g.columnWidth << w;
         x += w;
     }
+}
+
+bool ReportDocument::settleColumns()
+{
+    if (m_settled)
+        return false;
+    m_settled = true;
+    const QVector<double> widths = columnWidths(false);
+    if (widths == m_geometry.columnWidth)
+        return false;
+    placeColumns(widths);
+    m_pagination.restart();
+    return true;
+}
+
+void ReportDocument::layoutFirstPage()
+{
+    while (!m_pagination.isComplete() && m_pagination.pageCount() < 2)
+        m_pagination.layoutSome(20);
 }
 
 // Cards with their fields side by side give the labels the room the widest

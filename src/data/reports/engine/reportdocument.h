@@ -27,7 +27,13 @@ class ReportDocument {
 public:
     static constexpr double DotsPerInch = ReportDotsPerInch;
 
-    ReportDocument(ReportLayout layout, ReportData data);
+    // How the table's columns of auto width are sized. Whole: from every
+    // entry, before anything is laid out (printing, PDF). FirstPageFirst:
+    // from the first entries and a sample of the rest, so that the first
+    // page can be shown at once; the widths from every entry are settled
+    // before anything past the first page is laid out (see settleColumns).
+    enum class Sizing { Whole, FirstPageFirst };
+    ReportDocument(ReportLayout layout, ReportData data, Sizing sizing = Sizing::Whole);
     ReportDocument(const ReportDocument &) = delete;
     ReportDocument &operator=(const ReportDocument &) = delete;
 
@@ -40,9 +46,21 @@ public:
 
     // Lays out up to `entries` more entries; returns true once every entry
     // is placed. layoutAll() finishes the work.
-    bool layoutSome(int entries) { return m_pagination.layoutSome(entries); }
+    bool layoutSome(int entries)
+    {
+        settleColumns();
+        return m_pagination.layoutSome(entries);
+    }
     void layoutAll();
-    bool isComplete() const { return m_pagination.isComplete(); }
+    // Lays out the first page only, with the columns as sized so far.
+    void layoutFirstPage();
+    // Sizes the columns from every entry if that is still to be done; when
+    // the widths come out otherwise than the first ones, the layout starts
+    // over with them. Returns true when it did (the pages shown so far
+    // change).
+    bool settleColumns();
+    bool columnsSettled() const { return m_settled; }
+    bool isComplete() const { return m_settled && m_pagination.isComplete(); }
     int entriesLaidOut() const { return m_pagination.entriesLaidOut(); }
 
     // Pages laid out so far (all of them once complete).
@@ -106,7 +124,10 @@ private:
     QString shown(const QString *values, const FieldView &view) const;
     QString groupValue(int group) const;
     FieldView view(const QString &field, const QString &dateForm, bool wrap) const;
-    void placeColumns();
+    // The widths of the table's columns, from every entry or (sample) from
+    // the first ones and some spread over the rest.
+    QVector<double> columnWidths(bool sample) const;
+    void placeColumns(const QVector<double> &widths);
     void sizeCardLabels();
 
     ReportLayout m_layout;
@@ -116,5 +137,6 @@ private:
     QVector<FieldView> m_views;        // each table column, or each card field
     QVector<FieldView> m_groupViews;   // each detail of a group heading
     ReportPagination m_pagination;
+    bool m_settled = true;
     ReportPainter m_painter;
 };

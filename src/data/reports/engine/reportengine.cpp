@@ -36,17 +36,17 @@ void ReportEngine::clear()
     m_sortField.clear();
 }
 
-std::unique_ptr<ReportDocument> ReportEngine::prepare() const
+std::unique_ptr<ReportDocument> ReportEngine::prepare(ReportDocument::Sizing sizing) const
 {
     try {
-        return prepareDocument();
+        return prepareDocument(sizing);
     } catch (const DbError &e) {
         // Any fault of the database reaches the caller as the engine's own.
         throw ReportError(e.message());
     }
 }
 
-std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
+std::unique_ptr<ReportDocument> ReportEngine::prepareDocument(ReportDocument::Sizing sizing) const
 {
     ReportLayout layout = LayoutReader::read(m_reportFileName);
     // The layout's data source and the user database lie beside it.
@@ -76,7 +76,7 @@ std::unique_ptr<ReportDocument> ReportEngine::prepareDocument() const
             names.insert(name.trimmed().toLower());
         data.pickedNames.insert(field, names);
     }
-    return std::make_unique<ReportDocument>(std::move(layout), std::move(data));
+    return std::make_unique<ReportDocument>(std::move(layout), std::move(data), sizing);
 }
 
 void ReportEngine::run()
@@ -84,7 +84,10 @@ void ReportEngine::run()
     if (m_destination != Window && m_destination != Printer)
         throw ReportError(QStringLiteral("The destination %1 is unknown: 0 shows the report in a window, 1 prints it.")
                               .arg(m_destination));
-    std::unique_ptr<ReportDocument> doc = prepare();
+    // On the screen the first page comes at once; the columns are sized
+    // from every entry before the second.
+    std::unique_ptr<ReportDocument> doc =
+        prepare(m_destination == Window ? ReportDocument::Sizing::FirstPageFirst : ReportDocument::Sizing::Whole);
     if (!m_presenter)
         throw ReportError(m_destination == Printer
                               ? QStringLiteral("Printing needs the program's windows; write a PDF file instead.")

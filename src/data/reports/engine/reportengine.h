@@ -11,13 +11,13 @@
 // presenter's, which the program's windows give it. Without a presenter (the
 // command line, a service) a report is prepared and written to a file.
 
+#include "data/reports/engine/reportdocument.h"
 #include "data/reports/engine/reporterror.h"
 
 #include <QDate>
 #include <QString>
 #include <memory>
 
-class ReportDocument;
 
 // Where a run's report goes on the screen and on paper.
 class ReportPresenter {
@@ -77,7 +77,7 @@ public:
     // Reads the layout and the register and selects and sorts the entries,
     // with the values held now; the pages are not laid out yet. For the
     // command line and for tests. Throws ReportError.
-    std::unique_ptr<ReportDocument> prepare() const;
+    std::unique_ptr<ReportDocument> prepare(ReportDocument::Sizing sizing = ReportDocument::Sizing::Whole) const;
 
     // Where destinations 0 and 1 go; not owned. Without one, a run to the
     // screen or the printer throws ReportError.
@@ -85,7 +85,7 @@ public:
     ReportPresenter *presenter() const { return m_presenter; }
 
 private:
-    std::unique_ptr<ReportDocument> prepareDocument() const;
+    std::unique_ptr<ReportDocument> prepareDocument(ReportDocument::Sizing sizing) const;
 
     QString m_reportFileName;
     QString m_selectionFormula;

@@ -9,6 +9,15 @@ ReportPagination::ReportPagination(const ReportDocument &doc)
 {
 }
 
+void ReportPagination::restart()
+{
+    m_blocks.clear();
+    m_pageStarts.clear();
+    m_next = 0;
+    m_y = 0;
+    m_complete = false;
+}
+
 std::span<const ReportPagination::Block> ReportPagination::blocks(int page) const
 {
     if (page < 0 || page >= pageCount())

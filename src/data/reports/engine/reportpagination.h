@@ -45,6 +45,8 @@ public:
     // is placed.
     bool layoutSome(int entries);
     bool isComplete() const { return m_complete; }
+    // Forgets every page: the layout starts again from the first entry.
+    void restart();
     int entriesLaidOut() const { return m_next; }
     int pageCount() const { return int(m_pageStarts.size()); }
     // The bands of a page, top down.
