@@ -140,6 +140,14 @@ private:
 struct XmlPart {
     XmlPart(const Archive &archive, const QString &name) : device(archive, name), xml(&device), part(name) {}
 
+    // How far the part has been read, from 0 to 1; negative when its size
+    // is not known.
+    double progress() const
+    {
+        const qint64 size = device.unpackedSize();
+        return size > 0 ? qMin(1.0, double(device.unpacked()) / double(size)) : -1;
+    }
+
     void check(const QString &path) const
     {
         if (!device.fault().isEmpty())
@@ -458,11 +466,7 @@ public:
         return false;
     }
 
-    double progress() const override
-    {
-        const qint64 size = m_stream->device.unpackedSize();
-        return size > 0 ? qMin(1.0, double(m_stream->device.unpacked()) / double(size)) : -1;
-    }
+    double progress() const override { return m_stream->progress(); }
 
 private:
     // Reads the cells of the row the reader is at, up to its end.
@@ -676,11 +680,7 @@ public:
         return false;
     }
 
-    double progress() const override
-    {
-        const qint64 size = m_stream->device.unpackedSize();
-        return size > 0 ? qMin(1.0, double(m_stream->device.unpacked()) / double(size)) : -1;
-    }
+    double progress() const override { return m_stream->progress(); }
 
 private:
     void readCells(QXmlStreamReader &xml, QVariantList &cells)
