@@ -110,7 +110,11 @@ Rows makeRows(int n, bool csv, bool stored)
 Outcome importCsv(const QString &csv, const QString &folder)
 {
     CsvSource source(csv);
-    Importer importer(source, Mapping::byName(source.columns()));
+    // The same rows go in again (the second import is measured into a
+    // register of that size): as the user who chooses to add duplicates.
+    Options options;
+    options.duplicates = Duplicates::Add;
+    Importer importer(source, Mapping::byName(source.columns()), options);
     RunState state;
     state.DataPath = folder;
     state.CurrentLevel = QStringLiteral("Administrator");
