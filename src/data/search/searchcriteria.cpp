@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/search/searchcriteria.h"
+#include "data/db/textindex.h"
 #include "data/db/textmatch.h"
 
 #include <algorithm>
@@ -7,22 +8,9 @@
 QStringList SearchConditions::columns()
 {
     static const QStringList sorted = [] {
-        QStringList c = {
-            QStringLiteral("Document_Type"), QStringLiteral("Document_File_Number"),
-            QStringLiteral("Document_Code_ISBN"), QStringLiteral("Database_Reference_Number"),
-            QStringLiteral("Document_Criticality"), QStringLiteral("Work_Station_File"),
-            QStringLiteral("Document_Title"), QStringLiteral("Location_Building"),
-            QStringLiteral("Office_Department"), QStringLiteral("Owner"), QStringLiteral("Job_Title"),
-            QStringLiteral("Document_Description"), QStringLiteral("Reviewer"),
-            QStringLiteral("Project_Applicability"), QStringLiteral("Issuing_Authority"), QStringLiteral("Author"),
-            QStringLiteral("Issue_Edition"), QStringLiteral("Date_Issue_"), QStringLiteral("Revision"),
-            QStringLiteral("KeyWords"), QStringLiteral("On_Loan"), QStringLiteral("On_Loan_To_Name"),
-            QStringLiteral("On_Loan_To_Company"), QStringLiteral("On_Loan_To_Telephone"),
-            QStringLiteral("On_Loan_To_Fax"), QStringLiteral("On_Loan_To_EMail"),
-            QStringLiteral("On_Loan_To_Date_"), QStringLiteral("On_Loan_To_Return_Date_"),
-            QStringLiteral("Order_Details_Company"), QStringLiteral("Order_Account_Number"),
-            QStringLiteral("Order_Telephone"), QStringLiteral("Order_Fax"), QStringLiteral("Order_EMail"),
-        };
+        // The text columns the index of text pieces covers, so that every
+        // condition of the search window can be served by it.
+        QStringList c = TextIndex::columns();
         std::sort(c.begin(), c.end(), [](const QString &a, const QString &b) {
             return a.compare(b, Qt::CaseInsensitive) < 0;
         });
