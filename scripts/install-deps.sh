@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config ccache lld
   qt6-base-dev libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
-  libsqlite3-dev libsodium-dev sqlite3 libicu-dev xdg-utils
+  libsqlite3-dev libsodium-dev libssl-dev sqlite3 libicu-dev xdg-utils
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-pulseaudio gstreamer1.0-alsa
   xvfb xauth fonts-dejavu-core

@@ -8,9 +8,9 @@
 #include "data/db/sqlitedialect.h"
 #include "data/db/dialect.h"
 #include "data/db/privatefiles.h"
+#include "data/db/sha256.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QSaveFile>
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,8 +106,8 @@ QString sumOf(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
+    Sha256 hash;
+    if (!hash.add(f))
         return {};
     return QString::fromLatin1(hash.result().toHex());
 }

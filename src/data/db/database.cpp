@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QThread>
 #include <QSqlQuery>
 
 static QAtomicInt connectionCounter;
@@ -484,6 +485,12 @@ void Database::beginTrans()
     else
         exec(QStringLiteral("SAVEPOINT pellory_%1").arg(m_depth));
     ++m_depth;
+}
+
+void Database::letWaitingWritersIn()
+{
+    if (!server() && !inTransaction())
+        QThread::msleep(110);
 }
 
 void Database::commitTrans()

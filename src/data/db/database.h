@@ -66,6 +66,13 @@ public:
     void commitTrans();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // A pause between two transactions of the same work, long enough for
+    // another workstation's save that waits for this file's write lock to
+    // have it: SQLite's wait for a lock tries again every 100 ms at most,
+    // and a write that takes the lock again at once would keep it from the
+    // waiting save until the work ends. Returns at once on a server, whose
+    // writers wait in turn.
+    void letWaitingWritersIn();
 
     // Closes the connections to database servers that this thread keeps
     // for reuse (a server database that is to be copied must have none).

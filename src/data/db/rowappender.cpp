@@ -5,7 +5,10 @@
 #include "data/db/query.h"
 #include "data/history/history.h"
 
+#include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <sqlite3.h>
 
 RowAppender::RowAppender(Database &db, const QString &table, const QStringList &columns)
     : m_db(db), m_table(table), m_columns(columns)
@@ -45,7 +48,7 @@ qint64 RowAppender::append(const QVariantList &values)
     m_bound = values;
     for (int i : m_keyed)
         m_bound << sortKeyOf(values.value(i).toString());
-    const qint64 key = m_db.dialect().insertedKey(m_insert->run(m_bound));
+    const qint64 key = m_insert->write(m_bound);
     if (History::records(m_table)) {
         if (!m_history)
             m_history = std::make_unique<History::Chain>(m_db);
@@ -77,4 +80,115 @@ QSqlQuery &RepeatedStatement::run(const QVariantList &values)
     if (!m_query.exec())
         throw DbError(Database::describe(m_db.displayName(), m_query.lastError().text()));
     return m_query;
+}
+
+RepeatedStatement::~RepeatedStatement()
+{
+    if (m_direct)
+        sqlite3_finalize(m_direct);
+}
+
+bool RepeatedStatement::bindDirect(const QVariantList &values)
+{
+    // Values as Qt's SQLite driver binds them, so that a row reads back the
+    // same whichever way it was written.
+    m_texts.clear();
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        const int type = v.typeId();
+        const bool null = !v.isValid() || v.isNull() || (type == QMetaType::QString && v.toString().isNull())
+                          || (type == QMetaType::QByteArray && v.toByteArray().isNull())
+                          || (type == QMetaType::QDateTime && !v.toDateTime().isValid())
+                          || (type == QMetaType::QDate && !v.toDate().isValid())
+                          || (type == QMetaType::QTime && !v.toTime().isValid());
+        if (null) {
+            rc = sqlite3_bind_null(m_direct, at);
+        } else {
+            switch (type) {
+            case QMetaType::QByteArray: {
+                const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
+                rc = sqlite3_bind_blob64(m_direct, at, bytes->constData(), sqlite3_uint64(bytes->size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(m_direct, at, v.toInt());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_direct, at, v.toDouble());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(m_direct, at, v.toLongLong());
+                break;
+            case QMetaType::QString: {
+                const QString *text = static_cast<const QString *>(v.constData());
+                rc = sqlite3_bind_text16(m_direct, at, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+                break;
+            }
+            default: {
+                if (type == QMetaType::QDateTime)
+                    m_texts << v.toDateTime().toString(Qt::ISODateWithMs);
+                else if (type == QMetaType::QTime)
+                    m_texts << v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+                else
+                    m_texts << v.toString();
+                const QString &text = m_texts.constLast();
+                rc = sqlite3_bind_text16(m_direct, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+qint64 RepeatedStatement::write(const QVariantList &values)
+{
+    sqlite3 *handle = nullptr;
+    if (!m_db.server() && m_db.dialect().reusesPrepared()) {
+        const QVariant h = m_db.sql().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            handle = *static_cast<sqlite3 *const *>(h.data());
+    }
+    if (!handle)
+        return m_db.dialect().insertedKey(run(values));
+    if (handle != m_handle) {
+        // Prepared on the connection as it is now (a connection opened
+        // again gets its statement again).
+        if (m_direct)
+            sqlite3_finalize(m_direct);
+        m_direct = nullptr;
+        m_handle = nullptr;
+        m_db.ensureSound();
+        const QByteArray text = m_sql.toUtf8();
+        if (sqlite3_prepare_v3(handle, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &m_direct,
+                               nullptr)
+            != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(m_direct);
+            m_direct = nullptr;
+            throw DbError(Database::describe(m_db.displayName(), why));
+        }
+        m_handle = handle;
+    }
+    qint64 key = 0;
+    int rc = bindDirect(values) ? sqlite3_step(m_direct) : SQLITE_MISUSE;
+    if (rc == SQLITE_ROW) {
+        key = sqlite3_column_int64(m_direct, 0);
+        while ((rc = sqlite3_step(m_direct)) == SQLITE_ROW) {
+        }
+    } else if (rc == SQLITE_DONE) {
+        key = sqlite3_last_insert_rowid(handle);
+    }
+    const QString why = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_reset(m_direct);
+    sqlite3_clear_bindings(m_direct);
+    m_texts.clear();
+    if (rc != SQLITE_DONE)
+        throw DbError(Database::describe(m_db.displayName(), why));
+    return key;
 }

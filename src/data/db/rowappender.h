@@ -17,21 +17,41 @@
 class Database;
 namespace History { class Chain; }
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // One statement run many times with other values: prepared once where the
 // engine profits from it (parsed once, each value handed to the engine as
 // it is, objects of many megabytes included), else sent whole each time.
 class RepeatedStatement {
 public:
     RepeatedStatement(Database &db, const QString &sql) : m_db(db), m_sql(sql) {}
+    ~RepeatedStatement();
+    RepeatedStatement(const RepeatedStatement &) = delete;
+    RepeatedStatement &operator=(const RepeatedStatement &) = delete;
 
-    // Runs the statement with these values. Throws DbError.
+    // Runs the statement with these values, its rows read through the
+    // query returned. Throws DbError.
     QSqlQuery &run(const QVariantList &values);
 
+    // Runs a statement that changes rows (its RETURNING row, if any, read
+    // for the key) and returns the key of the row it inserted. On a file the
+    // values go to SQLite directly, without a copy through Qt's binding of
+    // values by name: the rows of an import are written while colleagues
+    // wait for the lock, and a row written this way takes a fraction of the
+    // time. Throws DbError.
+    qint64 write(const QVariantList &values);
+
 private:
+    bool bindDirect(const QVariantList &values);
+
     Database &m_db;
     QString m_sql;
     QSqlQuery m_query;
     bool m_prepared = false;
+    sqlite3 *m_handle = nullptr;
+    sqlite3_stmt *m_direct = nullptr;
+    QStringList m_texts;    // converted values, bound until the next run
 };
 
 class RowAppender {

@@ -309,9 +309,12 @@ void catchUp(Database &db)
     const QString list = joined(cols, {});
     const QString x = quoted(indexName()), c = quoted(changedName());
     // A batch of rows a transaction, so that other workstations' saves do
-    // not wait long for the index of a large import.
+    // not wait long for the index of a large import: between two, a save
+    // waiting for the lock has it.
     const QString upTo = QStringLiteral(" WHERE rowid <= ?");
-    while (true) {
+    for (bool first = true;; first = false) {
+        if (!first)
+            db.letWaitingWritersIn();
         qint64 last = 0;
         bool more = false;
         {

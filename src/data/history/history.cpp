@@ -4,10 +4,11 @@
 #include "data/db/query.h"
 #include "data/db/resources.h"
 #include "data/db/recordset.h"
+#include "data/db/sha256.h"
 #include "data/register/storedobject.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
+#include <atomic>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -67,6 +68,15 @@ struct ScopeFrame {
     QString action;
 };
 thread_local std::vector<ScopeFrame> t_scopes;
+
+// Counts the appends of every chain: a chain that sees the count where its
+// own last append left it knows the end of the chain it wrote is still the
+// end.
+std::atomic<quint64> &chainWrites()
+{
+    static std::atomic<quint64> count{0};
+    return count;
+}
 
 QString addAction()
 {
@@ -241,17 +251,22 @@ Chain::Chain(Database &db, const QString &schema)
 
 void Chain::append(QList<Record> &records)
 {
-    // The end of the chain is read again each time: other writers of the
-    // same transaction (another table's appender) may have added to it.
-    QSqlQuery &last = m_last.run({});
-    m_id = 0;
-    m_previous.clear();
-    if (last.next()) {
-        m_id = last.value(0).toLongLong();
-        m_previous = last.value(1).toString();
+    // The end of the chain is read again when any chain has written since
+    // this one last did: other writers of the same transaction (another
+    // table's appender) may have added to it. Rows added one after the other
+    // by one appender (an import's) follow on without that read.
+    if (m_written != chainWrites().load()) {
+        QSqlQuery &last = m_last.run({});
+        m_id = 0;
+        m_previous.clear();
+        if (last.next()) {
+            m_id = last.value(0).toLongLong();
+            m_previous = last.value(1).toString();
+        }
+        last.finish();
     }
-    last.finish();
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString at = now.toString(kTimeFormat);
     for (Record &r : records) {
         r.id = ++m_id;
         r.changedAt = now;
@@ -259,14 +274,15 @@ void Chain::append(QList<Record> &records)
         r.workstation = m_host;
         r.via = m_via;
         r.previousHash = m_previous;
-        r.hash = hashOf(r);
+        r.hash = hashOf(r, at);
         m_previous = r.hash;
         // Texts are stored as text, empty ones too (never NULL).
         auto t = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
-        m_insert.run({r.id, r.changedAt.toString(kTimeFormat), t(r.user), t(r.workstation), t(r.via), t(r.action),
-                      t(r.table), r.row > 0 ? QVariant(r.row) : QVariant(QMetaType(QMetaType::LongLong)), t(r.title),
-                      t(r.field), t(r.oldValue), t(r.newValue), t(r.previousHash), r.hash});
+        m_insert.write({r.id, at, t(r.user), t(r.workstation), t(r.via), t(r.action), t(r.table),
+                        r.row > 0 ? QVariant(r.row) : QVariant(QMetaType(QMetaType::LongLong)), t(r.title), t(r.field),
+                        t(r.oldValue), t(r.newValue), t(r.previousHash), r.hash});
     }
+    m_written = ++chainWrites();
 }
 
 void Chain::rowAdded(const QString &table, qint64 row, const QHash<QString, QVariant> &values)
@@ -464,9 +480,15 @@ void settingChanged(Database &db, const QString &setting, const QString &before,
 
 QString hashOf(const Record &r)
 {
+    return hashOf(r, r.changedAt.toUTC().toString(kTimeFormat));
+}
+
+QString hashOf(const Record &r, const QString &changedAt)
+{
     QByteArray in;
+    in.reserve(256 + r.title.size() + r.oldValue.size() + r.newValue.size());
     addLength(in, QString::number(r.id));
-    addLength(in, r.changedAt.toUTC().toString(kTimeFormat));
+    addLength(in, changedAt);
     addLength(in, r.user);
     addLength(in, r.workstation);
     addLength(in, r.via);
@@ -478,7 +500,7 @@ QString hashOf(const Record &r)
     addLength(in, r.oldValue);
     addLength(in, r.newValue);
     addLength(in, r.previousHash);
-    return QString::fromLatin1(QCryptographicHash::hash(in, QCryptographicHash::Sha256).toHex());
+    return Sha256::hexOf(in);
 }
 
 QList<Record> rowHistory(Database &db, const QString &table, qint64 row)

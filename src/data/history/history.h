@@ -111,6 +111,7 @@ private:
     qint64 m_id = 0;
     QString m_previous;
     QString m_user, m_host, m_via;
+    quint64 m_written = ~quint64(0);   // the count of appends after this one's last
 };
 
 // A setting kept outside the databases (a settings file) changed: recorded
@@ -189,5 +190,7 @@ CheckResult check(Database &db);
 // The hash a record carries: SHA-256 over its values and the previous
 // record's hash (see docs/history.md), as 64 lower-case hex digits.
 QString hashOf(const Record &r);
+// The same, with the record's time as it is stored.
+QString hashOf(const Record &r, const QString &changedAt);
 
 } // namespace History

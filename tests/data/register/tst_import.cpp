@@ -623,6 +623,9 @@ void TstImport::colleagueSavesThroughout()
 #else
     const int rows = 100000;
 #endif
+    if (!DataFixture::onServer()
+        && qEnvironmentVariable("PELLORY_TESTS_RUN_ALONE").split(QLatin1Char(',')).contains(QLatin1String(QTest::currentTestFunction())))
+        QSKIP("run on its own by the suite, with no other test beside it");
     DataFixture fx;
     const DataFolder folder(fx.dataDir());
     const qint64 before = count(folder);

@@ -602,6 +602,7 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
         // that cannot be done now, they stay noted (and found) until the
         // register's next opening takes them in: the import stands.
         try {
+            db->letWaitingWritersIn();
             TextIndex::catchUp(*db);
         } catch (const DbError &) {
         }
