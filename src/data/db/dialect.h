@@ -105,6 +105,18 @@ public:
     virtual QString insertReturning() const { return {}; }
     virtual qint64 insertedKey(QSqlQuery &query) const { return query.lastInsertId().toLongLong(); }
 
+    // Appends many rows to a table in one stream, where the engine takes
+    // them so (a server's COPY): next fills the values of the next row, one
+    // for each column in order, and answers false when there are no more
+    // (or throws, which ends the stream with nothing appended). False when
+    // the engine has no such stream: the caller inserts the rows one by one.
+    // Throws DbError.
+    virtual bool appendRows(Database &, const QString & /*storedTable*/, const QStringList & /*columns*/,
+                            const std::function<bool(QVariantList &row)> & /*next*/) const
+    {
+        return false;
+    }
+
     // The highest number a numbered table has handed out (deleted rows'
     // numbers included, which are never handed out again), and setting it
     // after rows were copied in with their numbers.

@@ -10,6 +10,7 @@
 #include "data/db/database.h"
 #include "data/db/dialect.h"
 #include "data/db/likeexpression.h"
+#include "data/db/postgrescopy.h"
 #include "data/db/postgresreconnect.h"
 #include "data/db/postgresresult.h"
 #include "data/db/postgresstatements.h"
@@ -130,14 +131,17 @@ class PostgresDialect final : public Dialect {
 public:
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString driver() const override { return QStringLiteral("QPSQL"); }
-    // A server that does not answer is given up after ten seconds when a
-    // database is opened; a statement whose data the server has stopped
-    // acknowledging (the network gone under it) is given up after five, so
-    // that the window is not held for the system's minutes of retries, and
-    // the next command connects again.
+    // A server that does not answer is given up after two seconds when a
+    // database is opened (the client library's shortest wait; a server on
+    // the office's network answers within milliseconds, one across the
+    // country within a second), so that a command meeting a server that is
+    // away holds the window no longer than that; a statement whose data
+    // the server has stopped acknowledging (the network gone under it) is
+    // given up after five, so that the window is not held for the system's
+    // minutes of retries, and the next command connects again.
     QString connectOptions() const override
     {
-        return QStringLiteral("connect_timeout=10;application_name=Pellory;tcp_user_timeout=5000;keepalives=1;"
+        return QStringLiteral("connect_timeout=2;application_name=Pellory;tcp_user_timeout=5000;keepalives=1;"
                               "keepalives_idle=60;keepalives_interval=10;keepalives_count=3");
     }
 
@@ -245,6 +249,15 @@ public:
     qint64 insertedKey(QSqlQuery &query) const override
     {
         return query.next() ? query.value(0).toLongLong() : -1;
+    }
+
+    bool appendRows(Database &db, const QString &storedTable, const QStringList &columns,
+                    const std::function<bool(QVariantList &row)> &next) const override
+    {
+        PGconn *conn = connectionOf(db);
+        if (!conn || !db.server())
+            return false;
+        return PgCopy::append(db, conn, *db.server(), storedTable, columns, next);
     }
 
     // The numbers come from the table's identity column: ID where the table

@@ -89,6 +89,10 @@ bool keepOnServer(Database &db, const std::function<void(int)> &progress)
     if (missing.isEmpty())
         return true;
     inTransaction(db, [&] {
+        // An index of text pieces is built several times faster with room
+        // to sort its pieces in memory than with the server's default; the
+        // room is taken for this transaction only.
+        db.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
         int done = 0;
         for (const QString &c : missing) {
             if (progress)

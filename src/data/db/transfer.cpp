@@ -26,7 +26,7 @@ namespace {
 
 // Rows read and written at a time, and the most bytes of binary objects
 // (which can be large) they may carry.
-constexpr int kChunkRows = 200;
+constexpr int kChunkRows = 2000;
 constexpr qint64 kChunkBytes = 16 * 1024 * 1024;
 
 // Both sides hold the same value: the same kind of nothing, the same bytes,
@@ -131,38 +131,57 @@ qint64 copyTable(Database &src, Database &dst, const TablePlan &p, const std::fu
     // Rows keep their numbers: a numbered table's through its ID column,
     // any other's through its row number.
     const bool numbered = p.table->numbered;
-    QStringList insertColumns;
+    QStringList names;
     if (!numbered)
-        insertColumns << QStringLiteral("rowid");
-    for (const QString &c : p.columns)
-        insertColumns << quoteIdent(c);
-    QStringList marks;
-    for (int i = 0; i < insertColumns.size(); ++i)
-        marks << QStringLiteral("?");
-    // One row's INSERT, run for every row (see RepeatedStatement).
-    RepeatedStatement insert(dst, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoteIdent(p.target), insertColumns.join(QLatin1Char(',')),
-                                   marks.join(QLatin1Char(','))));
+        names << QStringLiteral("rowid");
+    names << p.columns;
 
+    // The source is read a range of rows at a time (see rangeEnds).
     const QString select = selectRange(p.sourceColumns, p.source);
     qint64 from = std::numeric_limits<qint64>::min();
     qint64 copied = 0;
-    QVariantList values;
-    for (const qint64 to : p.ends) {
-        if (stop && stop())
-            throw DbStopped(QStringLiteral("The copy of %1 was stopped.").arg(src.displayName()));
-        QSqlQuery q = src.exec(select, {from, to});
-        while (q.next()) {
-            values.clear();
-            if (!numbered)
-                values << q.value(0);
-            for (int c = 0; c < p.columns.size(); ++c)
-                values << q.value(c + 1);
-            insert.run(values);
-            ++copied;
+    size_t range = 0;
+    QSqlQuery q;
+    bool reading = false;
+    auto next = [&](QVariantList &values) {
+        while (!reading || !q.next()) {
+            if (reading) {
+                q.finish();
+                reading = false;
+                from = p.ends[range++];
+            }
+            if (range >= p.ends.size())
+                return false;
+            if (stop && stop())
+                throw DbStopped(QStringLiteral("The copy of %1 was stopped.").arg(src.displayName()));
+            q = src.exec(select, {from, p.ends[range]});
+            reading = true;
         }
-        q.finish();
-        from = to;
+        if (!numbered)
+            values << q.value(0);
+        for (int c = 0; c < p.columns.size(); ++c)
+            values << q.value(c + 1);
+        ++copied;
+        return true;
+    };
+
+    // In one stream where the target takes rows so (a server), else one
+    // INSERT run for every row (see RepeatedStatement).
+    if (dst.dialect().appendRows(dst, p.target, names, next))
+        return copied;
+    QStringList quoted, marks;
+    for (const QString &n : names) {
+        quoted << (n == QLatin1String("rowid") ? n : quoteIdent(n));
+        marks << QStringLiteral("?");
+    }
+    RepeatedStatement insert(dst, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoteIdent(p.target), quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    QVariantList values;
+    for (;;) {
+        values.clear();
+        if (!next(values))
+            break;
+        insert.write(values);
     }
     return copied;
 }

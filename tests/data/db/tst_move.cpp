@@ -40,6 +40,8 @@ QVariant value(const QString &path, const QString &sql, const QVariantList &valu
     return q.next() ? q.value(0) : QVariant();
 }
 
+const QString kEscaped = QStringLiteral("C:\\Temp\\new\tfile\r\nsecond line\nthird \\\\N end\\");
+
 // Adds entries to a register of files, for a move that takes a while.
 void addEntries(const QString &folder, int count)
 {
@@ -83,9 +85,11 @@ void TstMove::registerThereAndBack()
     const QString files = dir.filePath(QStringLiteral("Files")) + QLatin1Char('/');
     StarterData::writeDataFolder(files, StarterData::Content::Sample);
     // Awkward values: large objects of arbitrary bytes (more together than
-    // one batch of the copy takes), texts of several alphabets, a column
-    // without a value, and numbers with a gap left by deleted entries
-    // (never handed out again).
+    // one batch of the copy takes), texts of several alphabets, texts with
+    // the characters a stream of rows escapes (a backslash, a tab, line
+    // breaks, the text \N), a column without a value beside an empty one,
+    // and numbers with a gap left by deleted entries (never handed out
+    // again).
     QByteArray object(6 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < object.size(); ++i)
         object[i] = char(QRandomGenerator::global()->bounded(256));
@@ -94,8 +98,10 @@ void TstMove::registerThereAndBack()
     {
         Database db(files + QStringLiteral("Document.MDB"));
         objectId = value(db.path(), QStringLiteral("SELECT min(ID) FROM Documents")).toLongLong();
-        db.exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ?, Author = ?, Owner = NULL WHERE ID = ?"),
-                {object, QStringLiteral("Zoë Ødegård \u4e2d\u6587 Σοφία O'Brien"), objectId});
+        db.exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ?, Author = ?, Owner = NULL, Job_Title = '', "
+                               "Document_Description = ?, KeyWords = ? WHERE ID = ?"),
+                {object, QStringLiteral("Zoë Ødegård \u4e2d\u6587 Σοφία O'Brien"), kEscaped, QStringLiteral("\\N"),
+                 objectId});
         QByteArray reversed = object;
         std::reverse(reversed.begin(), reversed.end());
         db.exec(QStringLiteral("UPDATE Documents SET OLE_Picture = ? WHERE ID IN (SELECT ID FROM Documents "
@@ -126,6 +132,12 @@ void TstMove::registerThereAndBack()
     QVERIFY(value(moved, QStringLiteral("SELECT Owner FROM Documents WHERE ID = ?"), {objectId}).isNull());
     QCOMPARE(value(moved, QStringLiteral("SELECT Author FROM Documents WHERE ID = ?"), {objectId}).toString(),
              QStringLiteral("Zoë Ødegård \u4e2d\u6587 Σοφία O'Brien"));
+    QCOMPARE(value(moved, QStringLiteral("SELECT Document_Description FROM Documents WHERE ID = ?"), {objectId}).toString(),
+             kEscaped);
+    QCOMPARE(value(moved, QStringLiteral("SELECT KeyWords FROM Documents WHERE ID = ?"), {objectId}).toString(),
+             QStringLiteral("\\N"));
+    const QVariant empty = value(moved, QStringLiteral("SELECT Job_Title FROM Documents WHERE ID = ?"), {objectId});
+    QVERIFY(!empty.isNull() && empty.toString().isEmpty());
     // The next entry gets a number never handed out before.
     {
         Database db(moved);
