@@ -88,11 +88,9 @@ RepeatedStatement::~RepeatedStatement()
         sqlite3_finalize(m_direct);
 }
 
-bool RepeatedStatement::bindDirect(const QVariantList &values)
+bool SqliteValues::bind(sqlite3_stmt *statement, const QVariantList &values, QStringList &texts)
 {
-    // Values as Qt's SQLite driver binds them, so that a row reads back the
-    // same whichever way it was written.
-    m_texts.clear();
+    texts.clear();
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = values[i];
         const int at = i + 1;
@@ -104,39 +102,39 @@ bool RepeatedStatement::bindDirect(const QVariantList &values)
                           || (type == QMetaType::QDate && !v.toDate().isValid())
                           || (type == QMetaType::QTime && !v.toTime().isValid());
         if (null) {
-            rc = sqlite3_bind_null(m_direct, at);
+            rc = sqlite3_bind_null(statement, at);
         } else {
             switch (type) {
             case QMetaType::QByteArray: {
                 const QByteArray *bytes = static_cast<const QByteArray *>(v.constData());
-                rc = sqlite3_bind_blob64(m_direct, at, bytes->constData(), sqlite3_uint64(bytes->size()), SQLITE_STATIC);
+                rc = sqlite3_bind_blob64(statement, at, bytes->constData(), sqlite3_uint64(bytes->size()), SQLITE_STATIC);
                 break;
             }
             case QMetaType::Int:
             case QMetaType::Bool:
-                rc = sqlite3_bind_int(m_direct, at, v.toInt());
+                rc = sqlite3_bind_int(statement, at, v.toInt());
                 break;
             case QMetaType::Double:
-                rc = sqlite3_bind_double(m_direct, at, v.toDouble());
+                rc = sqlite3_bind_double(statement, at, v.toDouble());
                 break;
             case QMetaType::UInt:
             case QMetaType::LongLong:
-                rc = sqlite3_bind_int64(m_direct, at, v.toLongLong());
+                rc = sqlite3_bind_int64(statement, at, v.toLongLong());
                 break;
             case QMetaType::QString: {
                 const QString *text = static_cast<const QString *>(v.constData());
-                rc = sqlite3_bind_text16(m_direct, at, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+                rc = sqlite3_bind_text16(statement, at, text->utf16(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
                 break;
             }
             default: {
                 if (type == QMetaType::QDateTime)
-                    m_texts << v.toDateTime().toString(Qt::ISODateWithMs);
+                    texts << v.toDateTime().toString(Qt::ISODateWithMs);
                 else if (type == QMetaType::QTime)
-                    m_texts << v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+                    texts << v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
                 else
-                    m_texts << v.toString();
-                const QString &text = m_texts.constLast();
-                rc = sqlite3_bind_text16(m_direct, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
+                    texts << v.toString();
+                const QString &text = texts.constLast();
+                rc = sqlite3_bind_text16(statement, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC);
             }
             }
         }
@@ -144,6 +142,28 @@ bool RepeatedStatement::bindDirect(const QVariantList &values)
             return false;
     }
     return true;
+}
+
+QVariant SqliteValues::read(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        // No bytes are still a value, not nothing.
+        const void *data = sqlite3_column_blob(statement, column);
+        const int size = sqlite3_column_bytes(statement, column);
+        return QVariant(size > 0 ? QByteArray(static_cast<const char *>(data), size) : QByteArray(""));
+    }
+    default: {
+        const void *text = sqlite3_column_text16(statement, column);
+        return QVariant(QString(static_cast<const QChar *>(text), sqlite3_column_bytes16(statement, column) / 2));
+    }
+    }
 }
 
 qint64 RepeatedStatement::write(const QVariantList &values)
@@ -176,7 +196,7 @@ qint64 RepeatedStatement::write(const QVariantList &values)
         m_handle = handle;
     }
     qint64 key = 0;
-    int rc = bindDirect(values) ? sqlite3_step(m_direct) : SQLITE_MISUSE;
+    int rc = SqliteValues::bind(m_direct, values, m_texts) ? sqlite3_step(m_direct) : SQLITE_MISUSE;
     if (rc == SQLITE_ROW) {
         key = sqlite3_column_int64(m_direct, 0);
         while ((rc = sqlite3_step(m_direct)) == SQLITE_ROW) {

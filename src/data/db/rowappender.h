@@ -20,6 +20,18 @@ namespace History { class Chain; }
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace SqliteValues {
+// Binds values to a statement's marks, from the first, as Qt's SQLite
+// driver binds them (a null text as NULL, a date and time as its ISO text),
+// so that a row reads back the same whichever way it was written. texts
+// keeps the values converted to text until the statement has run. False
+// when SQLite refuses one (a value too large).
+bool bind(sqlite3_stmt *statement, const QVariantList &values, QStringList &texts);
+// A column's value of the current row as SQLite holds it: NULL as a null
+// variant, an integer, a real, a text or bytes.
+QVariant read(sqlite3_stmt *statement, int column);
+} // namespace SqliteValues
+
 // One statement run many times with other values: prepared once where the
 // engine profits from it (parsed once, each value handed to the engine as
 // it is, objects of many megabytes included), else sent whole each time.
@@ -43,7 +55,6 @@ public:
     qint64 write(const QVariantList &values);
 
 private:
-    bool bindDirect(const QVariantList &values);
 
     Database &m_db;
     QString m_sql;

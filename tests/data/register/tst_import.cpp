@@ -9,6 +9,7 @@
 #include "data/db/query.h"
 #include "data/history/registerhistory.h"
 #include "data/register/import/accesssource.h"
+#include "data/register/import/checkedrows.h"
 #include "data/register/import/csvsource.h"
 #include "data/register/import/importer.h"
 #include "data/register/import/importtask.h"
@@ -51,6 +52,8 @@ private slots:
     void notSources();
     void skippedRowsReadBack();
     void colleagueSavesThroughout();
+    void rowsKeptOnDisk_data();
+    void rowsKeptOnDisk();
     void refusedSaveNamesTheImport();
     void refusedImportChangesNothing();
     void skipBadRows();
@@ -657,6 +660,107 @@ void TstImport::colleagueSavesThroughout()
     QVERIFY2(writer.failures.load() == 0, qPrintable(QStringLiteral("%1 saves failed, the last with: %2")
                                                           .arg(writer.failures.load())
                                                           .arg(writer.lastError())));
+}
+
+void TstImport::rowsKeptOnDisk_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("csv with repeated rows") << QStringLiteral("list.csv");
+    QTest::newRow("access table with objects") << QStringLiteral("nwind.mdb");
+}
+
+void TstImport::rowsKeptOnDisk()
+{
+    // Checked rows beyond the memory bound wait for the write in a
+    // temporary file: the import writes the same entries, and finds the
+    // same repeated rows, as one that keeps every row in memory.
+    QFETCH(QString, source);
+    QTemporaryDir dir;
+    QString path = dir.filePath(source);
+    if (source.endsWith(QLatin1String(".csv"))) {
+        QByteArray text = "Title;Doc No.;Type;Issued;Description\n";
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("Entry \u00e9\u4e2d %1;F-%2;%3;%4/03/2020;%5\n")
+                        .arg(i % 250)
+                        .arg(i % 250)
+                        .arg(i % 3 ? QStringLiteral("Manual") : QString())
+                        .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                        .arg(i % 5 ? QStringLiteral("line %1").arg(i) : QString())
+                        .toUtf8();
+        writeFile(path, text);
+    } else {
+        path = fixturePath(source);
+    }
+    auto importWith = [&](qint64 memory, QList<QVariantList> &written) {
+        DataFixture fx;
+        const std::unique_ptr<Source> s = source.endsWith(QLatin1String(".mdb"))
+                                              ? std::unique_ptr<Source>(new AccessSource(path, QStringLiteral("Employees")))
+                                              : openSource(path);
+        Mapping m = Mapping::byName(s->columns());
+        if (source.endsWith(QLatin1String(".mdb"))) {
+            m.set(QStringLiteral("Document_Title"), Mapping::findColumn(s->columns(), QStringLiteral("LastName")));
+            m.set(QStringLiteral("Document_Contents_Summary"), Mapping::findColumn(s->columns(), QStringLiteral("Notes")));
+            m.set(QStringLiteral("Date_Issue"), Mapping::findColumn(s->columns(), QStringLiteral("HireDate")));
+            m.set(QStringLiteral("OLE_Picture"), Mapping::findColumn(s->columns(), QStringLiteral("Photo")));
+        }
+        Options o;
+        o.dateOrder = DateOrder::DayMonthYear;
+        o.rowsInMemoryBytes = memory;
+        const Outcome out = Importer(*s, m, o).run(stateOf(fx));
+        const auto db = DataFolder(fx.dataDir()).open(Catalog::DatabaseId::Register);
+        QSqlQuery q = db->exec(QStringLiteral("SELECT Document_Title, Document_File_Number, Document_Type, Date_Issue, "
+                                              "Date_Issue_, Document_Description, Document_Contents_Summary, "
+                                              "OLE_Picture, Vorne, On_Loan, ID FROM Documents WHERE ID >= ? ORDER BY ID"),
+                               {out.firstNumber});
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < 11; ++c)
+                row << q.value(c);
+            written << row;
+        }
+        return out;
+    };
+    QList<QVariantList> inMemory, onDisk;
+    const Outcome a = importWith(Options().rowsInMemoryBytes, inMemory);
+    const Outcome b = importWith(1, onDisk);
+    QCOMPARE(b.status, Outcome::Status::Imported);
+    QCOMPARE(b.imported, a.imported);
+    QVERIFY(a.imported > 0);
+    QCOMPARE(b.duplicates.size(), a.duplicates.size());
+    for (qsizetype i = 0; i < a.duplicates.size(); ++i) {
+        QCOMPARE(b.duplicates[i].row, a.duplicates[i].row);
+        QCOMPARE(b.duplicates[i].earlierRow, a.duplicates[i].earlierRow);
+    }
+    QCOMPARE(onDisk.size(), qsizetype(a.imported));
+    for (qsizetype i = 0; i < onDisk.size(); ++i) {
+        for (int c = 0; c < 11; ++c) {
+            const QVariant &x = inMemory[i][c], &y = onDisk[i][c];
+            QVERIFY2(x.isNull() == y.isNull() && x.toByteArray() == y.toByteArray(),
+                     qPrintable(QStringLiteral("row %1, column %2").arg(i).arg(c)));
+        }
+    }
+    if (source.endsWith(QLatin1String(".csv")))
+        QCOMPARE(a.duplicates.size(), 50);
+    else
+        QVERIFY(!onDisk[0][7].isNull());
+
+    // The store itself: values of every kind read back as they were kept.
+    CheckedRows rows(1);
+    rows.append({QStringLiteral("text"), QString(), QString(QLatin1String("")), QByteArray("\0\1", 2), QByteArray(""),
+                 QVariant(QMetaType(QMetaType::QByteArray)), qint64(42)});
+    QCOMPARE(rows.firstWith(QStringLiteral("key"), 7), 0);
+    QCOMPARE(rows.firstWith(QStringLiteral("key"), 9), 7);
+    QVERIFY(rows.spilled());
+    QList<QVariantList> back;
+    rows.forEach([&](const QVariantList &v) { back << v; });
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0][0].toString(), QStringLiteral("text"));
+    QVERIFY(back[0][1].isNull());
+    QVERIFY(!back[0][2].isNull() && back[0][2].toString().isEmpty());
+    QCOMPARE(back[0][3].toByteArray(), QByteArray("\0\1", 2));
+    QVERIFY(!back[0][4].isNull() && back[0][4].toByteArray().isEmpty());
+    QVERIFY(back[0][5].isNull());
+    QCOMPARE(back[0][6].toLongLong(), 42);
 }
 
 void TstImport::refusedSaveNamesTheImport()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/register/import/importer.h"
 #include "data/db/importnotice.h"
+#include "data/register/import/checkedrows.h"
 #include "data/register/import/accessobject.h"
 #include "data/register/import/values.h"
 #include "data/db/textindex.h"
@@ -395,10 +396,10 @@ Outcome Importer::work(const DataFolder &folder, bool write)
     }
     targets << Catalog::Col::marker() << Catalog::Col::onLoan();
 
-    // Every row is read, converted and checked before anything is written.
-    QList<Ready> ready;
+    // Every row is read, converted and checked before anything is written;
+    // the rows met so far are known by file number and title.
+    CheckedRows ready(m_options.rowsInMemoryBytes);
     QHash<QString, QSet<QString>> adding;
-    QHash<QString, qint64> seen;   // the rows met so far, by file number and title
     QList<Problem> rowProblems;
     QList<ListValue> rowLists;
     qint64 rows = 0;
@@ -406,8 +407,8 @@ Outcome Importer::work(const DataFolder &folder, bool write)
         if (cancelled())
             return stopped(rows);
         ++rows;
-        Ready r;
-        r.values.reserve(targets.size());
+        QVariantList values;
+        values.reserve(targets.size());
         rowProblems.clear();
         rowLists.clear();
         QList<Problem> rowCuts;
@@ -425,7 +426,7 @@ Outcome Importer::work(const DataFolder &folder, bool write)
                 && !isEmptyValue(v)) {
                 // The source could not give the object, and says why.
                 problem(f, QStringLiteral("an object Pellory cannot read: %1").arg(v.toString()));
-                r.values << QVariant(QMetaType(QMetaType::QByteArray));
+                values << QVariant(QMetaType(QMetaType::QByteArray));
                 continue;
             }
             const Converted c = convertValue(*f, v, dates, from.name, m_options.cutLong);
@@ -433,9 +434,9 @@ Outcome Importer::work(const DataFolder &folder, bool write)
                 problem(f, c.problem);
             if (!c.cut.isEmpty())
                 rowCuts.append({row.number, f->name(), c.cut});
-            r.values << c.value;
+            values << c.value;
             if (f->kind == Field::Kind::Date)
-                r.values << c.twin;
+                values << c.twin;
             if (f->kind != Field::Kind::Text)
                 continue;
             const QString text = c.value.toString();
@@ -453,7 +454,7 @@ Outcome Importer::work(const DataFolder &folder, bool write)
         }
         // An added entry carries the marker that copy and paste look for,
         // and the loan status its borrower's name gives.
-        r.values << LoanStatus::addedMarker() << LoanStatus::forName(loanName);
+        values << LoanStatus::addedMarker() << LoanStatus::forName(loanName);
 
         if (!rowProblems.isEmpty()) {
             out.problems += rowProblems;
@@ -463,9 +464,7 @@ Outcome Importer::work(const DataFolder &folder, bool write)
         }
         const QString key = duplicateKey(fileNumber, title);
         const qint64 entry = entries.value(key);
-        const qint64 earlier = entry ? 0 : seen.value(key);
-        if (!entry && !earlier)
-            seen.insert(key, row.number);
+        const qint64 earlier = entry ? 0 : ready.firstWith(key, row.number);
         if (entry || earlier) {
             out.duplicates.append({row.number, title, entry, earlier});
             if (m_options.duplicates == Duplicates::Skip) {
@@ -482,7 +481,7 @@ Outcome Importer::work(const DataFolder &folder, bool write)
         }
         ++out.imported;
         if (write && (m_options.skipBad || out.badRows.isEmpty()))
-            ready.append(std::move(r));
+            ready.append(values);
         report(rows);
     }
     out.rowsRead = rows;
@@ -510,8 +509,7 @@ Outcome Importer::work(const DataFolder &folder, bool write)
     return out;
 }
 
-void Importer::writeChecked(const DataFolder &folder, const QStringList &targets, const QList<Ready> &rows,
-                            Outcome &out)
+void Importer::writeChecked(const DataFolder &folder, const QStringList &targets, CheckedRows &rows, Outcome &out)
 {
     const bool lists = m_options.addToLists && !out.newListValues.isEmpty();
     // The lookup tables as the lookup database names them, looked up before
@@ -567,14 +565,14 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
         // are written.
         inTransaction(*db, [&] {
             RowAppender appender(*db, Catalog::documentsTable(), targets);
-            for (const Ready &r : rows) {
+            rows.forEach([&](const QVariantList &values) {
                 if (cancelled())
                     throw DbStopped(QStringLiteral("Cancelled: nothing was imported, the register is as it was."));
-                const qint64 number = appender.append(r.values);
+                const qint64 number = appender.append(values);
                 if (out.firstNumber == 0)
                     out.firstNumber = number;
                 out.lastNumber = number;
-            }
+            });
             // The values are recorded in the lookup database's own history,
             // as the lookup editor's additions are.
             std::optional<History::Chain> listHistory;

@@ -35,6 +35,8 @@ struct RunState;
 
 namespace Import {
 
+class CheckedRows;
+
 // What becomes of a row that repeats another row of the source or an entry
 // of the register.
 enum class Duplicates { Skip, Add };
@@ -45,6 +47,9 @@ struct Options {
     bool addToLists = false;   // add values the pick lists do not know
     bool cutLong = false;      // cut values longer than their field (each cut listed)
     Duplicates duplicates = Duplicates::Skip;
+    // What the checked rows may take in memory before they are kept in a
+    // temporary file until the write (see CheckedRows).
+    qint64 rowsInMemoryBytes = 64 * 1024 * 1024;
 };
 
 struct Problem {
@@ -164,14 +169,10 @@ public:
     static QString badRowsFileName(const QString &sourcePath);
 
 private:
-    // A checked row, ready to be written.
-    struct Ready {
-        QVariantList values;
-    };
     Outcome work(const DataFolder &folder, bool write);
     // Writes the checked rows, and the new pick list values when asked for,
     // as one piece of work: every entry or none.
-    void writeChecked(const DataFolder &folder, const QStringList &targets, const QList<Ready> &rows, Outcome &out);
+    void writeChecked(const DataFolder &folder, const QStringList &targets, CheckedRows &rows, Outcome &out);
     bool cancelled() const { return m_cancel && m_cancel->load(); }
 
     Source &m_source;
