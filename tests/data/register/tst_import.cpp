@@ -747,7 +747,7 @@ void TstImport::rowsKeptOnDisk()
     // The store itself: values of every kind read back as they were kept.
     CheckedRows rows(1);
     rows.append({QStringLiteral("text"), QString(), QString(QLatin1String("")), QByteArray("\0\1", 2), QByteArray(""),
-                 QVariant(QMetaType(QMetaType::QByteArray)), qint64(42)});
+                 QVariant(QMetaType(QMetaType::QByteArray)), qint64(42), QVariant()});
     QCOMPARE(rows.firstWith(QStringLiteral("key"), 7), 0);
     QCOMPARE(rows.firstWith(QStringLiteral("key"), 9), 7);
     QVERIFY(rows.spilled());
@@ -755,7 +755,11 @@ void TstImport::rowsKeptOnDisk()
     rows.forEach([&](const QVariantList &v) { back << v; });
     QCOMPARE(back.size(), 1);
     QCOMPARE(back[0][0].toString(), QStringLiteral("text"));
-    QVERIFY(back[0][1].isNull());
+    // A null text stays a text (a server stores it as an empty one), apart
+    // from no value at all.
+    QCOMPARE(back[0][1].typeId(), QMetaType::QString);
+    QVERIFY(back[0][1].toString().isNull());
+    QVERIFY(!back[0][7].isValid());
     QVERIFY(!back[0][2].isNull() && back[0][2].toString().isEmpty());
     QCOMPARE(back[0][3].toByteArray(), QByteArray("\0\1", 2));
     QVERIFY(!back[0][4].isNull() && back[0][4].toByteArray().isEmpty());

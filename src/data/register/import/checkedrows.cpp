@@ -23,6 +23,51 @@ qint64 bytesOf(const QVariant &v)
     return bytes;
 }
 
+// A value that is something (not a null variant) but goes to SQLite as
+// NULL: a null text, null bytes, a date or time that is none. The scratch
+// file notes which it was beside the row, for a server (which takes a null
+// text as an empty one) to be given the same value as from memory.
+enum class Kept : char { Plain = 0, NullText, NullBytes, NoDate, NoDateTime, NoTime };
+
+Kept keptAs(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return Kept::Plain;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull() ? Kept::NullText : Kept::Plain;
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull() ? Kept::NullBytes : Kept::Plain;
+    case QMetaType::QDate:
+        return v.toDate().isValid() ? Kept::Plain : Kept::NoDate;
+    case QMetaType::QDateTime:
+        return v.toDateTime().isValid() ? Kept::Plain : Kept::NoDateTime;
+    case QMetaType::QTime:
+        return v.toTime().isValid() ? Kept::Plain : Kept::NoTime;
+    default:
+        return Kept::Plain;
+    }
+}
+
+QVariant restored(Kept k)
+{
+    switch (k) {
+    case Kept::NullText:
+        return QVariant(QString());
+    case Kept::NullBytes:
+        return QVariant(QByteArray());
+    case Kept::NoDate:
+        return QVariant(QDate());
+    case Kept::NoDateTime:
+        return QVariant(QDateTime());
+    case Kept::NoTime:
+        return QVariant(QTime());
+    case Kept::Plain:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 CheckedRows::CheckedRows(qint64 memoryBytes) : m_memoryBytes(memoryBytes) {}
@@ -97,14 +142,26 @@ void CheckedRows::insertRow(const QVariantList &values)
     if (!m_insertRow) {
         QByteArray columns, marks;
         for (int i = 0; i < m_width; ++i) {
-            columns += (i ? ",v" : "v") + QByteArray::number(i);
-            marks += i ? ",?" : "?";
+            columns += "v" + QByteArray::number(i) + ",";
+            marks += "?,";
         }
+        columns += "kept";
+        marks += "?";
         check(sqlite3_exec(m_db, QByteArray("CREATE TABLE rows (" + columns + ")").constData(), nullptr, nullptr, nullptr),
               "set up");
         m_insertRow = prepare(QByteArray("INSERT INTO rows VALUES (" + marks + ")").constData());
     }
-    if (!SqliteValues::bind(m_insertRow, values, m_texts))
+    QByteArray kept;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const Kept k = keptAs(values[i]);
+        if (k != Kept::Plain) {
+            kept.resize(values.size(), char(Kept::Plain));
+            kept[i] = char(k);
+        }
+    }
+    QVariantList row = values;
+    row << (kept.isEmpty() ? QVariant() : QVariant(kept));
+    if (!SqliteValues::bind(m_insertRow, row, m_texts))
         check(SQLITE_TOOBIG, "keep a row");
     const int rc = sqlite3_step(m_insertRow);
     sqlite3_reset(m_insertRow);
@@ -169,8 +226,12 @@ void CheckedRows::forEach(const std::function<void(const QVariantList &)> &work)
         int rc;
         while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
             values.clear();
-            for (int i = 0; i < m_width; ++i)
-                values << SqliteValues::read(read, i);
+            const auto *kept = static_cast<const char *>(sqlite3_column_blob(read, m_width));
+            const int keptSize = sqlite3_column_bytes(read, m_width);
+            for (int i = 0; i < m_width; ++i) {
+                const Kept k = i < keptSize && kept ? Kept(kept[i]) : Kept::Plain;
+                values << (k == Kept::Plain ? SqliteValues::read(read, i) : restored(k));
+            }
             work(values);
         }
         check(rc, "read the rows");
