@@ -508,6 +508,7 @@ void Database::rollback()
 {
     if (m_depth <= 0)
         return;
+    ++m_rollbacks;
     QSqlQuery q(m_db);
     if (m_depth == 1) {
         q.exec(QStringLiteral("ROLLBACK"));

@@ -66,6 +66,9 @@ public:
     void commitTrans();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // How many times work on this connection was rolled back (whole or to a
+    // savepoint): what was read of rows written before may be gone.
+    quint64 rollbacks() const { return m_rollbacks; }
     // A pause between two transactions of the same work, long enough for
     // another workstation's save that waits for this file's write lock to
     // have it: SQLite's wait for a lock tries again every 100 ms at most,
@@ -98,6 +101,7 @@ private:
     QHash<QString, QList<ColumnDesc>> m_columnCache;
     QHash<QString, QHash<QString, QString>> m_sortKeys;   // by lower-case table
     int m_depth = 0;
+    quint64 m_rollbacks = 0;
     bool m_sound = false;
 };
 

@@ -252,10 +252,11 @@ Chain::Chain(Database &db, const QString &schema)
 void Chain::append(QList<Record> &records)
 {
     // The end of the chain is read again when any chain has written since
-    // this one last did: other writers of the same transaction (another
-    // table's appender) may have added to it. Rows added one after the other
-    // by one appender (an import's) follow on without that read.
-    if (m_written != chainWrites().load()) {
+    // this one last did (other writers of the same transaction, another
+    // table's appender, may have added to it), or when work was rolled back
+    // since (what this one wrote may be gone). Rows added one after the
+    // other by one appender (an import's) follow on without that read.
+    if (m_written != chainWrites().load() || m_rollbacks != m_db.rollbacks()) {
         QSqlQuery &last = m_last.run({});
         m_id = 0;
         m_previous.clear();
@@ -283,6 +284,7 @@ void Chain::append(QList<Record> &records)
                         t(r.oldValue), t(r.newValue), t(r.previousHash), r.hash});
     }
     m_written = ++chainWrites();
+    m_rollbacks = m_db.rollbacks();
 }
 
 void Chain::rowAdded(const QString &table, qint64 row, const QHash<QString, QVariant> &values)

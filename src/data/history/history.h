@@ -112,6 +112,7 @@ private:
     QString m_previous;
     QString m_user, m_host, m_via;
     quint64 m_written = ~quint64(0);   // the count of appends after this one's last
+    quint64 m_rollbacks = 0;           // the connection's rollbacks then
 };
 
 // A setting kept outside the databases (a settings file) changed: recorded

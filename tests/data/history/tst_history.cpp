@@ -211,6 +211,19 @@ void TstHistory::importedEntryHasOneRecord()
     });
     QCOMPARE(recordCount(*lists), before + 3);
     QVERIFY(History::check(*lists).sound);
+
+    // A row whose savepoint was rolled back takes its records with it: the
+    // next row follows on from the chain as it is, not as it was.
+    inTransaction(*db, [&] {
+        RowAppender appender(*db, Catalog::documentsTable(), {QStringLiteral("Document_Title")});
+        appender.append({QStringLiteral("Kept")});
+        db->beginTrans();
+        appender.append({QStringLiteral("Rolled back")});
+        db->rollback();
+        appender.append({QStringLiteral("Kept too")});
+    });
+    const History::CheckResult after = History::check(*db);
+    QVERIFY2(after.sound, qPrintable(after.problem));
 }
 
 void TstHistory::checkNamesTampering_data()
