@@ -21,6 +21,7 @@
 #include "data/register/import/sourcefile.h"
 #include "fixtures/fixture.h"
 #include "fixtures/savingworkstation.h"
+#include "fixtures/faultydisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,11 @@
 #include <QTest>
 
 using namespace Import;
+
+namespace {
+// Made before any database opens, so that every one opens through it.
+FaultyDisk disk;
+} // namespace
 
 class TstImport : public QObject {
     Q_OBJECT
@@ -54,6 +60,7 @@ private slots:
     void colleagueSavesThroughout();
     void rowsKeptOnDisk_data();
     void rowsKeptOnDisk();
+    void failingDiskLeavesNothing();
     void refusedSaveNamesTheImport();
     void refusedImportChangesNothing();
     void skipBadRows();
@@ -765,6 +772,50 @@ void TstImport::rowsKeptOnDisk()
     QVERIFY(!back[0][4].isNull() && back[0][4].toByteArray().isEmpty());
     QVERIFY(back[0][5].isNull());
     QCOMPARE(back[0][6].toLongLong(), 42);
+}
+
+void TstImport::failingDiskLeavesNothing()
+{
+    // An import that meets a full disk, or one that can no longer be
+    // written, says so in the user's words, naming the data folder (never a
+    // library's text), and the register is as it was.
+    if (DataFixture::onServer())
+        QSKIP("the disk of a register in files");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("many.csv"));
+    {
+        QByteArray text = "Title;Doc No.\n";
+        for (int i = 0; i < 5000; ++i)
+            text += "Entry " + QByteArray::number(i) + ";F-" + QByteArray::number(i) + '\n';
+        writeFile(csv, text);
+    }
+    const QList<QPair<FaultyDisk::Fault, QString>> faults = {
+        {FaultyDisk::Fault::Full, QStringLiteral("The disk holding %1 is full; nothing was changed.")},
+        {FaultyDisk::Fault::Broken, QStringLiteral("The disk holding %1 could not be read or written; nothing was changed.")},
+    };
+    for (const auto &[fault, says] : faults) {
+        DataFixture fx;
+        const DataFolder folder(fx.dataDir());
+        const qint64 before = count(folder);
+        const qint64 history = count(folder, Catalog::DatabaseId::Register, QStringLiteral("History"));
+        const std::unique_ptr<Source> source = openSource(csv);
+        disk.fail(fx.dataDir(), fault);
+        try {
+            Importer(*source, Mapping::byName(source->columns())).run(stateOf(fx));
+            disk.fail({}, FaultyDisk::Fault::None);
+            QFAIL("imported onto a failing disk");
+        } catch (const DbError &e) {
+            disk.fail({}, FaultyDisk::Fault::None);
+            const QString where = QDir::toNativeSeparators(QFileInfo(folder.path(Catalog::DatabaseId::Register)).absolutePath());
+            QVERIFY2(e.message().contains(says.arg(where)), qPrintable(e.message()));
+        }
+        QCOMPARE(count(folder), before);
+        QCOMPARE(count(folder, Catalog::DatabaseId::Register, QStringLiteral("History")), history);
+        QVERIFY(!QFile::exists(folder.filePath(ImportNotice::fileName())));
+        // The disk mended, the same import goes in.
+        const Outcome out = Importer(*source, Mapping::byName(source->columns())).run(stateOf(fx));
+        QCOMPARE(out.imported, 5000);
+    }
 }
 
 void TstImport::refusedSaveNamesTheImport()

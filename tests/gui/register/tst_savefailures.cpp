@@ -7,6 +7,7 @@
 #include "data/db/backup.h"
 #include "data/db/backuprunner.h"
 #include "data/db/datafolder.h"
+#include "fixtures/faultydisk.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -31,6 +32,9 @@ private slots:
 
 namespace {
 
+// Made before any database opens, so that every one opens through it.
+FaultyDisk disk;
+
 // Something stands in the way of every write to the register; undo() lifts it.
 struct Obstacle {
     QString kind;
@@ -46,6 +50,9 @@ struct Obstacle {
             holder = std::make_unique<Database>(path);
             holder->beginTrans();
             holder->exec(QStringLiteral("UPDATE Documents SET Revision = 'X' WHERE Document_Title = 'Charlie'"));
+        } else if (kind == QLatin1String("full") || kind == QLatin1String("broken")) {
+            disk.fail(QFileInfo(path).absolutePath(),
+                      kind == QLatin1String("full") ? FaultyDisk::Fault::Full : FaultyDisk::Fault::Broken);
         } else {
             QVERIFY(blockWrites(path));
         }
@@ -55,6 +62,8 @@ struct Obstacle {
         if (holder) {
             holder->rollback();
             holder.reset();
+        } else if (kind == QLatin1String("full") || kind == QLatin1String("broken")) {
+            disk.fail({}, FaultyDisk::Fault::None);
         } else {
             allowWrites(path);
         }
@@ -67,13 +76,19 @@ struct Obstacle {
 void TstSaveFailures::failedSaveToldOnce_data()
 {
     QTest::addColumn<QString>("obstacle");
-    QTest::newRow("file that cannot be written") << "readonly";
-    QTest::newRow("lock held by another program") << "held";
+    QTest::addColumn<QString>("says");   // in the user's words, naming the register's folder
+    QTest::newRow("file that cannot be written") << "readonly" << "";
+    QTest::newRow("lock held by another program") << "held" << "";
+    QTest::newRow("full disk") << "full" << "The disk holding %1 is full; nothing was changed.";
+    QTest::newRow("failing disk") << "broken" << "The disk holding %1 could not be read or written; nothing was changed.";
 }
 
 void TstSaveFailures::failedSaveToldOnce()
 {
     QFETCH(QString, obstacle);
+    QFETCH(QString, says);
+    if (!says.isEmpty() && DataFixture::onServer())
+        QSKIP("the disk of a register in files");
     RegisterEnv env(&kThree);
     MainWindow &w = env.w();
     QVERIFY(showActive(&w));
@@ -84,6 +99,11 @@ void TstSaveFailures::failedSaveToldOnce()
     QCOMPARE(env.messages.shown.size(), 1);
     QVERIFY2(env.messages.lastText().startsWith(QStringLiteral("The register could not be updated.")),
              qPrintable(env.messages.lastText()));
+    if (!says.isEmpty()) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(env.fixture.dataFile(QStringLiteral("Document.MDB"))).absolutePath());
+        QVERIFY2(env.messages.lastText().contains(says.arg(folder)), qPrintable(env.messages.lastText()));
+        QVERIFY(!env.messages.lastText().contains(QStringLiteral("I/O error")));
+    }
     // The box took the main window's focus without saving again.
     QCOMPARE(env.line(QStringLiteral("Author"))->text(), QStringLiteral("Kept on screen"));
     QCOMPARE(env.current(QStringLiteral("ID")), id);
