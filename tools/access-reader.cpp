@@ -5,16 +5,20 @@
 //
 //   pellory-access-reader tables FILE          the tables, their columns and row counts
 //   pellory-access-reader rows FILE TABLE      the rows of one table
+//   pellory-access-reader confinement FOLDER   what confines it, and a try at writing a
+//                                              file in FOLDER and at reaching the network
 //
 // The program that imports runs this one for each reading, so that a file
 // that makes the library fail (a damaged file can make it loop or crash)
-// takes down only this process; the caller tells the user and stops it.
+// takes down only this process; the caller tells the user and stops it. It
+// is confined before it reads anything (see confinement.h).
 //
 // Exit codes: 0 read, 1 the file cannot be read (a frame 'X' says why),
 // 2 wrong use.
 
 #include "app/commandline.h"
 #include "data/register/import/accessprotocol.h"
+#include "confinement.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -23,7 +27,11 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+#include <cerrno>
 #include <mdbtools.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -258,6 +266,33 @@ int readRows(const char *path, const QString &table)
     return 0;
 }
 
+// Tries what the confinement forbids, and says what happened: for the
+// tests, and for an administrator who wants to know what holds here.
+int probe(const std::string &confined, const char *folder)
+{
+    std::printf("confined by: %s\n", confined.c_str());
+    const std::string path = std::string(folder) + "/pellory-access-reader-probe";
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    std::printf("write a file: %s\n", file >= 0 ? "allowed" : "refused");
+    if (file >= 0) {
+        close(file);
+        unlink(path.c_str());
+    }
+    bool reached = false;
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    if (sock >= 0) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(9);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Refused by the loopback (nothing listens) is still reached.
+        reached = connect(sock, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 || errno == ECONNREFUSED;
+        close(sock);
+    }
+    std::printf("reach the network: %s\n", reached ? "allowed" : "refused");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -273,6 +308,10 @@ int main(int argc, char *argv[])
     limit.rlim_cur = limit.rlim_max = rlim_t(768) * 1024 * 1024;
     setrlimit(RLIMIT_AS, &limit);
 #endif
+    // Before anything of the file is read.
+    const std::string confined = Confinement::apply();
+    if (argc == 3 && std::strcmp(argv[1], "confinement") == 0)
+        return probe(confined, argv[2]);
     const int out = dup(STDOUT_FILENO);
     if (out < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0 || !(frames = fdopen(out, "wb")))
         return 1;
@@ -284,7 +323,7 @@ int main(int argc, char *argv[])
     else if (argc == 4 && std::strcmp(argv[1], "rows") == 0)
         rc = readRows(argv[2], QString::fromUtf8(argv[3]));
     else
-        std::fprintf(stderr, "usage: pellory-access-reader tables FILE | rows FILE TABLE\n");
+        std::fprintf(stderr, "usage: pellory-access-reader tables FILE | rows FILE TABLE | confinement FOLDER\n");
     std::fflush(frames);
     return rc;
 }

@@ -31,6 +31,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <linux/landlock.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Import;
 
@@ -61,6 +64,7 @@ private slots:
     void rowsKeptOnDisk_data();
     void rowsKeptOnDisk();
     void failingDiskLeavesNothing();
+    void readerConfined();
     void refusedSaveNamesTheImport();
     void refusedImportChangesNothing();
     void skipBadRows();
@@ -816,6 +820,35 @@ void TstImport::failingDiskLeavesNothing()
         const Outcome out = Importer(*source, Mapping::byName(source->columns())).run(stateOf(fx));
         QCOMPARE(out.imported, 5000);
     }
+}
+
+void TstImport::readerConfined()
+{
+    // The Access reader gives up writing files and reaching the network
+    // before it reads a file, as far as the kernel has the means: Landlock
+    // for files (and for the network from its fourth version), seccomp for
+    // sockets.
+    QTemporaryDir dir;
+    QProcess reader;
+    reader.start(qEnvironmentVariable("PELLORY_ACCESS_READER"), {QStringLiteral("confinement"), dir.path()});
+    QVERIFY(reader.waitForFinished(30000));
+    QCOMPARE(reader.exitCode(), 0);
+    const QString said = QString::fromUtf8(reader.readAllStandardOutput());
+    const long landlock = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const bool seccomp = status.readAll().contains("Seccomp:");
+    if (landlock >= 1) {
+        QVERIFY2(said.contains(QStringLiteral("Landlock")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("write a file: refused")), qPrintable(said));
+    }
+    if (seccomp || landlock >= 4)
+        QVERIFY2(said.contains(QStringLiteral("reach the network: refused")), qPrintable(said));
+    QVERIFY(said.contains(QStringLiteral("no new privileges")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    // Confined, it still reads.
+    const AccessContents contents = Access::contents(fixturePath(QStringLiteral("nwind.mdb")));
+    QVERIFY(!contents.tables.isEmpty());
 }
 
 void TstImport::refusedSaveNamesTheImport()
