@@ -67,6 +67,24 @@ ImportNotice::~ImportNotice()
     ::close(m_fd);
 }
 
+namespace {
+
+// What a refused save is told of an import.
+QString told(const QString &what, const QString &user, const QString &host, const QDateTime &started)
+{
+    QString who = user.isEmpty() ? QString() : QStringLiteral(" by %1").arg(user);
+    if (!host.isEmpty())
+        who += QStringLiteral(" on %1").arg(host);
+    const QString since = started.isValid()
+        ? QStringLiteral(" since %1").arg(QLocale().toString(started.toLocalTime().time(), QLocale::ShortFormat))
+        : QString();
+    return QStringLiteral("An import%1%2 is writing the register%3. Try again when it has finished: an import "
+                          "writes for a few seconds, up to a minute for a long list.")
+        .arg(what.isEmpty() ? QString() : QStringLiteral(" of %1").arg(what), who, since);
+}
+
+} // namespace
+
 QString ImportNotice::running(const QString &databasePath)
 {
     if (!QFileInfo(databasePath).isAbsolute())
@@ -86,17 +104,34 @@ QString ImportNotice::running(const QString &databasePath)
     if (!held)
         return {};
     const QJsonObject o = QJsonDocument::fromJson(text).object();
-    const QString what = o.value(QStringLiteral("what")).toString();
-    const QString user = o.value(QStringLiteral("user")).toString();
-    const QString host = o.value(QStringLiteral("host")).toString();
-    const QDateTime started = QDateTime::fromString(o.value(QStringLiteral("started")).toString(), Qt::ISODate);
-    QString who = user.isEmpty() ? QString() : QStringLiteral(" by %1").arg(user);
-    if (!host.isEmpty())
-        who += QStringLiteral(" on %1").arg(host);
-    const QString since = started.isValid()
-        ? QStringLiteral(" since %1").arg(QLocale().toString(started.toLocalTime().time(), QLocale::ShortFormat))
-        : QString();
-    return QStringLiteral("An import%1%2 is writing the register%3. Try again when it has finished: an import "
-                          "writes for a few seconds, up to a minute for a long list.")
-        .arg(what.isEmpty() ? QString() : QStringLiteral(" of %1").arg(what), who, since);
+    return told(o.value(QStringLiteral("what")).toString(), o.value(QStringLiteral("user")).toString(),
+                o.value(QStringLiteral("host")).toString(),
+                QDateTime::fromString(o.value(QStringLiteral("started")).toString(), Qt::ISODate));
+}
+
+namespace {
+const QString kSessionMark = QStringLiteral("pellory-import|");
+}
+
+QString ImportNotice::sessionName(const QString &what)
+{
+    // The mark, the start, the user, the workstation, and as much of what
+    // is imported as the server keeps.
+    QString name = kSessionMark + QString::number(QDateTime::currentSecsSinceEpoch()) + QLatin1Char('|')
+                   + History::recordingUser().left(16).remove(QLatin1Char('|')) + QLatin1Char('|')
+                   + History::hostName().left(16).remove(QLatin1Char('|')) + QLatin1Char('|') + what;
+    while (name.toUtf8().size() > 63)
+        name.chop(1);
+    return name;
+}
+
+QString ImportNotice::fromSessionName(const QString &name)
+{
+    if (!name.startsWith(kSessionMark))
+        return {};
+    const QStringList parts = name.mid(kSessionMark.size()).split(QLatin1Char('|'));
+    if (parts.size() < 4)
+        return {};
+    return told(parts.mid(3).join(QLatin1Char('|')), parts[1], parts[2],
+                QDateTime::fromSecsSinceEpoch(parts[0].toLongLong()));
 }

@@ -28,6 +28,15 @@ public:
     // The notice's file name in a data folder.
     static QString fileName();
 
+    // On a server the notice is the name the import's session goes by
+    // (its application_name, which every session of the database can read
+    // beside the locks): what the import names itself while it writes, at
+    // most 63 bytes, as the server keeps it.
+    static QString sessionName(const QString &what);
+    // What to tell of a save refused while a session of that name holds
+    // the register; empty for a name that is no import's.
+    static QString fromSessionName(const QString &name);
+
 private:
     QString m_path;
     int m_fd = -1;

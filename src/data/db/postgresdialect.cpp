@@ -9,6 +9,7 @@
 #include "data/db/catalog.h"
 #include "data/db/database.h"
 #include "data/db/dialect.h"
+#include "data/db/importnotice.h"
 #include "data/db/likeexpression.h"
 #include "data/db/postgrescopy.h"
 #include "data/db/postgresreconnect.h"
@@ -84,6 +85,19 @@ PGresult *send(PGconn *conn, const ServerSql::Statement &st, const QVariantList 
     return PQexecParams(conn, st.text.constData(), n, types.data(), pointers.data(), lengths.data(), formats.data(), 0);
 }
 
+// What to tell of a write refused while an import holds the register: the
+// name its session goes by while it writes (see ImportNotice).
+QString runningImport(PGconn *conn)
+{
+    PGresult *r = PQexec(conn, "SELECT application_name FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND application_name LIKE 'pellory-import|%' LIMIT 1");
+    QString name;
+    if (r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+        name = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    return ImportNotice::fromSessionName(name);
+}
+
 // Runs a statement straight through the client library. The result is
 // whole when it returns; the caller clears it.
 //
@@ -114,6 +128,8 @@ PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariant
     }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const bool lockNotHad = state && qstrcmp(state, "55P03") == 0;
         PQclear(r);
         if (PQstatus(conn) != CONNECTION_OK)
             PgSession::throwUnreachable(db, conn, why);
@@ -122,6 +138,12 @@ PGresult *execute(Database &db, PGconn *conn, const QString &sql, const QVariant
         // stays usable.
         if (!db.inTransaction() && PQtransactionStatus(conn) == PQTRANS_INERROR)
             PQclear(PQexec(conn, "ROLLBACK"));
+        // A write that waited in vain for a colleague's import says so.
+        if (lockNotHad && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            const QString import = runningImport(conn);
+            if (!import.isEmpty())
+                throw DbError(QStringLiteral("The database %1 cannot be changed now. %2").arg(db.displayName(), import));
+        }
         throw DbError(Database::describe(db.displayName(), why.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : why));
     }
     return r;

@@ -856,8 +856,44 @@ void TstImport::refusedSaveNamesTheImport()
     // A save refused because an import holds the register says whose import
     // of what, since when, and when to try again; a notice an import left
     // behind (no longer held) is not believed.
-    if (DataFixture::onServer())
-        QSKIP("the notice is a file of a data folder holding its databases");
+    if (DataFixture::onServer()) {
+        // On a server the notice is the name the import's session goes by
+        // while it writes: a colleague whose write waited in vain for the
+        // register's lock is told of it.
+        DataFixture fx;
+        const QString path = DataFolder(fx.dataDir()).path(Catalog::DatabaseId::Register);
+        Database importing(path), colleague(path);
+        colleague.exec(QStringLiteral("SET lock_timeout = '300ms'"));
+        auto colleagueSays = [&] {
+            try {
+                colleague.beginTrans();
+                colleague.rollback();
+                return QString();
+            } catch (const DbError &e) {
+                return e.message();
+            }
+        };
+        importing.exec(QStringLiteral("SELECT set_config('application_name', ?, false)"),
+                       {ImportNotice::sessionName(QStringLiteral("the file office-list.csv"))});
+        importing.beginTrans();
+        const QString said = colleagueSays();
+        QVERIFY2(said.contains(QStringLiteral("An import of the file office-list.csv by %1 on %2 is writing the register since ")
+                                   .arg(History::recordingUser(), History::hostName())),
+                 qPrintable(said));
+        importing.rollback();
+        QCOMPARE(colleagueSays(), QString());
+        // Another writer holding the lock is not taken for an import.
+        importing.exec(QStringLiteral("SELECT set_config('application_name', 'Pellory', false)"));
+        importing.beginTrans();
+        const QString plain = colleagueSays();
+        QVERIFY2(!plain.isEmpty() && !plain.contains(QStringLiteral("An import")), qPrintable(plain));
+        importing.rollback();
+        // A name cut at the server's 63 bytes still reads.
+        const QString name = ImportNotice::sessionName(QStringLiteral("the file ") + QString(80, QLatin1Char('x')));
+        QVERIFY(name.toUtf8().size() <= 63);
+        QVERIFY(ImportNotice::fromSessionName(name).startsWith(QStringLiteral("An import of the file xxx")));
+        return;
+    }
     DataFixture fx;
     const DataFolder folder(fx.dataDir());
     const QString path = folder.path(Catalog::DatabaseId::Register);

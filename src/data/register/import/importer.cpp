@@ -558,8 +558,26 @@ void Importer::writeChecked(const DataFolder &folder, const QStringList &targets
             }
         }
     };
-    // Colleagues whose saves meet the write lock are told of the import.
+    // Colleagues whose saves meet the write lock are told of the import: by
+    // a notice in the data folder, or on a server by the name the import's
+    // session goes by while it writes.
     const ImportNotice notice(folder, m_source.name());
+    struct SessionName {
+        Database *db = nullptr;
+        ~SessionName()
+        {
+            if (db) {
+                try {
+                    db->exec(QStringLiteral("SELECT set_config('application_name', 'Pellory', false)"));
+                } catch (const DbError &) {
+                }
+            }
+        }
+    } named;
+    if (db->server()) {
+        db->exec(QStringLiteral("SELECT set_config('application_name', ?, false)"), {ImportNotice::sessionName(m_source.name())});
+        named.db = db.get();
+    }
     try {
         // The write lock is taken here, and held only while the checked rows
         // are written.
