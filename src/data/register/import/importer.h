@@ -20,6 +20,7 @@
 // left out. Values that a pick list does not know may be added to its
 // lookup table.
 
+#include "data/register/import/checkedrows.h"
 #include "data/register/import/datereader.h"
 #include "data/register/import/importsource.h"
 #include "data/register/import/mapping.h"
@@ -35,8 +36,6 @@ struct RunState;
 
 namespace Import {
 
-class CheckedRows;
-
 // What becomes of a row that repeats another row of the source or an entry
 // of the register.
 enum class Duplicates { Skip, Add };
@@ -48,8 +47,8 @@ struct Options {
     bool cutLong = false;      // cut values longer than their field (each cut listed)
     Duplicates duplicates = Duplicates::Skip;
     // What the checked rows may take in memory before they are kept in a
-    // temporary file until the write (see CheckedRows).
-    qint64 rowsInMemoryBytes = 64 * 1024 * 1024;
+    // temporary file until the write.
+    qint64 rowsInMemoryBytes = CheckedRows::kMemoryBytes;
 };
 
 struct Problem {
