@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "gui/common/dialogmessages.h"
+#include "gui/common/upgradeprogress.h"
 #include "app/program.h"
 #include "data/settings/runstate.h"
 #include "gui/register/mainwindow.h"
@@ -44,6 +45,9 @@ int main(int argc, char *argv[])
         usage(stderr);
         return 2;
     }
+    // A register opened for the first time since searches had their index
+    // shows how far the index has come.
+    UpgradeProgress::install();
     RunState state;
     state.programDir = QCoreApplication::applicationDirPath();
     DialogMessages messages;

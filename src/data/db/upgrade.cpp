@@ -172,12 +172,27 @@ void addChangesDefinition(Database &db, Catalog::DatabaseId id)
     });
 }
 
+QMutex progressMutex;
+Progress &progressHook()
+{
+    static Progress hook;
+    return hook;
+}
+
 // Registers laid out before searches had the index of text pieces get it,
-// filled from their entries.
+// filled from their entries, with the progress told.
 void addTextIndex(Database &db, Catalog::DatabaseId id)
 {
-    if (id == Catalog::DatabaseId::Register)
-        TextIndex::keep(db);
+    if (id != Catalog::DatabaseId::Register)
+        return;
+    Progress progress;
+    {
+        QMutexLocker lock(&progressMutex);
+        progress = progressHook();
+    }
+    const QString what = QStringLiteral("Preparing the register for searches by part of a word. This is done once.");
+    TextIndex::keep(db, progress ? std::function<void(int)>([&](int percent) { progress(what, percent); })
+                                 : std::function<void(int)>());
 }
 
 struct Done {
@@ -192,6 +207,12 @@ Done &done()
 }
 
 } // namespace
+
+void setProgress(Progress progress)
+{
+    QMutexLocker lock(&progressMutex);
+    progressHook() = std::move(progress);
+}
 
 void apply(Database &db)
 {
