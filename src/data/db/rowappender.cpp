@@ -3,10 +3,10 @@
 #include "data/db/database.h"
 #include "data/db/dialect.h"
 #include "data/db/query.h"
+#include "data/db/sqlitedialect.h"
 #include "data/history/history.h"
 
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <sqlite3.h>
 
@@ -168,12 +168,7 @@ QVariant SqliteValues::read(sqlite3_stmt *statement, int column)
 
 qint64 RepeatedStatement::write(const QVariantList &values)
 {
-    sqlite3 *handle = nullptr;
-    if (!m_db.server() && m_db.dialect().reusesPrepared()) {
-        const QVariant h = m_db.sql().driver()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            handle = *static_cast<sqlite3 *const *>(h.data());
-    }
+    sqlite3 *handle = sqliteHandle(m_db);
     if (!handle)
         return m_db.dialect().insertedKey(run(values));
     if (handle != m_handle) {

@@ -83,14 +83,6 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, compiled->matches(value) ? 1 : 0);
 }
 
-sqlite3 *handleOf(Database &db)
-{
-    const QVariant h = db.sql().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(h.data());
-    return nullptr;
-}
-
 class SqliteDialect final : public Dialect {
     static void prepareKeyColumn(Database &db, const QString &table, const QString &column, const QString &key);
 
@@ -102,7 +94,7 @@ public:
 
     void configure(Database &db) const override
     {
-        if (sqlite3 *h = handleOf(db))
+        if (sqlite3 *h = sqliteHandle(db))
             registerTextFunctions(h);
         // Rollback journal, not WAL: WAL needs shared memory, which network
         // folders do not offer.
@@ -341,7 +333,7 @@ public:
     {
         // The keys are read straight from SQLite: a register of many
         // thousand entries opens in a few milliseconds this way.
-        sqlite3 *handle = handleOf(db);
+        sqlite3 *handle = sqliteHandle(db);
         if (!handle)
             return Dialect::readKeys(db, sql, values);
         std::vector<qint64> keys;
@@ -408,6 +400,16 @@ void SqliteDialect::prepareKeyColumn(Database &db, const QString &table, const Q
 }
 
 } // namespace
+
+sqlite3 *sqliteHandle(Database &db)
+{
+    if (db.server())
+        return nullptr;
+    const QVariant h = db.sql().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.data());
+    return nullptr;
+}
 
 void fillSortKeys(Database &db, const QString &table, const QString &column, const QString &key)
 {

@@ -6,7 +6,12 @@
 #include <QStringList>
 #include <functional>
 
+class Database;
 struct sqlite3;
+
+// The SQLite connection under a database opened on a file, for work that
+// goes to SQLite directly; null on a server.
+sqlite3 *sqliteHandle(Database &db);
 
 // Registers the program's text comparison on a raw SQLite connection: the
 // collation ALPHABETICAL (the program's alphabetical order, see Collation),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/db/textrows.h"
 #include "data/db/database.h"
+#include "data/db/sqlitedialect.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -11,16 +12,6 @@ namespace TextRows {
 namespace {
 
 QString objectText(qsizetype bytes) { return QStringLiteral("[object, %1 bytes]").arg(bytes); }
-
-sqlite3 *sqliteHandle(Database &db)
-{
-    if (db.server())
-        return nullptr;
-    const QVariant h = db.sql().driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(h.data());
-    return nullptr;
-}
 
 } // namespace
 
